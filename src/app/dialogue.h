@@ -1,0 +1,41 @@
+// The dialogue with the user: prompts that show a default and take either a
+// typed answer or the next command-line parameter, and warnings.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace pictorix {
+
+class Dialogue {
+ public:
+  // With at least one parameter the run is in command-line mode: every
+  // prompt takes the next parameter and no input is read.
+  Dialogue(Console& console, std::vector<std::string> parameters);
+
+  // Shows `label` [value]: and replaces `value` by the answer. The label's
+  // words follow the prompt square, for example " KVH Directory".
+  // Raises "Too few parameters specified on command line." when the
+  // parameters run out.
+  void Prompt(std::string_view label, std::string& value);
+
+  // "PICTORIX: warning: " + text as one line.
+  void Warning(std::string_view text);
+
+  bool CommandLineMode() const { return !parameters_.empty(); }
+  // True when the prompts took fewer parameters than were given.
+  bool ParametersLeft() const { return params_used_ < parameters_.size(); }
+
+  Console& console() { return console_; }
+
+ private:
+  Console& console_;
+  std::vector<std::string> parameters_;
+  std::size_t params_used_ = 0;
+};
+
+}  // namespace pictorix

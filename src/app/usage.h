@@ -1,0 +1,28 @@
+#pragma once
+
+namespace pictorix {
+
+// What `pictorix --help` prints.
+inline constexpr char kUsageText[] =
+    "Usage: pictorix [KVH-DIRECTORY SOURCE-DIRECTORY OPTIONS [HULLSPEC] [CONTROL-FILE] OUTPUT]\n"
+    "\n"
+    "Converts BMP pictures (8 or 24 bits per pixel) into Korvath pictures, stores\n"
+    "them in a resource file in the KVH directory and registers it in kv-res.cfg.\n"
+    "Without parameters every value is asked for; with parameters they answer the\n"
+    "prompts in this order:\n"
+    "  KVH-DIRECTORY     the Korvath directory holding kv.res (default .)\n"
+    "  SOURCE-DIRECTORY  where the BMP files are (default bmp)\n"
+    "  OPTIONS           option letters, in any order and case (default S)\n"
+    "  HULLSPEC          only with H: hullspec.dat or the directory holding it\n"
+    "  CONTROL-FILE      only with C: a file of id=file.bmp lines\n"
+    "  OUTPUT            output file name without path (default bmps.res)\n"
+    "\n"
+    "Options:\n"
+    "  S  ships                        V  do not create 16-color pictures\n"
+    "  F  fighters                     H  read hullspec file\n"
+    "  P  race members (\"people\")      C  read Pictorix control file\n"
+    "  M  pictures missing in KV.RES   A  all of S, F, P and M\n"
+    "\n"
+    "Exit codes: 0 done (or nothing to do), 1 fatal error, 255 cancelled (Ctrl-C).\n";
+
+}  // namespace pictorix

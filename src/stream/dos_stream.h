@@ -1,0 +1,41 @@
+// The stream over one open host file, the only stream that touches the file
+// system. No buffering: every Read and Write is one service call.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "stream/stream.h"
+
+namespace pictorix {
+
+inline constexpr std::uint16_t kOpenReadOnly = 0x3D00;      // open an existing file, read only
+inline constexpr std::uint16_t kCreateOrTruncate = 0x3C00;  // create, or cut to length 0
+
+class DosStream final : public Stream {
+ public:
+  // Opens (or creates) the file; the name is cut to its first 79
+  // characters. A failed open records OpenError with the DOS error number.
+  DosStream(std::string_view name, std::uint16_t mode);
+  ~DosStream() override;  // closes the file when it is open
+
+  // Opens another file in this stream, starting again without an error.
+  void Reopen(std::string_view name, std::uint16_t mode);
+
+  std::uint16_t Read(void* buffer, std::uint16_t count) override;
+  std::uint16_t Write(const void* buffer, std::uint16_t count) override;
+  void Seek(std::int32_t position) override;
+  void Truncate() override;
+  std::int32_t GetPos() override;
+  std::int32_t GetSize() override;
+
+  int Handle() const { return handle_; }
+
+ private:
+  void Open(std::string_view name, std::uint16_t mode);
+  void Close();
+
+  int handle_ = -1;
+};
+
+}  // namespace pictorix

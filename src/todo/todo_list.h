@@ -1,0 +1,38 @@
+// The pictures the run is to convert: pairs of a picture resource id and the
+// BMP file that becomes that picture, in the order they were added. An id is
+// listed once; the first addition wins, so an earlier source takes
+// precedence over a later one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pictorix {
+
+struct TodoEntry {
+  std::int16_t id = 0;
+  std::string fileName;  // relative to the source directory; may be empty
+};
+
+class TodoList {
+ public:
+  static constexpr std::size_t kMaxEntries = 5400;
+
+  void Clear();
+  // Ignores an id already listed; a 5401st distinct id raises the fatal
+  // error "Too many files to convert.".
+  void Add(std::int16_t id, std::string_view fileName);
+
+  std::size_t Count() const { return entries_.size(); }
+  bool Empty() const { return entries_.empty(); }
+  const TodoEntry& operator[](std::size_t index) const { return entries_[index]; }
+  const std::vector<TodoEntry>& Entries() const { return entries_; }
+
+ private:
+  std::vector<TodoEntry> entries_;
+};
+
+}  // namespace pictorix

@@ -1,0 +1,63 @@
+#include "util/text.h"
+
+#include <algorithm>
+
+namespace pictorix {
+
+std::string CutTo(std::string_view text, std::size_t capacity) {
+  return std::string(text.substr(0, std::min(text.size(), capacity)));
+}
+
+bool IsPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+void DefaultExtension(std::string& path, std::string_view extension, bool force) {
+  const std::string ext = CutTo(extension, 3);
+  std::size_t i = path.size();
+  while (i > 0 && !IsPathSeparator(path[i - 1]) && path[i - 1] != '.') --i;
+  const bool hasExtension = i > 0 && path[i - 1] == '.';
+  std::string result;
+  if (hasExtension) {
+    if (!force) {
+      path = CutTo(path, kPathStringCapacity);
+      return;
+    }
+    result = path.substr(0, i) + ext;
+  } else {
+    result = path + "." + ext;
+  }
+  path = CutTo(result, kPathStringCapacity);
+}
+
+void JoinPath(std::string& path, std::string_view name) {
+  const std::string part = CutTo(name, kPathStringCapacity);
+  std::string result = path;
+  if (!result.empty() && !IsPathSeparator(result.back())) {
+    result = CutTo(result + "\\", kPathStringCapacity);
+  }
+  path = CutTo(result + part, kPathStringCapacity);
+}
+
+bool IsBlank(char c) { return c == '\0' || c == '\t' || c == ' '; }
+
+void TrimBlanks(std::string& text, unsigned sides) {
+  if (sides & TrimLeading) {
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) ++first;
+    text.erase(0, first);
+  }
+  if (sides & TrimTrailing) {
+    while (!text.empty() && IsBlank(text.back())) text.pop_back();
+  }
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string IntToText(std::int32_t value) { return std::to_string(value); }
+
+}  // namespace pictorix

@@ -1,0 +1,46 @@
+// Path and text helpers shared by every subsystem.
+//
+// All texts of the program are byte strings of at most 255 characters (the
+// DOS program's length-prefixed strings); paths are held to 79 characters,
+// the longest name a DOS file service takes. Each helper cuts its result at
+// the capacity of its destination without a message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pictorix {
+
+inline constexpr std::size_t kShortStringCapacity = 255;
+inline constexpr std::size_t kPathStringCapacity = 79;
+
+// Keeps the first `capacity` characters of `text`.
+std::string CutTo(std::string_view text, std::size_t capacity);
+inline std::string ShortText(std::string_view text) { return CutTo(text, kShortStringCapacity); }
+
+// Backslash, slash and the drive colon end a directory part.
+bool IsPathSeparator(char c);
+
+// Adds "." + the first three characters of `extension` when the name after
+// the last separator has no dot; with `force`, replaces an existing one.
+void DefaultExtension(std::string& path, std::string_view extension, bool force);
+
+// Appends `name` to `path`, inserting a backslash unless `path` is empty or
+// already ends in a separator. The result is held to 79 characters.
+void JoinPath(std::string& path, std::string_view name);
+
+// NUL, TAB and space; nothing else counts as a blank.
+bool IsBlank(char c);
+
+enum TrimSides : unsigned { TrimLeading = 1, TrimTrailing = 2, TrimBoth = 3 };
+void TrimBlanks(std::string& text, unsigned sides = TrimBoth);
+
+// Folds a..z only; bytes above 127 stay as they are.
+std::string UpperCase(std::string_view text);
+
+// Plain decimal, a minus sign for negative values.
+std::string IntToText(std::int32_t value);
+
+}  // namespace pictorix

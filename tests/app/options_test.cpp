@@ -1,0 +1,38 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace pictorix {
+namespace {
+
+struct OptionCase {
+  const char* letters;
+  OptionFlags expected;
+};
+
+class OptionLetters : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionLetters, GiveTheirBits) {
+  EXPECT_EQ(ParseOptionLetters(GetParam().letters), GetParam().expected) << GetParam().letters;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionLetters,
+    ::testing::Values(OptionCase{"S", kOptionShips},
+                      // V alone selects no source, so ships are added
+                      OptionCase{"v", kOptionShips | kOptionNo16Colour},
+                      OptionCase{"xyz", kOptionShips}, OptionCase{"", kOptionShips},
+                      OptionCase{"sS", kOptionShips}, OptionCase{"A", kOptionAll},
+                      OptionCase{"a", kOptionAll},
+                      // H alone is a source: no ships are added
+                      OptionCase{"h", kOptionHullSpec}, OptionCase{"c", kOptionControlFile},
+                      OptionCase{"fPm", kOptionFighters | kOptionRaceMembers | kOptionPlaceholders},
+                      OptionCase{"HcV", kOptionHullSpec | kOptionControlFile | kOptionNo16Colour},
+                      OptionCase{"ffff", kOptionFighters},
+                      OptionCase{"S F", kOptionShips | kOptionFighters},
+                      OptionCase{"AV", kOptionAll | kOptionNo16Colour},
+                      // bytes above 127 are no letters
+                      OptionCase{"\xE9\xC9", kOptionShips}));
+
+}  // namespace
+}  // namespace pictorix

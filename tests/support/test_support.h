@@ -1,0 +1,76 @@
+// Shared fixtures of the tests: a console that records what the program
+// writes and answers its prompts, and a scratch directory per test.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace pictorix::testing {
+
+class FakeConsole final : public Console {
+ public:
+  explicit FakeConsole(std::vector<std::string> input = {}) : input_(input.begin(), input.end()) {}
+  void Write(std::string_view bytes) override { output_.append(bytes); }
+  std::string ReadLine() override {
+    if (input_.empty()) return "";
+    std::string line = input_.front();
+    input_.pop_front();
+    return line;
+  }
+  std::string PromptSquare() const override { return "\xFE"; }
+  std::string_view LineEnd() const override { return "\n"; }
+
+  const std::string& Output() const { return output_; }
+  void ClearOutput() { output_.clear(); }
+
+ private:
+  std::deque<std::string> input_;
+  std::string output_;
+};
+
+// A fresh, empty directory that is removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  // The directory as a DOS-style text ending in a separator, as the driver forms it.
+  std::string DosText() const { return path_.string() + "/"; }
+
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Little-endian byte builders for hand-made fixtures.
+void PutU16(std::string& out, std::uint16_t value);
+void PutU32(std::string& out, std::uint32_t value);
+
+// The result of running a program of this project in a child process.
+struct ProgramRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs `binary` with `args` in `workingDir`, feeding `input` to its
+// standard input; standard output is captured.
+ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
+                      const std::filesystem::path& workingDir, std::string_view input = "");
+
+}  // namespace pictorix::testing

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/test_support.h"
 
 namespace pictorix {
@@ -114,28 +115,22 @@ TEST(RegisterResourceFile, SecondRegistrationChangesNothing) {
 
 // The failures of the rewrite need a user whom permission bits stop; root
 // ignores them. The registration therefore runs in a child process, which
-// under root first becomes the user nobody; the Korvath folder is handed to
-// that user so that only the bits chosen by the test refuse anything.
+// under root first becomes an unprivileged user; the Korvath folder is
+// handed to that user so that only the bits chosen by the test refuse
+// anything.
 class UnprivilegedRegistration : public ::testing::Test {
  protected:
   void SetUp() override {
-    korvath_ = std::make_unique<testing::ScratchDir>();
-    if (::geteuid() == 0) {
-      const passwd* nobody = ::getpwnam("nobody");
-      if (nobody == nullptr) GTEST_SKIP() << "no user nobody to drop root's privileges to";
-      uid_ = nobody->pw_uid;
-      gid_ = nobody->pw_gid;
-    }
     namespace fs = std::filesystem;
-    fs::permissions(korvath_->path(), fs::perms::owner_all | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read |
-                                          fs::perms::others_exec);
+    fs::permissions(korvath_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                         fs::perms::group_exec | fs::perms::others_read |
+                                         fs::perms::others_exec);
   }
 
   // Hands a file or the folder to the child's user, with these permissions.
   void Prepare(const std::filesystem::path& path, std::filesystem::perms perms) {
-    if (uid_) {
-      ASSERT_EQ(::chown(path.c_str(), *uid_, gid_), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.c_str(), testing::kUnprivilegedUser, testing::kUnprivilegedGroup), 0);
     }
     std::filesystem::permissions(path, perms);
   }
@@ -143,14 +138,8 @@ class UnprivilegedRegistration : public ::testing::Test {
   // The console output of the registration; `fileSizeLimit` makes every
   // write beyond that many bytes fail, as on a full disk.
   std::string RegisterInChild(std::optional<rlim_t> fileSizeLimit = std::nullopt) {
-    int output[2];
-    EXPECT_EQ(::pipe(output), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(output[0]);
-      if (uid_ && (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(*uid_) != 0)) {
-        ::_exit(3);
-      }
+    const testing::ChildRun run = testing::RunInChild([&] {
+      if (!testing::DropPrivileges()) ::_exit(3);
       if (fileSizeLimit) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*fileSizeLimit, *fileSizeLimit};
@@ -158,36 +147,25 @@ class UnprivilegedRegistration : public ::testing::Test {
       }
       testing::FakeConsole console;
       Dialogue dialogue(console, {});
-      RegisterResourceFile(korvath_->DosText(), "bmps.res", kComment, dialogue);
+      RegisterResourceFile(korvath_.DosText(), "bmps.res", kComment, dialogue);
       const std::string& text = console.Output();
       const bool written =
-          ::write(output[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+          ::write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size());
       ::_exit(written ? 0 : 5);
-    }
-    ::close(output[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(output[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    return text;
+    });
+    EXPECT_EQ(run.exitCode, 0);
+    return run.output;
   }
 
   std::vector<std::string> FolderContents() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(korvath_->path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(korvath_.path())) {
       names.push_back(entry.path().filename().string());
     }
     return names;
   }
 
-  std::unique_ptr<testing::ScratchDir> korvath_;
-  std::optional<uid_t> uid_;
-  gid_t gid_ = 0;
+  testing::ScratchDir korvath_;
 };
 
 const std::string kOldConfig = "; mine\r\nold.res\r\n";
@@ -200,47 +178,47 @@ constexpr auto kFolderReadOnly = kReadOnly | std::filesystem::perms::owner_exec 
 constexpr auto kFolderOpen = kFolderReadOnly | std::filesystem::perms::owner_write;
 
 TEST_F(UnprivilegedRegistration, ReadOnlyConfigurationStaysAsItWas) {
-  korvath_->Write("kv-res.cfg", kOldConfig);
-  Prepare(*korvath_ / "kv-res.cfg", kReadOnly);
-  Prepare(korvath_->path(), kFolderOpen);
+  korvath_.Write("kv-res.cfg", kOldConfig);
+  Prepare(korvath_ / "kv-res.cfg", kReadOnly);
+  Prepare(korvath_.path(), kFolderOpen);
   EXPECT_EQ(RegisterInChild(), kCantCreate);
-  EXPECT_EQ(korvath_->Read("kv-res.cfg"), kOldConfig);
+  EXPECT_EQ(korvath_.Read("kv-res.cfg"), kOldConfig);
   EXPECT_EQ(FolderContents(), std::vector<std::string>{"kv-res.cfg"});
 }
 
 TEST_F(UnprivilegedRegistration, FolderThatRefusesNewFilesKeepsTheOldFile) {
-  korvath_->Write("kv-res.cfg", kOldConfig);
-  Prepare(*korvath_ / "kv-res.cfg", kReadWrite);
-  Prepare(korvath_->path(), kFolderReadOnly);
+  korvath_.Write("kv-res.cfg", kOldConfig);
+  Prepare(korvath_ / "kv-res.cfg", kReadWrite);
+  Prepare(korvath_.path(), kFolderReadOnly);
   EXPECT_EQ(RegisterInChild(), kCantCreate);
-  EXPECT_EQ(korvath_->Read("kv-res.cfg"), kOldConfig);
+  EXPECT_EQ(korvath_.Read("kv-res.cfg"), kOldConfig);
   EXPECT_EQ(FolderContents(), std::vector<std::string>{"kv-res.cfg"});
 }
 
 TEST_F(UnprivilegedRegistration, FolderThatRefusesNewFilesWithoutConfiguration) {
-  Prepare(korvath_->path(), kFolderReadOnly);
+  Prepare(korvath_.path(), kFolderReadOnly);
   EXPECT_EQ(RegisterInChild(), kCantCreate);
   EXPECT_TRUE(FolderContents().empty());
 }
 
 TEST_F(UnprivilegedRegistration, FailedWriteKeepsTheOldFile) {
-  korvath_->Write("kv-res.cfg", kOldConfig);
-  Prepare(*korvath_ / "kv-res.cfg", kReadWrite);
-  Prepare(korvath_->path(), kFolderOpen);
+  korvath_.Write("kv-res.cfg", kOldConfig);
+  Prepare(korvath_ / "kv-res.cfg", kReadWrite);
+  Prepare(korvath_.path(), kFolderOpen);
   // The new text is longer than the old, so a write of it must fail.
   EXPECT_EQ(RegisterInChild(kOldConfig.size()), kWriteError);
-  EXPECT_EQ(korvath_->Read("kv-res.cfg"), kOldConfig);
+  EXPECT_EQ(korvath_.Read("kv-res.cfg"), kOldConfig);
   EXPECT_EQ(FolderContents(), std::vector<std::string>{"kv-res.cfg"});
 }
 
 TEST_F(UnprivilegedRegistration, RewriteKeepsThePermissions) {
-  korvath_->Write("kv-res.cfg", kOldConfig);
+  korvath_.Write("kv-res.cfg", kOldConfig);
   const auto perms = kReadWrite | std::filesystem::perms::group_write;
-  Prepare(*korvath_ / "kv-res.cfg", perms);
-  Prepare(korvath_->path(), kFolderOpen);
+  Prepare(korvath_ / "kv-res.cfg", perms);
+  Prepare(korvath_.path(), kFolderOpen);
   EXPECT_EQ(RegisterInChild(), "");
-  EXPECT_EQ(korvath_->Read("kv-res.cfg"), kOldConfig + kEntry);
-  EXPECT_EQ(std::filesystem::status(*korvath_ / "kv-res.cfg").permissions(), perms);
+  EXPECT_EQ(korvath_.Read("kv-res.cfg"), kOldConfig + kEntry);
+  EXPECT_EQ(std::filesystem::status(korvath_ / "kv-res.cfg").permissions(), perms);
   EXPECT_EQ(FolderContents(), std::vector<std::string>{"kv-res.cfg"});
 }
 

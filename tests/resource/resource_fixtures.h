@@ -33,6 +33,10 @@ struct FileImage {
   // Writes beyond this many bytes of data come short, as on a full disk.
   std::size_t capacity = SIZE_MAX;
   std::size_t position = 0;
+  // Write number `shortWrite` (counted from 0) takes only half its bytes,
+  // as a device that fails once. The other writes are counted in `writes`.
+  int shortWrite = -1;
+  int writes = 0;
   bool destroyed = false;
   std::int16_t statusAtEnd = StatusOk;
 };
@@ -56,7 +60,7 @@ class ImageStream final : public Stream {
   }
   std::uint16_t Write(const void* buffer, std::uint16_t count) override {
     if (Status() != StatusOk) return 0;
-    std::size_t n = count;
+    std::size_t n = image_.writes++ == image_.shortWrite ? count / 2U : count;
     const std::size_t room =
         image_.capacity > image_.position ? image_.capacity - image_.position : 0;
     n = std::min(n, room);

@@ -246,6 +246,7 @@ TEST_F(WriterTest, WriteOfNoBytesLeavesTheMemberAlone) {
 struct WriteFailureCase {
   const char* name;
   std::size_t capacity;
+  int shortWrite;         // counted from the provisional header's, 0
   bool plainWrite;        // Write instead of WriteExact
   bool streamErrorFirst;  // an error recorded in the file's stream before Done
   std::int16_t writerStatus;
@@ -257,6 +258,7 @@ TEST_P(WriteFailure, LeavesTheFileUnfinished) {
   const WriteFailureCase& c = GetParam();
   FileImage file;
   file.capacity = c.capacity;
+  file.shortWrite = c.shortWrite;
   auto stream = StreamOver(file);
   Stream* observed = stream.get();  // lives until Done
   auto writer = ResourceWriter::Create(std::move(stream));
@@ -278,13 +280,17 @@ TEST_P(WriteFailure, LeavesTheFileUnfinished) {
   EXPECT_EQ(file.bytes.substr(0, 2), "rz");
 }
 
+// Writes: 0 the provisional header, 1 and 2 the members, 3 the directory,
+// then the final header.
 INSTANTIATE_TEST_SUITE_P(
     Table, WriteFailure,
     ::testing::Values(
-        WriteFailureCase{"DiskFullInsideAMember", 300, false, false, WriteError},
-        WriteFailureCase{"DiskFullInsideAMemberWithPlainWrite", 300, true, false, StatusOk},
-        WriteFailureCase{"DiskFullInTheDirectory", 8 + 1000 + 15, false, false, StatusOk},
-        WriteFailureCase{"StreamAlreadyInError", SIZE_MAX, false, true, StatusOk}),
+        WriteFailureCase{"DiskFullInsideAMember", 300, -1, false, false, WriteError},
+        WriteFailureCase{"ShortPlainWriteOfAMember", SIZE_MAX, 1, true, false, StatusOk},
+        WriteFailureCase{"ShortProvisionalHeader", SIZE_MAX, 0, false, false, WriteError},
+        WriteFailureCase{"DiskFullInTheDirectory", 8 + 1000 + 15, -1, false, false, StatusOk},
+        WriteFailureCase{"ShortFinalHeader", SIZE_MAX, 4, false, false, StatusOk},
+        WriteFailureCase{"StreamAlreadyInError", SIZE_MAX, -1, false, true, StatusOk}),
     testing::CaseName());
 
 TEST_F(WriterTest, DestroyedWithoutDoneClosesButNeverCompletes) {

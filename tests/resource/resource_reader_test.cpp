@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resource/resource_fixtures.h"
+#include "support/child_process.h"
 
 namespace pictorix {
 namespace {
@@ -254,10 +255,21 @@ INSTANTIATE_TEST_SUITE_P(Table, DirectoryMemory,
                                            MemoryCase{"NoEntriesNeedNoRoom", 0, 0, true}),
                          testing::CaseName());
 
-TEST(ReaderDeathTest, WriteIsTheAbstractOperationStop) {
-  FileImage file;
-  auto reader = ResourceReader::Create(StreamOver(file));
-  EXPECT_EXIT(reader->Write("x", 1), ::testing::ExitedWithCode(255), "");
+// The reader provides neither Write nor Truncate.
+TEST(ReaderStop, WriteAndTruncateAreTheAbstractOperationStop) {
+  for (const bool write : {true, false}) {
+    const testing::ChildRun run = testing::RunInChild([write] {
+      FileImage file;
+      auto reader = ResourceReader::Create(StreamOver(file));
+      if (write) {
+        reader->Write("x", 1);
+      } else {
+        reader->Truncate();
+      }
+    });
+    EXPECT_EQ(run.exitCode, 255) << write;
+    EXPECT_EQ(run.output, "Objects: Call to abstract method.\r\n") << write;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resource/resource_fixtures.h"
+#include "support/child_process.h"
 
 namespace pictorix {
 namespace {
@@ -333,10 +334,15 @@ TEST(WriterRoundTrip, ReaderFindsTheEarlierOfTwoEntriesWithOneId) {
   EXPECT_EQ(content, "first");
 }
 
-TEST(WriterDeathTest, TruncateIsTheAbstractOperationStop) {
-  FileImage file;
-  auto writer = ResourceWriter::Create(StreamOver(file));
-  EXPECT_EXIT(writer->Truncate(), ::testing::ExitedWithCode(255), "");
+// Truncate is left to descendants, and the writer does not provide it.
+TEST(WriterStop, TruncateIsTheAbstractOperationStop) {
+  const testing::ChildRun run = testing::RunInChild([] {
+    FileImage file;
+    auto writer = ResourceWriter::Create(StreamOver(file));
+    writer->Truncate();
+  });
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.output, "Objects: Call to abstract method.\r\n");
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include "util/memory.h"
 
 namespace pictorix {
+namespace {
 
-inline constexpr std::size_t kDirectoryBlockEntries = 64;
+constexpr std::size_t kDirectoryBlockEntries = 64;
 // The room asked for before each block: a 4-byte link, a 16-bit count and
 // 64 entries of 10 bytes.
-inline constexpr std::size_t kDirectoryBlockBytes =
-    4 + 2 + kDirectoryBlockEntries * kDirectoryEntrySize;
+constexpr std::size_t kDirectoryBlockBytes = 4 + 2 + kDirectoryBlockEntries * kDirectoryEntrySize;
+
+}  // namespace
 
 struct ResourceWriter::DirectoryBlock {
   std::unique_ptr<DirectoryBlock> next;

@@ -180,9 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the host file pointer, the file's bytes and its length stay as they were.
 TEST(DosStreamStickyError, NoServiceCallWhileStatusIsSet) {
   ScratchDir dir;
-  dir.Write("out.res", Pattern(300));
-  DosStream stream(DosText(dir / "out.res"), kOpenReadOnly);
-  stream.Reopen((dir / "out.res").string(), kCreateOrTruncate);
+  DosStream stream(DosText(dir / "out.res"), kCreateOrTruncate);
   ASSERT_EQ(stream.Status(), StatusOk);
   const std::string bytes = Pattern(300);
   ASSERT_EQ(stream.Write(bytes.data(), 300), 300);
@@ -209,15 +207,12 @@ TEST(DosStreamStickyError, NoServiceCallWhileStatusIsSet) {
 
 class DosStreamFileTest : public ::testing::Test {
  protected:
-  // A file of 300 bytes, opened for reading and writing.
+  // A new file of 300 bytes, open for reading and writing.
   std::unique_ptr<DosStream> OpenFileOf300() {
-    dir_.Write("DATA.BIN", Pattern(300));
-    auto stream = std::make_unique<DosStream>(DosText(dir_ / "DATA.BIN"), kOpenReadOnly);
-    if (stream->Status() != StatusOk) return stream;
-    // Create mode cuts the file, so the pattern is written again through it.
-    stream->Reopen(DosText(dir_ / "DATA.BIN"), kCreateOrTruncate);
+    auto stream = std::make_unique<DosStream>(DosText(dir_ / "DATA.BIN"), kCreateOrTruncate);
     const std::string bytes = Pattern(300);
     stream->WriteExact(bytes.data(), 300);
+    EXPECT_EQ(stream->Status(), StatusOk);
     return stream;
   }
 

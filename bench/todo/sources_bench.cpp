@@ -1,5 +1,5 @@
-// The to-do sources over inputs far larger than the game's own: a hull
-// specification file of a million records and a control file of a million
+// The to-do sources over inputs far larger than the game's own: a
+// hullspec.dat of a million records and a control file of a million
 // lines, nearly all of them repeating ids already listed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -38,7 +38,7 @@ std::string BenchFile(const char* name, const std::string& bytes) {
 
 constexpr int kRecords = 1000000;
 
-void HullSpecificationOfAMillionRecords(benchmark::State& state) {
+void HullspecOfAMillionRecords(benchmark::State& state) {
   std::string bytes;
   bytes.reserve(std::size_t{kRecords} * 60);
   for (int i = 0; i < kRecords; ++i) {
@@ -58,7 +58,7 @@ void HullSpecificationOfAMillionRecords(benchmark::State& state) {
   }
   std::filesystem::remove(path);
 }
-BENCHMARK(HullSpecificationOfAMillionRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(HullspecOfAMillionRecords)->Unit(benchmark::kMillisecond);
 
 void ControlFileOfAMillionLines(benchmark::State& state) {
   std::string bytes;

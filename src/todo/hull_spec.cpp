@@ -1,4 +1,4 @@
-// The game's hull specification file "hullspec.dat": fixed records without
+// The game's hull file "hullspec.dat": fixed records without
 // a header, as many as the file size divided by 60; a shorter piece at the
 // end is no record.
 //

@@ -177,7 +177,7 @@ TEST(ReadHullSpecification, TakesItsNameFromTheCommandLine) {
   EXPECT_EQ(Contents(todo), (Listing{{1001, "vpl1.bmp"}}));
 }
 
-// Hull specification before control file before the scan of kv.res: an id
+// hullspec.dat before the control file before the scan of kv.res: an id
 // keeps the file name of the source that listed it first.
 TEST(TodoSources, EarlierSourcesTakePrecedence) {
   testing::ScratchDir dir;

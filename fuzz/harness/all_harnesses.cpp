@@ -1,0 +1,17 @@
+#include <array>
+
+#include "fuzz_harness.h"
+
+namespace pictorix::fuzz {
+
+std::span<const Harness> AllHarnesses() {
+  static constexpr std::array kHarnesses = {
+      Harness{"resource_directory", FuzzResourceDirectory},
+      Harness{"hull_spec", FuzzHullSpecification},
+      Harness{"control_file", FuzzControlFile},
+      Harness{"resource_config", FuzzResourceConfig},
+  };
+  return kHarnesses;
+}
+
+}  // namespace pictorix::fuzz

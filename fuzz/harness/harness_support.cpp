@@ -1,0 +1,83 @@
+#include "harness_support.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace pictorix::fuzz {
+
+ScratchFolder& ScratchFolder::Instance() {
+  static ScratchFolder folder;
+  return folder;
+}
+
+ScratchFolder::ScratchFolder() {
+  std::error_code error;
+  std::filesystem::path root = "/dev/shm";
+  if (!std::filesystem::is_directory(root, error)) root = std::filesystem::temp_directory_path();
+  path_ = root / ("pictorix-fuzz-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchFolder::Fresh() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+  return path_.string() + "/";
+}
+
+std::string AsText(Bytes data) { return std::string(data.begin(), data.end()); }
+
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("harness cannot write " + path.string());
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("harness cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Mismatch(std::string_view what, std::string_view expected, std::string_view actual) {
+  throw Finding(std::string(what) + "\n  expected: " + std::string(expected) +
+                "\n  actual:   " + std::string(actual));
+}
+
+void Expect(bool condition, std::string_view what) {
+  if (!condition) throw Finding(std::string(what));
+}
+
+std::vector<std::string> DosTextLines(std::string_view text) {
+  constexpr char kCarriageReturn = '\r';
+  constexpr char kLineFeed = '\n';
+  constexpr char kEndOfText = '\x1A';
+  constexpr std::size_t kLineCapacity = 255;
+  const std::string_view body = text.substr(0, text.find(kEndOfText));
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  while (next < body.size()) {
+    std::string line;
+    while (next < body.size() && body[next] != kCarriageReturn && body[next] != kLineFeed) {
+      if (line.size() < kLineCapacity) line.push_back(body[next]);
+      ++next;
+    }
+    if (next < body.size()) {
+      const bool carriageReturn = body[next] == kCarriageReturn;
+      ++next;
+      if (carriageReturn && next < body.size() && body[next] == kLineFeed) ++next;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace pictorix::fuzz

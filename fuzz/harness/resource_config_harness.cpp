@@ -1,0 +1,118 @@
+// kv-res.cfg: the first 200 lines as read count; a line that, blanks at
+// its start ignored, begins with the name in any case (a to z folded)
+// lists it, and the file is then left as it was. Otherwise the file is
+// written anew: those lines (or, for an empty file, the comment line that
+// starts a new one), then "name        ; comment", every line ending in
+// CR LF. A second registration of the same name changes nothing more.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dialogue.h"
+#include "harness_support.h"
+#include "hostcfg/resource_config.h"
+
+namespace pictorix::fuzz {
+namespace {
+
+constexpr char kComment[] = "Pictures converted with PICTORIX.EXE";
+constexpr std::size_t kMaxLines = 200;
+constexpr std::size_t kMaxNameLength = 12;
+
+char Capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
+  for (const std::string& line : lines) {
+    std::size_t first = 0;
+    std::size_t last = line.size();
+    while (first < last && (line[first] == '\0' || line[first] == '\t' || line[first] == ' ')) {
+      ++first;
+    }
+    while (last > first &&
+           (line[last - 1] == '\0' || line[last - 1] == '\t' || line[last - 1] == ' ')) {
+      --last;
+    }
+    if (last - first < name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      same = Capital(line[first + i]) == Capital(name[i]);
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// The file as the model expects it after registering `name` (nullopt: no
+// file), and the warnings on the way. Even a file that does not exist yet
+// may "list" the name: a name that begins like the comment line that a new
+// file would start with.
+std::optional<std::string> ModelRegistration(const std::string& before, std::string_view name,
+                                             std::string& warnings, bool exists) {
+  std::vector<std::string> lines = exists ? DosTextLines(before) : std::vector<std::string>{};
+  if (lines.size() > kMaxLines) {
+    warnings += "PICTORIX: warning: `kv-res.cfg' too long, truncating it.\n";
+    lines.resize(kMaxLines);
+  }
+  if (lines.empty()) lines.emplace_back("; Korvath Resource Configuration File");
+  if (ListsName(lines, name)) return exists ? std::optional<std::string>(before) : std::nullopt;
+  lines.push_back((std::string(name) + "        ; " + kComment).substr(0, 255));
+  std::string after;
+  for (const std::string& line : lines) after += line + "\r\n";
+  return after;
+}
+
+// A name as a command line can give it: no blanks or control characters.
+bool UsableName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) <= 32) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void FuzzResourceConfig(Bytes data) {
+  if (data.empty()) return;
+  const std::size_t nameLength =
+      std::min<std::size_t>(data[0] % (kMaxNameLength + 1), data.size() - 1);
+  const std::string name = AsText(data.subspan(1, nameLength));
+  if (!UsableName(name)) return;
+  const std::string before = AsText(data.subspan(1 + nameLength));
+  // An odd first byte: no kv-res.cfg yet, the rest is ignored.
+  const bool exists = data[0] % 2 == 0;
+
+  const std::string folder = ScratchFolder::Instance().Fresh();
+  const std::filesystem::path config = std::filesystem::path(folder) / "kv-res.cfg";
+  if (exists) WriteWholeFile(config, before);
+
+  RecordingConsole console;
+  Dialogue dialogue(console, {});
+  RegisterResourceFile(folder, name, kComment, dialogue);
+
+  std::string warnings;
+  const std::optional<std::string> expected = ModelRegistration(before, name, warnings, exists);
+  if (console.Output() != warnings) Mismatch("warnings", warnings, console.Output());
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(ScratchFolder::Instance().path())) {
+    ++files;
+  }
+  if (!expected) {
+    Expect(files == 0, "no kv-res.cfg is made when the name counts as listed");
+    return;
+  }
+  Expect(files == 1, "no temporary file is left beside kv-res.cfg");
+  const std::string after = ReadWholeFile(config);
+  if (after != *expected) Mismatch("kv-res.cfg after the registration", *expected, after);
+
+  console.Clear();
+  RegisterResourceFile(folder, name, kComment, dialogue);
+  std::string again;
+  const std::optional<std::string> second = ModelRegistration(after, name, again, true);
+  Expect(ReadWholeFile(config) == after && second == after,
+         "a second registration of the same name changes nothing");
+}
+
+}  // namespace pictorix::fuzz

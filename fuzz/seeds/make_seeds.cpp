@@ -1,0 +1,178 @@
+// Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/:
+// resource files made by the project's own resource writer, and small
+// hand-made hull, control and configuration files. Run it from the
+// repository's top folder after a change of the formats; the seeds are kept
+// in the repository.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/options.h"
+#include "resource/resource_writer.h"
+#include "stream/dos_stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pictorix::OptionFlags;
+
+const fs::path kCorpus = "fuzz/corpus";
+
+void Seed(std::string_view target, std::string_view name, std::string_view bytes) {
+  const fs::path folder = kCorpus / target;
+  fs::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void PutU16(std::string& out, std::uint16_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>(value >> 8));
+}
+
+void PutU32(std::string& out, std::uint32_t value) {
+  PutU16(out, static_cast<std::uint16_t>(value & 0xFFFF));
+  PutU16(out, static_cast<std::uint16_t>(value >> 16));
+}
+
+struct Member {
+  std::uint16_t id;
+  std::uint16_t size;
+};
+
+// A resource file made by the writer over a real file: the members in
+// order, each filled with its id's low byte.
+std::string WrittenResourceFile(const std::vector<Member>& members) {
+  const fs::path path = fs::temp_directory_path() / "pictorix-seed.res";
+  {
+    auto writer = pictorix::ResourceWriter::Create(
+        std::make_unique<pictorix::DosStream>(path.string(), pictorix::kCreateOrTruncate));
+    for (const Member& member : members) {
+      writer->OpenMember(member.id);
+      const std::string data(member.size, static_cast<char>(member.id & 0xFF));
+      writer->WriteExact(data.data(), member.size);
+    }
+    writer->Done();
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(path);
+  return bytes;
+}
+
+// kv.res as the game has it: member 100 is the placeholder picture, and
+// pictures the game lacks share its data.
+std::string PlaceholderDirectory() {
+  std::string bytes = "RZ";
+  const std::vector<std::pair<std::uint16_t, std::uint32_t>> entries = {
+      {1015, 5000}, {100, 5000},  {1016, 5000}, {1017, 6000}, {201, 5000},
+      {4003, 5000}, {4004, 7000}, {1200, 5000}, {100, 8000},  {211, 8000}};
+  PutU32(bytes, 8);
+  PutU16(bytes, static_cast<std::uint16_t>(entries.size()));
+  for (const auto& [id, position] : entries) {
+    PutU16(bytes, id);
+    PutU32(bytes, position);
+    PutU32(bytes, 40);
+  }
+  return bytes;
+}
+
+void ResourceDirectorySeeds() {
+  const auto withOptions = [](OptionFlags options, const std::string& file) {
+    return std::string(1, static_cast<char>(options)) + file;
+  };
+  using pictorix::kOptionAll;
+  using pictorix::kOptionShips;
+  Seed("resource_directory", "empty-file", withOptions(kOptionShips, WrittenResourceFile({})));
+  Seed("resource_directory", "two-members",
+       withOptions(kOptionAll, WrittenResourceFile({{201, 500}, {1, 300}})));
+  Seed("resource_directory", "ships-fighters-races",
+       withOptions(kOptionAll, WrittenResourceFile({{1001, 20},
+                                                    {1015, 20},
+                                                    {1200, 20},
+                                                    {2000, 20},
+                                                    {4001, 20},
+                                                    {4011, 20},
+                                                    {205, 20},
+                                                    {212, 20},
+                                                    {1001, 5}})));
+  Seed("resource_directory", "placeholders",
+       withOptions(pictorix::kOptionPlaceholders, PlaceholderDirectory()));
+  // By hand: a header claiming every entry the count can hold, over
+  // nothing, and a header cut short.
+  std::string claims = "RZ";
+  PutU32(claims, 8);
+  PutU16(claims, 0xFFFF);
+  Seed("resource_directory", "claims-65535-entries", withOptions(kOptionAll, claims));
+  Seed("resource_directory", "short-header", withOptions(kOptionShips, "RZ\x08\x00"));
+  std::string unfinished = WrittenResourceFile({{1002, 30}});
+  unfinished[0] = 'r';
+  unfinished[1] = 'z';
+  Seed("resource_directory", "unfinished", withOptions(kOptionShips, unfinished));
+}
+
+std::string HullRecord(std::string name, std::int16_t picture, char pad) {
+  name.resize(30, pad);
+  PutU16(name, static_cast<std::uint16_t>(picture));
+  return name + std::string(28, '\x11');
+}
+
+void HullSpecSeeds() {
+  Seed("hull_spec", "empty", "");
+  Seed("hull_spec", "three-hulls",
+       HullRecord("Outrider", 5, ' ') + HullRecord("Lizard cruiser", 255, '\0') +
+           HullRecord("Bad hull", 256, ' '));
+  Seed("hull_spec", "negative-and-shared",
+       HullRecord("  leading blanks", -1, '\t') + HullRecord("A", 0, ' ') +
+           HullRecord("B", 0, ' ') + HullRecord("Tail", 7, ' ').substr(0, 50));
+}
+
+void ControlFileSeeds() {
+  Seed("control_file", "examples",
+       "; comment\r\n# another\r\n\r\n1000 = ship.bmp\r\n1000=a=b.bmp\r\n$3E8=hex.bmp\r\n"
+       "+4600=station.bmp\r\n4599=warned.bmp\r\n32767=last.bmp\r\n");
+  Seed("control_file", "ill-formed",
+       "=a.bmp\r\nabc=a.bmp\r\n0=a.bmp\r\n-5=a.bmp\r\n32768=a.bmp\r\n12x=a.bmp\r\nno equals\r\n"
+       "x;1=a.bmp\r\n");
+  Seed("control_file", "line-ends",
+       "1001=unix.bmp\n1002=mac.bmp\r1003=dos.bmp\r\n\t 1004\t=\t tabs.bmp \x00\r\n"
+       "1005=before-ctrl-z.bmp\x1A"
+       "1006=after.bmp\r\n");
+  Seed("control_file", "long-line", "1007=" + std::string(300, 'x') + ".bmp\r\n");
+}
+
+void ResourceConfigSeeds() {
+  // First byte: the name's length (modulo 13), odd when there is no file.
+  const auto config = [](std::string_view name, bool exists, std::string_view file) {
+    const auto lengthByte = static_cast<char>(name.size() + (exists ? 0 : 13));
+    return std::string(1, lengthByte) + std::string(name) + std::string(file);
+  };
+  Seed("resource_config", "no-file", config("bmps.res", false, ""));
+  Seed("resource_config", "listed",
+       config("bmps.res", true, "; Korvath Resource Configuration File\r\n  BMPS.RES ; mine\r\n"));
+  Seed("resource_config", "not-listed",
+       config("bmps.res", true, "; Korvath\r\n; bmps.res\r\nother.res\r\n\r\n"));
+  std::string full;
+  for (int i = 1; i <= 201; ++i) full += "line" + std::to_string(i) + ".res\r\n";
+  Seed("resource_config", "too-long", config("pics.res", true, full));
+  Seed("resource_config", "prefix",
+       config("bmps.res", true,
+              "bmps.resource\n\x1A"
+              "bmps.res\r\n"));
+}
+
+}  // namespace
+
+int main() {
+  ResourceDirectorySeeds();
+  HullSpecSeeds();
+  ControlFileSeeds();
+  ResourceConfigSeeds();
+  return 0;
+}

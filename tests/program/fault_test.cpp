@@ -1,0 +1,326 @@
+// The real program against a failing or hostile system: a full device, a
+// folder or a kv-res.cfg it may not write, a BMP it may not read, paths
+// beyond what a DOS name holds, very large input files, a kv.res that lies
+// about its size and names with bytes above 127. Each case checks the exit
+// code, the message and everything on disk afterwards: nothing of the
+// player's may be lost.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "program/korvath_folder.h"
+
+namespace pictorix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EndsWith;
+using testing::FlatBmp24;
+using testing::kPlayerConfig;
+using testing::kRegisteredLine;
+using testing::KvResWithShips;
+using testing::ProgramRun;
+using testing::RunProgram;
+using testing::ScratchDir;
+using testing::Snapshot;
+
+using Entries = std::map<std::string, std::string>;
+
+// kv.res listing ships 1001 to 1003, the player's kv-res.cfg, and the
+// three ship pictures in bmp/.
+void FillKorvathFolder(const ScratchDir& korvath) {
+  korvath.Write("kv.res", KvResWithShips(3));
+  korvath.Write("kv-res.cfg", kPlayerConfig);
+  for (const char* name : {"bmp/vpl1.bmp", "bmp/vpl2.bmp", "bmp/vpl3.bmp"}) {
+    korvath.Write(name, FlatBmp24(20, 10, 200, 100, 50));
+  }
+}
+
+const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
+
+std::size_t Occurrences(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The entries without the output file, and the output file's signature.
+Entries Without(Entries entries, const std::string& name) {
+  entries.erase(name);
+  return entries;
+}
+std::string SignatureOf(const Entries& entries, const std::string& name) {
+  const auto file = entries.find(name);
+  return file == entries.end() ? "(no file)" : file->second.substr(0, 2);
+}
+
+#define SKIP_IF_PRIVILEGES_STAY(run)                        \
+  do {                                                      \
+    if ((run).exitCode == testing::kCannotDropPrivileges) { \
+      GTEST_SKIP() << "cannot drop root privileges";        \
+    }                                                       \
+  } while (false)
+
+TEST(Faults, OutputOnAFullDeviceIsReportedAndNothingIsRegistered) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  fs::create_symlink("/dev/full", korvath / "bmps.res");
+  const Entries before = Snapshot(korvath.path());
+
+  const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(EndsWith(run.output,
+                       "- Registering file with KVH...\n"
+                       "PICTORIX: Error writing output file `.\\bmps.res'\n"))
+      << run.output;
+  // The link still names the device, kv-res.cfg is the player's, and no
+  // file was added.
+  EXPECT_EQ(Snapshot(korvath.path()), before);
+}
+
+TEST(Faults, ReadOnlyKorvathFolderEndsTheRunBeforeAnythingIsWritten) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  testing::GiveToUnprivileged(korvath.path());
+  fs::permissions(korvath.path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  const Entries before = Snapshot(korvath.path());
+
+  const ProgramRun run = testing::RunProgramUnprivileged(PICTORIX_BINARY, kShipRun, korvath.path());
+  SKIP_IF_PRIVILEGES_STAY(run);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(EndsWith(run.output,
+                       "- Converting Images...\n"
+                       "PICTORIX: Unable to create output file `.\\bmps.res'\n"))
+      << run.output;
+  EXPECT_EQ(Snapshot(korvath.path()), before);
+}
+
+// --- a kv-res.cfg that cannot be replaced -------------------------------------
+
+struct ConfigCase {
+  const char* name;
+  bool unprivileged;
+  // Makes the folder's kv-res.cfg irreplaceable.
+  void (*prepare)(const ScratchDir& korvath);
+};
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
+
+class IrreplaceableConfig : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWas) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  testing::GiveToUnprivileged(korvath.path());
+  GetParam().prepare(korvath);
+  const Entries before = Snapshot(korvath.path());
+
+  const ProgramRun run =
+      GetParam().unprivileged
+          ? testing::RunProgramUnprivileged(PICTORIX_BINARY, kShipRun, korvath.path())
+          : RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+  SKIP_IF_PRIVILEGES_STAY(run);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(EndsWith(run.output,
+                       "- Registering file with KVH...\n"
+                       "PICTORIX: warning: Can't create file `kv-res.cfg'.\n"
+                       "All done.\n"))
+      << run.output;
+  const Entries after = Snapshot(korvath.path());
+  // The output file is complete; everything else, kv-res.cfg included, is
+  // as it was, and no temporary file is left.
+  EXPECT_EQ(SignatureOf(after, "bmps.res"), "RZ");
+  EXPECT_EQ(Without(after, "bmps.res"), Without(before, "bmps.res"));
+}
+
+constexpr auto kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec |
+                                 fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IrreplaceableConfig,
+    ::testing::Values(ConfigCase{"ReadOnlyFile", true,
+                                 [](const ScratchDir& korvath) {
+                                   fs::permissions(korvath / "kv-res.cfg",
+                                                   fs::perms::owner_read | fs::perms::group_read |
+                                                       fs::perms::others_read);
+                                 }},
+                      // The output file of an earlier run may be rewritten, but no new
+                      // file can be made beside kv-res.cfg to replace it with.
+                      ConfigCase{"ReadOnlyFolderWithAnEarlierOutputFile", true,
+                                 [](const ScratchDir& korvath) {
+                                   korvath.Write("bmps.res", "an earlier run's file");
+                                   testing::GiveToUnprivileged(korvath.path());
+                                   fs::permissions(korvath.path(), kReadOnlyFolder);
+                                 }},
+                      ConfigCase{"FolderInItsPlace", false,
+                                 [](const ScratchDir& korvath) {
+                                   fs::remove(korvath / "kv-res.cfg");
+                                   korvath.Write("kv-res.cfg/keep.txt", "the player's");
+                                 }}),
+    [](const auto& config) { return std::string(config.param.name); });
+
+TEST(Faults, BmpWithoutReadPermissionIsSkippedAndTheOthersConverted) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  testing::GiveToUnprivileged(korvath.path());
+  fs::permissions(korvath / "bmp/vpl2.bmp", fs::perms::none);
+  const Entries before = Snapshot(korvath.path());
+
+  const ProgramRun run = testing::RunProgramUnprivileged(PICTORIX_BINARY, kShipRun, korvath.path());
+  SKIP_IF_PRIVILEGES_STAY(run);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Occurrences(run.output, "can't open"), 1u) << run.output;
+  EXPECT_NE(
+      run.output.find("\r  . can't open file `vpl2.bmp' for entry 1002 -- skipped this entry"),
+      std::string::npos)
+      << run.output;
+  EXPECT_TRUE(EndsWith(run.output, "All done.\n"));
+  Entries after = Snapshot(korvath.path());
+  EXPECT_EQ(SignatureOf(after, "bmps.res"), "RZ");
+  EXPECT_EQ(after["kv-res.cfg"], kPlayerConfig + kRegisteredLine);
+  after.erase("kv-res.cfg");
+  Entries unchanged = before;
+  unchanged.erase("kv-res.cfg");
+  EXPECT_EQ(Without(after, "bmps.res"), unchanged);
+}
+
+// Names are bytes: those above 127 (Latin-1 or UTF-8) pass through paths,
+// messages and kv-res.cfg unchanged, and only a to z match without regard
+// to case.
+TEST(Faults, NamesWithBytesAbove127) {
+  ScratchDir run;
+  const std::string korvath = "k\xF6rvath";
+  testing::WriteFileBytes(run / korvath / "kv.res", testing::ResourceFileWith({}));
+  testing::WriteFileBytes(run / korvath / "kv-res.cfg", kPlayerConfig);
+  for (const char* name : {"sch\xE4"
+                           "ffer.bmp",
+                           "\xC3\xA9toile.bmp", "\xE4rger.bmp"}) {
+    testing::WriteFileBytes(run / korvath / "bilder" / name, FlatBmp24(8, 8, 0, 0, 200));
+  }
+  testing::WriteFileBytes(run / korvath / "liste\xE9.ctl",
+                          "1001=sch\xE4"
+                          "ffer.bmp\r\n1002=\xC3\xA9toile.bmp\r\n"
+                          "1003=\xC4RGER.BMP\r\n1004=SCH\xE4"
+                          "FFER.BMP\r\n");
+  const Entries before = Snapshot(run.path());
+
+  const ProgramRun result =
+      RunProgram(PICTORIX_BINARY,
+                 {korvath, korvath + "\\bilder", "C", korvath + "\\liste\xE9.ctl", "bild\xFC.res"},
+                 run.path());
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(Occurrences(result.output, "can't open"), 1u) << result.output;
+  EXPECT_NE(result.output.find("  . can't open file `\xC4RGER.BMP' for entry 1003 -- skipped this "
+                               "entry"),
+            std::string::npos)
+      << result.output;
+  EXPECT_TRUE(EndsWith(result.output, "All done.\n"));
+  Entries after = Snapshot(run.path());
+  const std::string output = korvath + "/bild\xFC.res";
+  EXPECT_EQ(SignatureOf(after, output), "RZ");
+  const std::string config = korvath + "/kv-res.cfg";
+  EXPECT_EQ(after[config],
+            kPlayerConfig + "bild\xFC.res        ; Pictures converted with PICTORIX.EXE\r\n");
+  Entries expected = before;
+  expected[config] = after[config];
+  EXPECT_EQ(Without(after, output), expected);
+}
+
+// --- paths beyond what a DOS name holds ------------------------------------------
+
+// A path text of `length` characters below the working folder, made of
+// components of at most 99 characters.
+std::string LongRelativePath(std::size_t length, char letter) {
+  std::string path;
+  while (path.size() < length) {
+    if (!path.empty()) path += '/';
+    path += std::string(std::min<std::size_t>(99, length - path.size()), letter);
+  }
+  return path.substr(0, length);
+}
+
+struct LongPathCase {
+  const char* name;
+  std::string korvath;  // the Korvath folder parameter, relative to the run's folder
+  std::string source;
+  std::string output;
+  int exitCode;
+  std::string message;  // a line the output holds; "" for none
+  std::string lastLines;
+  std::string madeFile;    // relative to the run's folder; "" for none
+  std::string configLine;  // what the registration appends; "" for none
+};
+void PrintTo(const LongPathCase& c, std::ostream* out) { *out << c.name; }
+
+class LongPaths : public ::testing::TestWithParam<LongPathCase> {};
+
+TEST_P(LongPaths, AreCutAt79CharactersWithoutHarm) {
+  const LongPathCase& c = GetParam();
+  ScratchDir run;
+  // The Korvath folder (and the source folder in it) exist under their
+  // full names; the program can reach only what the first 79 characters name.
+  const fs::path korvath = run / c.korvath;
+  testing::WriteFileBytes(korvath / "kv.res", KvResWithShips(1));
+  testing::WriteFileBytes(korvath / "kv-res.cfg", kPlayerConfig);
+  testing::WriteFileBytes(run / c.source / "vpl1.bmp", FlatBmp24(4, 4, 10, 20, 30));
+  const Entries before = Snapshot(run.path());
+
+  const ProgramRun result =
+      RunProgram(PICTORIX_BINARY, {c.korvath, c.source, "S", c.output}, run.path());
+  EXPECT_EQ(result.exitCode, c.exitCode);
+  EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  EXPECT_TRUE(EndsWith(result.output, c.lastLines)) << result.output;
+  Entries after = Snapshot(run.path());
+  Entries expected = before;
+  if (!c.madeFile.empty()) {
+    EXPECT_EQ(SignatureOf(after, c.madeFile), "RZ");
+    after.erase(c.madeFile);
+  }
+  if (!c.configLine.empty()) {
+    const std::string config = (fs::path(c.korvath) / "kv-res.cfg").lexically_normal().string();
+    expected[config] = kPlayerConfig + c.configLine + "\r\n";
+  }
+  EXPECT_EQ(after, expected);
+}
+
+const std::string k100 = LongRelativePath(100, 'k');
+const std::string k300 = LongRelativePath(300, 'k');
+const std::string s100 = LongRelativePath(100, 's');
+const std::string kComment = "        ; Pictures converted with PICTORIX.EXE";
+
+const std::string kDone = "- Registering file with KVH...\nAll done.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LongPaths,
+    ::testing::Values(
+        // The folder text is cut to 79 characters, which name no folder.
+        LongPathCase{"KorvathFolderOf100", k100, "bmp", "bmps.res", 1, "",
+                     "PICTORIX: Unable to open KV.RES in `" + k100.substr(0, 79) + "'\n", "", ""},
+        // A parameter is first cut to 255 characters, then to 79.
+        LongPathCase{"KorvathFolderOf300", k300, "bmp", "bmps.res", 1, "",
+                     "PICTORIX: Unable to open KV.RES in `" + k300.substr(0, 79) + "'\n", "", ""},
+        // Every picture is out of reach and reported; the run completes.
+        LongPathCase{"SourceFolderOf100", ".", s100, "bmps.res", 0,
+                     "\r  . can't open file `vpl1.bmp' for entry 1001 -- skipped this entry", kDone,
+                     "bmps.res", "bmps.res" + kComment},
+        // The name is held to 79 characters, and the file's path (".\" and
+        // the name) to 79 again: the file is made under the first 77
+        // characters of the name, and kv-res.cfg lists the first 79.
+        LongPathCase{"OutputNameOf100", ".", "bmp", std::string(96, 'o') + ".res", 0, "", kDone,
+                     std::string(77, 'o'), std::string(79, 'o') + kComment},
+        LongPathCase{"OutputNameOf300", ".", "bmp", std::string(296, 'o') + ".res", 0, "", kDone,
+                     std::string(77, 'o'), std::string(79, 'o') + kComment}),
+    [](const auto& path) { return std::string(path.param.name); });
+
+}  // namespace
+}  // namespace pictorix

@@ -1,0 +1,123 @@
+// A player's Korvath folder for the tests that run the real program against
+// a failing system: kv.res listing a few ships, the player's own
+// kv-res.cfg, and a folder of BMP files. Snapshot tells afterwards exactly
+// what the run changed.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resource/resource_reader.h"
+#include "support/child_process.h"
+#include "support/memory_stream.h"
+#include "support/test_support.h"
+#include "todo/todo_fixtures.h"
+
+namespace pictorix::testing {
+
+// The player's kv-res.cfg: lines that must survive every run.
+inline const std::string kPlayerConfig =
+    "; Korvath Resource Configuration File\r\nkvmods.res        ; the player's own\r\n";
+inline const std::string kRegisteredLine =
+    "bmps.res        ; Pictures converted with PICTORIX.EXE\r\n";
+
+// A 24-bit BMP of width x height pixels of one colour, rows padded to 4 bytes.
+inline std::string FlatBmp24(std::uint32_t width, std::uint32_t height, std::uint8_t red,
+                             std::uint8_t green, std::uint8_t blue) {
+  const std::uint32_t stride = (3 * width + 3) / 4 * 4;
+  std::string bmp = "BM";
+  PutU32(bmp, 54 + stride * height);
+  PutU32(bmp, 0);
+  PutU32(bmp, 54);
+  PutU32(bmp, 40);
+  PutU32(bmp, width);
+  PutU32(bmp, height);
+  PutU16(bmp, 1);
+  PutU16(bmp, 24);
+  PutU32(bmp, 0);
+  PutU32(bmp, stride * height);
+  for (int i = 0; i < 4; ++i) PutU32(bmp, 0);
+  std::string row;
+  for (std::uint32_t x = 0; x < width; ++x) row += {char(blue), char(green), char(red)};
+  row.resize(stride, '\0');
+  for (std::uint32_t y = 0; y < height; ++y) bmp += row;
+  return bmp;
+}
+
+// kv.res with ships 1001 to 1000 + count (pictures vpl1.bmp ...).
+inline std::string KvResWithShips(int count) {
+  std::vector<DirectoryEntry> directory;
+  for (int i = 1; i <= count; ++i) {
+    directory.push_back(DirectoryEntry{static_cast<std::uint16_t>(1000 + i), 8, 0});
+  }
+  return ResourceFileWith(directory);
+}
+
+// Every file, link and folder below `root`, by relative name: a file's
+// bytes, a link's target, "<dir>".
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    const std::string name = fs::relative(it->path(), root).string();
+    if (it->is_symlink()) {
+      entries[name] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      entries[name] = "<dir>";
+    } else {
+      entries[name] = ReadFileBytes(it->path());
+    }
+  }
+  return entries;
+}
+
+// The ids of a resource file's directory, in file order.
+inline std::vector<int> MemberIds(const std::string& file) {
+  std::vector<int> ids;
+  const auto reader = ResourceReader::Create(std::make_unique<MemoryStream>(file));
+  for (const DirectoryEntry& entry : reader->Directory()) ids.push_back(entry.id);
+  return ids;
+}
+
+// Hands everything below `root` (and `root`) to the unprivileged user of
+// RunProgramUnprivileged, so that only the modes a test sets refuse access.
+inline void GiveToUnprivileged(const std::filesystem::path& root) {
+  if (::geteuid() != 0) return;
+  namespace fs = std::filesystem;
+  [[maybe_unused]] int ignored = ::lchown(root.c_str(), kUnprivilegedUser, kUnprivilegedGroup);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    ignored = ::lchown(entry.path().c_str(), kUnprivilegedUser, kUnprivilegedGroup);
+  }
+}
+
+// Exit code of the child when it cannot give up root's privileges.
+inline constexpr int kCannotDropPrivileges = 120;
+
+// RunProgram as a user whom permission bits stop.
+inline ProgramRun RunProgramUnprivileged(const std::string& binary,
+                                         const std::vector<std::string>& args,
+                                         const std::filesystem::path& workingDir) {
+  const ChildRun child = RunInChild([&] {
+    if (!DropPrivileges()) _exit(kCannotDropPrivileges);
+    const ProgramRun run = RunProgram(binary, args, workingDir);
+    const bool written = ::write(STDOUT_FILENO, run.output.data(), run.output.size()) ==
+                         static_cast<ssize_t>(run.output.size());
+    _exit(written ? run.exitCode : 121);
+  });
+  return ProgramRun{child.exitCode, child.output};
+}
+
+inline bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace pictorix::testing

@@ -1,0 +1,126 @@
+// Hand-made pictures, picture members and resource files for the kvres
+// tests, built byte by byte so that the tests do not lean on the code that
+// they check.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace pictorix::kvres::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+using pictorix::testing::PutU16;
+using pictorix::testing::PutU32;
+
+// An uncompressed 256-colour picture: "KW", 105, 93, the extension entries
+// 192 + i = (i, 63 - i, i / 2), and pixel (x, y) = `pixel(x, y)`.
+template <typename PixelFn>
+Bytes Picture256(PixelFn pixel) {
+  Bytes bytes = {'K', 'W', 105, 0, 93, 0};
+  for (int i = 0; i < 64; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(i));
+    bytes.push_back(static_cast<std::uint8_t>(63 - i));
+    bytes.push_back(static_cast<std::uint8_t>(i / 2));
+  }
+  for (int y = 0; y < 93; ++y) {
+    for (int x = 0; x < 105; ++x) bytes.push_back(static_cast<std::uint8_t>(pixel(x, y)));
+  }
+  return bytes;
+}
+
+// An uncompressed 16-colour picture: "KV", 105, 93, the extension entries
+// 10 + i = (10 * i, 5 * i, 63 - i), and pixel (x, y) = `pixel(x, y)` & 15.
+template <typename PixelFn>
+Bytes Picture16(PixelFn pixel) {
+  Bytes bytes = {'K', 'V', 105, 0, 93, 0};
+  for (int i = 0; i < 5; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(10 * i));
+    bytes.push_back(static_cast<std::uint8_t>(5 * i));
+    bytes.push_back(static_cast<std::uint8_t>(63 - i));
+  }
+  for (int y = 0; y < 93; ++y) {
+    for (int x = 0; x < 105; x += 2) {
+      const int low = pixel(x, y) & 15;
+      const int high = x + 1 < 105 ? pixel(x + 1, y) & 15 : 0;
+      bytes.push_back(static_cast<std::uint8_t>(low | high << 4));
+    }
+  }
+  return bytes;
+}
+
+// The stored member: both size fields, the escape byte, runs of three or
+// more (and every escape byte) as triples, the two closing zeros.
+inline std::string PackMember(const Bytes& picture, std::uint8_t escape) {
+  std::string out;
+  PutU32(out, static_cast<std::uint32_t>(picture.size()));
+  PutU16(out, static_cast<std::uint16_t>(picture.size()));
+  out.push_back(static_cast<char>(escape));
+  for (std::size_t at = 0; at < picture.size();) {
+    const std::uint8_t value = picture[at];
+    std::size_t run = 1;
+    while (at + run < picture.size() && picture[at + run] == value && run < 255) ++run;
+    if (run >= 3 || value == escape) {
+      out.push_back(static_cast<char>(escape));
+      out.push_back(static_cast<char>(run));
+      out.push_back(static_cast<char>(value));
+    } else {
+      out.append(run, static_cast<char>(value));
+    }
+    at += run;
+  }
+  out.append(2, '\0');
+  return out;
+}
+
+// Whether one of the lines holds `text`.
+inline bool Mentions(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines) {
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+inline std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "\n  " + line;
+  return out;
+}
+
+struct Entry {
+  std::uint16_t id;
+  std::uint32_t position;
+  std::uint32_t length;
+};
+
+inline std::string DirectoryBytes(const std::vector<Entry>& entries) {
+  std::string out;
+  for (const Entry& e : entries) {
+    PutU16(out, e.id);
+    PutU32(out, e.position);
+    PutU32(out, e.length);
+  }
+  return out;
+}
+
+// A complete file as the writer lays it out: header, members one after
+// another from offset 8, directory at the end.
+inline std::string ResourceFileOf(
+    const std::vector<std::pair<std::uint16_t, std::string>>& members) {
+  std::string body;
+  std::vector<Entry> entries;
+  for (const auto& [id, bytes] : members) {
+    entries.push_back({id, static_cast<std::uint32_t>(8 + body.size()),
+                       static_cast<std::uint32_t>(bytes.size())});
+    body += bytes;
+  }
+  std::string out = "RZ";
+  PutU32(out, static_cast<std::uint32_t>(8 + body.size()));
+  PutU16(out, static_cast<std::uint16_t>(entries.size()));
+  return out + body + DirectoryBytes(entries);
+}
+
+}  // namespace pictorix::kvres::testing

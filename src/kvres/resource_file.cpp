@@ -11,12 +11,6 @@ namespace {
 
 const std::vector<DirectoryEntry> kNoEntries;
 
-std::uint32_t U32At(const std::array<std::uint8_t, kResourceHeaderSize>& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 }  // namespace
 
 bool ReadBytes(Stream& stream, std::size_t count, std::vector<std::uint8_t>& bytes) {
@@ -60,7 +54,7 @@ bool ResourceFile::Load(std::unique_ptr<Stream> forReader, std::string& error) {
   }
   const std::int32_t size = raw_->GetSize();
   raw_->Seek(0);
-  std::array<std::uint8_t, kResourceHeaderSize> bytes{};
+  HeaderBytes bytes{};
   const std::uint16_t got = raw_->Read(bytes.data(), kResourceHeaderSize);
   if (size < 0 || raw_->Status() != StatusOk) {
     error = "cannot read the file";
@@ -71,16 +65,15 @@ bool ResourceFile::Load(std::unique_ptr<Stream> forReader, std::string& error) {
     state_ = HeaderState::TooShort;
     return true;
   }
-  header_.signature[0] = static_cast<char>(bytes[0]);
-  header_.signature[1] = static_cast<char>(bytes[1]);
-  header_.directoryPosition = U32At(bytes, 2);
-  header_.entryCount = static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8);
-  const std::string_view signature(header_.signature, 2);
-  if (signature == "rz") {
+  header_ = DecodeHeader(bytes);
+  const auto signatureIs = [this](const std::array<char, 2>& expected) {
+    return header_.signature[0] == expected[0] && header_.signature[1] == expected[1];
+  };
+  if (signatureIs(kSignatureUnfinished)) {
     state_ = HeaderState::Unfinished;
     return true;
   }
-  if (signature != "RZ") {
+  if (!signatureIs(kSignatureComplete)) {
     state_ = HeaderState::NotResourceFile;
     return true;
   }

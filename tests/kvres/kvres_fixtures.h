@@ -3,6 +3,7 @@
 // they check.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -122,5 +123,40 @@ inline std::string ResourceFileOf(
   PutU16(out, static_cast<std::uint16_t>(entries.size()));
   return out + body + DirectoryBytes(entries);
 }
+
+// The fields of a BMP file that the tests look at, read straight from its
+// bytes: the 40-byte info header, the colour table and the bottom-up rows.
+class BmpView {
+ public:
+  explicit BmpView(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool Signature() const { return bytes_.size() >= 54 && bytes_.compare(0, 2, "BM") == 0; }
+  std::uint32_t U32(std::size_t at) const {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) value = value << 8 | Byte(at + i);
+    return value;
+  }
+  std::uint32_t Width() const { return U32(18); }
+  std::uint32_t Height() const { return U32(22); }
+  std::uint32_t Bits() const { return U32(28) & 0xFFFF; }
+  std::uint32_t ColoursUsed() const { return U32(46); }
+  // Colour table entry as red, green, blue.
+  std::array<std::uint8_t, 3> TableColour(std::size_t index) const {
+    const std::size_t at = 54 + 4 * index;
+    return {Byte(at + 2), Byte(at + 1), Byte(at)};
+  }
+  std::size_t Stride() const { return (Width() * (Bits() / 8) + 3) / 4 * 4; }
+  std::size_t PixelAt(std::uint32_t x, std::uint32_t y) const {
+    return U32(10) + (Height() - 1 - y) * Stride() + x * (Bits() / 8);
+  }
+  std::uint8_t Index(std::uint32_t x, std::uint32_t y) const { return Byte(PixelAt(x, y)); }
+  std::array<std::uint8_t, 3> Colour(std::uint32_t x, std::uint32_t y) const {
+    const std::size_t at = PixelAt(x, y);
+    return {Byte(at + 2), Byte(at + 1), Byte(at)};
+  }
+  std::uint8_t Byte(std::size_t at) const { return static_cast<std::uint8_t>(bytes_.at(at)); }
+
+ private:
+  std::string bytes_;
+};
 
 }  // namespace pictorix::kvres::testing

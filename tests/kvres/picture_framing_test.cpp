@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "kvres/kvres_fixtures.h"
@@ -103,6 +104,9 @@ struct DamageCase {
   std::function<void(std::string&)> damage;
   const char* problem;
 };
+
+// Names the case in test listings.
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 std::string WithByte(std::string member, std::size_t at, char value) {
   member.at(at) = value;

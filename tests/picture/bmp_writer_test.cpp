@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ struct SizeCase {
   std::uint16_t bits;
   std::uint32_t stride;
 };
+
+// Names the case in test listings.
+void PrintTo(const SizeCase& c, std::ostream* out) {
+  *out << c.width << "x" << c.height << "x" << c.bits;
+}
 
 class BmpLayout : public ::testing::TestWithParam<SizeCase> {};
 

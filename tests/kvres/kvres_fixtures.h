@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kvres/commands.h"
 #include "support/test_support.h"
 
 namespace pictorix::kvres::testing {
@@ -122,6 +123,46 @@ inline std::string ResourceFileOf(
   PutU32(out, static_cast<std::uint32_t>(8 + body.size()));
   PutU16(out, static_cast<std::uint16_t>(entries.size()));
   return out + body + DirectoryBytes(entries);
+}
+
+// kvres run in this process, its output split into lines.
+struct KvresRun {
+  int exitCode;
+  std::string output;
+  std::vector<std::string> lines;
+};
+
+inline KvresRun Kvres(const std::vector<std::string>& arguments) {
+  pictorix::testing::FakeConsole console;
+  const int exitCode = RunKvres(arguments, console);
+  KvresRun run{exitCode, console.Output(), {}};
+  std::size_t start = 0;
+  for (std::size_t end; (end = run.output.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    run.lines.push_back(run.output.substr(start, end - start));
+  }
+  return run;
+}
+
+// Ends in a run of fifteen 9s: the member closes with (escape, 15, 9, 0, 0).
+inline Bytes StandardPicture256() {
+  return Picture256([](int x, int y) { return y == 92 && x >= 90 ? 9 : (x + 2 * y) % 256; });
+}
+inline Bytes StandardPicture16() {
+  return Picture16([](int x, int y) { return (x / 7 + y) % 16; });
+}
+inline std::string Packed256(std::uint8_t escape = 255) {
+  return PackMember(StandardPicture256(), escape);
+}
+inline std::string Packed16(std::uint8_t escape = 255) {
+  return PackMember(StandardPicture16(), escape);
+}
+
+// A file as the converter writes it for picture 1001, with an entry of
+// other data between and behind the pictures.
+inline std::string GoodFile() {
+  return ResourceFileOf(
+      {{21001, Packed256()}, {1001, Packed16()}, {300, "not a picture"}, {1002, Packed16(3)}});
 }
 
 // The fields of a BMP file that the tests look at, read straight from its

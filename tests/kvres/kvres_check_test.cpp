@@ -7,53 +7,17 @@
 
 #include "kvres/commands.h"
 #include "kvres/kvres_fixtures.h"
-#include "picture/palette_builder.h"
 #include "support/test_support.h"
 
 namespace pictorix::kvres {
 namespace {
 
-using pictorix::testing::FakeConsole;
 using pictorix::testing::ScratchDir;
-using testing::Bytes;
-
-struct KvresRun {
-  int exitCode;
-  std::string output;
-  std::vector<std::string> lines;
-};
-
-KvresRun Kvres(const std::vector<std::string>& arguments) {
-  FakeConsole console;
-  const int exitCode = RunKvres(arguments, console);
-  KvresRun run{exitCode, console.Output(), {}};
-  std::size_t start = 0;
-  for (std::size_t end; (end = run.output.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    run.lines.push_back(run.output.substr(start, end - start));
-  }
-  return run;
-}
-
-// Ends in a run of fifteen 9s: the member closes with (escape, 15, 9, 0, 0).
-Bytes Picture256() {
-  return testing::Picture256(
-      [](int x, int y) { return y == 92 && x >= 90 ? 9 : (x + 2 * y) % 256; });
-}
-Bytes Picture16() {
-  return testing::Picture16([](int x, int y) { return (x / 7 + y) % 16; });
-}
-std::string Packed256(std::uint8_t escape = 255) {
-  return testing::PackMember(Picture256(), escape);
-}
-std::string Packed16(std::uint8_t escape = 255) { return testing::PackMember(Picture16(), escape); }
-
-// A file as the converter writes it for picture 1001, with an entry of
-// other data between and behind the pictures.
-std::string GoodFile() {
-  return testing::ResourceFileOf(
-      {{21001, Packed256()}, {1001, Packed16()}, {300, "not a picture"}, {1002, Packed16(3)}});
-}
+using testing::GoodFile;
+using testing::Kvres;
+using testing::KvresRun;
+using testing::Packed16;
+using testing::Packed256;
 
 TEST(KvresCheck, PassesOnAGoodFile) {
   ScratchDir dir;

@@ -13,6 +13,10 @@ constexpr int kLastRow = kFrameHeight - 1;
 // picture stores them under the base colours' own indices 0..15.
 constexpr int kRepeatedBaseEnd = 48;
 
+inline std::uint8_t AddClampedChannel(std::uint8_t value, int error) {
+  return static_cast<std::uint8_t>(std::clamp(value + error, 0, 63));
+}
+
 void CopyFrameRow(const PixelFrame& frame, int row, DitherRow& to) {
   const auto start = frame.begin() + static_cast<std::ptrdiff_t>(row * kFrameRowBytes);
   std::copy(start, start + static_cast<std::ptrdiff_t>(kFrameRowBytes), to.begin());
@@ -21,6 +25,22 @@ void CopyFrameRow(const PixelFrame& frame, int row, DitherRow& to) {
 Rgb PixelAt(const DitherRow& row, int column) {
   const auto at = static_cast<std::size_t>(column * 3);
   return Rgb{row[at], row[at + 1], row[at + 2]};
+}
+
+constexpr std::uint8_t Rgb::*kChannels[3] = {&Rgb::red, &Rgb::green, &Rgb::blue};
+
+// The body of SpreadError, here so that the per-pixel loop has it inline.
+inline void SpreadChannelError(DitherRows& rows, const Palette256& palette, int value, int index,
+                               int column, int channel) {
+  // The division rounds toward zero: differences of -3..3 pass nothing, and
+  // a darker pixel passes as much error as an equally brighter one.
+  const int error = (value - palette[index].*kChannels[channel]) / 4;
+  const auto at = static_cast<std::size_t>(column * 3 + channel);
+  auto& current = rows.currentRow;
+  auto& next = rows.nextRow;
+  if (column < kLastColumn) current[at + 3] = AddClampedChannel(current[at + 3], error);
+  next[at] = AddClampedChannel(next[at], error);
+  if (column > 0) next[at - 3] = AddClampedChannel(next[at - 3], error);
 }
 
 // Runs the row scheme both passes share: the current row is the frame's
@@ -37,37 +57,25 @@ void DiffuseErrors(const PixelFrame& frame, const Palette256& palette, ConvertPi
     for (int x = 0; x < kFrameWidth; ++x) {
       const Rgb pixel = PixelAt(rows.currentRow, x);
       const int index = convert(pixel, y, x);
-      SpreadError(rows, palette, pixel.red, index, x, 0);
-      SpreadError(rows, palette, pixel.green, index, x, 1);
-      SpreadError(rows, palette, pixel.blue, index, x, 2);
+      SpreadChannelError(rows, palette, pixel.red, index, x, 0);
+      SpreadChannelError(rows, palette, pixel.green, index, x, 1);
+      SpreadChannelError(rows, palette, pixel.blue, index, x, 2);
     }
   }
 }
 
-std::uint8_t Channel(const Rgb& colour, int channel) {
-  return channel == 0 ? colour.red : channel == 1 ? colour.green : colour.blue;
-}
-
 }  // namespace
 
-std::uint8_t AddClamped(std::uint8_t value, int error) {
-  return static_cast<std::uint8_t>(std::clamp(value + error, 0, 63));
-}
+std::uint8_t AddClamped(std::uint8_t value, int error) { return AddClampedChannel(value, error); }
 
 void SpreadError(DitherRows& rows, const Palette256& palette, int value, int index, int column,
                  int channel) {
-  // C++ division rounds toward zero, as the client's dithering does:
-  // differences of -3..3 pass nothing.
-  const int error = (value - Channel(palette[index], channel)) / 4;
-  const auto at = static_cast<std::size_t>(column * 3 + channel);
-  if (column < kLastColumn) rows.currentRow[at + 3] = AddClamped(rows.currentRow[at + 3], error);
-  rows.nextRow[at] = AddClamped(rows.nextRow[at], error);
-  if (column > 0) rows.nextRow[at - 3] = AddClamped(rows.nextRow[at - 3], error);
+  SpreadChannelError(rows, palette, value, index, column, channel);
 }
 
 void Dither256(const PixelFrame& frame, const PictureColours& colours, ColourCube& cube,
                Pixels256& pixels) {
-  Search256 search;
+  Search256 search(colours.palette[32]);
   for (int i = 32; i < colours.paletteCount; ++i) search.Set(i, colours.palette[i]);
   DiffuseErrors(frame, colours.palette, [&](const Rgb& pixel, int y, int x) {
     // The answer is cached per 5-bit cell: every later pixel of the cell
@@ -86,7 +94,7 @@ void Dither256(const PixelFrame& frame, const PictureColours& colours, ColourCub
 }
 
 void Dither16(const PixelFrame& frame, const PictureColours& colours, Pixels16& pixels) {
-  Search16 search;
+  Search16 search(colours.palette[0]);
   for (int i = 0; i < 16; ++i) search.Set(i, colours.palette[i]);
   pixels.fill(0);
   DiffuseErrors(frame, colours.palette, [&](const Rgb& pixel, int y, int x) {

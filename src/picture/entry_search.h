@@ -2,8 +2,7 @@
 // palette builder and the dithering. Each entry's curve levels are looked up
 // once, when the entry is set, so a search is plain integer arithmetic over
 // three arrays that the compiler turns into vector code. The run always has
-// its full length; an entry not in use holds a level that no colour has, so
-// it is never the nearest.
+// its full length; an entry not in use stands in as a copy of the first.
 #pragma once
 
 #include <algorithm>
@@ -26,10 +25,13 @@ class EntrySearch {
     int distance;  // ColourDistance to that entry
   };
 
-  EntrySearch() {
-    red_.fill(kUnused);
-    green_.fill(kUnused);
-    blue_.fill(kUnused);
+  // Every entry starts as a copy of the first: it has the same distance to
+  // any colour and a higher index, so it never wins until it is set.
+  explicit EntrySearch(const Rgb& first) {
+    Set(kFirst, first);
+    red_.fill(red_[0]);
+    green_.fill(green_[0]);
+    blue_.fill(blue_[0]);
   }
 
   // Makes palette entry `index` (kFirst .. kFirst + kCount - 1) take part.
@@ -49,31 +51,39 @@ class EntrySearch {
   int WeightedDistanceToNearest(const Rgb& colour) const { return Search(colour, 2).distance; }
 
  private:
-  // Far above level 63: its distance to any colour exceeds every real one.
-  static constexpr std::int32_t kUnused = 200;
-  // The distance stands above the index in one key, so the smallest key is
-  // the smallest distance and, among equal distances, the lowest index.
-  static constexpr int kIndexBits = 8;
-
-  Nearest Search(const Rgb& colour, std::int32_t greenWeight) const {
+  // All distances, weighted ones included (at most 15,876), fit in 16 bits,
+  // so the first pass works on eight entries at a time; the second finds
+  // the lowest index that has the smallest distance.
+  Nearest Search(const Rgb& colour, int greenWeight) const {
     const auto& curve = CurveTable();
-    const std::int32_t red = curve[colour.red];
-    const std::int32_t green = curve[colour.green];
-    const std::int32_t blue = curve[colour.blue];
-    std::int32_t best = std::numeric_limits<std::int32_t>::max();
+    const int red = curve[colour.red];
+    const int green = curve[colour.green];
+    const int blue = curve[colour.blue];
+    alignas(16) std::array<std::int16_t, kCount> distances;
+    std::int16_t best = std::numeric_limits<std::int16_t>::max();
+    // Kept a loop even for 16 entries: unrolled into single entries it
+    // would no longer run eight at a time.
+#pragma GCC unroll 1
     for (int slot = 0; slot < kCount; ++slot) {
-      const std::int32_t dr = red_[slot] - red;
-      const std::int32_t dg = green_[slot] - green;
-      const std::int32_t db = blue_[slot] - blue;
-      const std::int32_t distance = dr * dr + greenWeight * dg * dg + db * db;
-      best = std::min(best, (distance << kIndexBits) | (kFirst + slot));
+      const int dr = red_[slot] - red;
+      const int dg = green_[slot] - green;
+      const int db = blue_[slot] - blue;
+      distances[slot] = static_cast<std::int16_t>(dr * dr + greenWeight * dg * dg + db * db);
+      best = std::min(best, distances[slot]);
     }
-    return {best & ((1 << kIndexBits) - 1), best >> kIndexBits};
+    // A minimum again rather than a loop that stops at the first match, so
+    // that this pass runs eight entries at a time too.
+    std::int16_t first = kCount;
+#pragma GCC unroll 1
+    for (std::int16_t slot = 0; slot < kCount; ++slot) {
+      first = std::min(first, distances[slot] == best ? slot : std::int16_t{kCount});
+    }
+    return {kFirst + first, best};
   }
 
-  alignas(16) std::array<std::int32_t, kCount> red_;
-  alignas(16) std::array<std::int32_t, kCount> green_;
-  alignas(16) std::array<std::int32_t, kCount> blue_;
+  alignas(16) std::array<std::int16_t, kCount> red_;
+  alignas(16) std::array<std::int16_t, kCount> green_;
+  alignas(16) std::array<std::int16_t, kCount> blue_;
 };
 
 // Entries 32 .. PaletteCount - 1 of the 256-colour palette, where both the

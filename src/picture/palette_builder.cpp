@@ -1,6 +1,7 @@
 #include "picture/palette_builder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -167,19 +168,27 @@ void BuildPalettes(ColourCube& cube, PictureColours& colours) {
   // would be wasted.
   constexpr int kCellBits = 15;
   std::vector<std::uint32_t> candidates;
+  candidates.reserve(kPixels256Bytes);  // one cell per pixel at most, after CountColours
   const std::int16_t* cells = cube.Data();
-  for (int number = 0; number < kCellCount; ++number) {
-    if (cells[number] > 0) {
-      const auto fewer = static_cast<std::uint32_t>(32767 - cells[number]);
-      candidates.push_back(fewer << kCellBits | static_cast<std::uint32_t>(number));
+  constexpr int kCellsPerWord = sizeof(std::uint64_t) / sizeof(std::int16_t);
+  for (int word = 0; word < kCellCount; word += kCellsPerWord) {
+    // Most cells of a picture are empty: skip them four at a time.
+    std::uint64_t four = 0;
+    std::memcpy(&four, cells + word, sizeof four);
+    if (four == 0) continue;
+    for (int number = word; number < word + kCellsPerWord; ++number) {
+      if (cells[number] > 0) {
+        const auto fewer = static_cast<std::uint32_t>(32767 - cells[number]);
+        candidates.push_back(fewer << kCellBits | static_cast<std::uint32_t>(number));
+      }
     }
   }
   const auto later = std::greater<std::uint32_t>();
   std::make_heap(candidates.begin(), candidates.end(), later);
 
-  Search256 search256;
+  Search256 search256(palette[kFirstSearched256]);
   for (int i = kFirstSearched256; i < kFirstPictureEntry; ++i) search256.Set(i, palette[i]);
-  Search16 search16;
+  Search16 search16(palette[0]);
   for (int i = 0; i < 16; ++i) search16.Set(i, palette[i]);
 
   int slot = kFirstPictureSlot;

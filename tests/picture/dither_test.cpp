@@ -38,6 +38,8 @@ struct SpreadCase {
   bool belowLeft;  // whether the pixel below left gets one
 };
 
+void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.name; }
+
 class SpreadErrorCases : public ::testing::TestWithParam<SpreadCase> {};
 
 TEST_P(SpreadErrorCases, PassAQuarterToTheNeighboursInsideTheRow) {
@@ -104,6 +106,8 @@ struct FlatCase {
   std::uint8_t index256;
   std::uint8_t index16;
 };
+
+void PrintTo(const FlatCase& c, std::ostream* os) { *os << c.name; }
 
 class FlatPictures : public ::testing::TestWithParam<FlatCase> {};
 

@@ -88,6 +88,8 @@ void Dither256(const PixelFrame& frame, const PictureColours& colours, ColourCub
       cell = static_cast<std::int16_t>(-index);
     }
     if (index < kRepeatedBaseEnd) index &= 0x0F;
+    // The error is measured against the entry of the index as written;
+    // entries 0..9 and 15 hold the same colours as 32..41 and 47.
     pixels[static_cast<std::size_t>(y * kFrameWidth + x)] = static_cast<std::uint8_t>(index);
     return index;
   });

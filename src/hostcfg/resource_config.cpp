@@ -20,20 +20,27 @@ constexpr char kFirstLine[] = "; Korvath Resource Configuration File";
 // The client's table of lines; a longer file is cut to it.
 constexpr std::size_t kMaxConfigLines = 200;
 
-std::vector<std::string> LoadConfigLines(const std::string& path, Dialogue& dialogue) {
+struct ConfigLines {
   std::vector<std::string> lines;
+  bool readFailed = false;  // the file broke off while it was read
+};
+
+ConfigLines LoadConfigLines(const std::string& path, Dialogue& dialogue) {
+  ConfigLines config;
+  std::vector<std::string>& lines = config.lines;
   platform::TextFileReader file;
-  // A file that cannot be read, normally one that does not exist yet, is an
-  // empty list.
-  if (!file.Open(path)) return lines;
+  // A file that cannot be opened, normally one that does not exist yet, is
+  // an empty list.
+  if (!file.Open(path)) return config;
   std::size_t count = 0;
   while (!file.AtEnd()) {
     std::string line = file.ReadLine();
     ++count;
     if (count <= kMaxConfigLines) lines.push_back(std::move(line));
   }
+  config.readFailed = file.Failed();
   if (count > kMaxConfigLines) dialogue.Warning("`kv-res.cfg' too long, truncating it.");
-  return lines;
+  return config;
 }
 
 // The file lists the name when a line, blanks at its start ignored, begins
@@ -75,7 +82,14 @@ void SaveConfigLines(const std::string& path, const std::vector<std::string>& li
 void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
                           std::string_view comment, Dialogue& dialogue) {
   const std::string path = CutTo(std::string(hostDirectory) + kConfigName, kPathStringCapacity);
-  std::vector<std::string> lines = LoadConfigLines(path, dialogue);
+  ConfigLines config = LoadConfigLines(path, dialogue);
+  // Rewriting a file that could not be read to its end would drop the
+  // player's lines after the failure.
+  if (config.readFailed) {
+    dialogue.Warning("Can't read file `kv-res.cfg' -- not changed.");
+    return;
+  }
+  std::vector<std::string>& lines = config.lines;
   if (lines.empty()) lines.emplace_back(kFirstLine);
   if (ListsName(lines, name)) return;
   lines.push_back(ShortText(std::string(name) + "        ; " + std::string(comment)));

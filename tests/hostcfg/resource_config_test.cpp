@@ -113,6 +113,19 @@ TEST(RegisterResourceFile, SecondRegistrationChangesNothing) {
   EXPECT_EQ(console.Output(), "");
 }
 
+TEST(RegisterResourceFile, FileThatBreaksOffWhileReadIsNotRewritten) {
+  // Reading the process's own memory file from its start fails, as a bad
+  // sector would: the lines after the failure must not be dropped.
+  testing::ScratchDir korvath;
+  std::filesystem::create_symlink("/proc/self/mem", korvath / "kv-res.cfg");
+  testing::FakeConsole console;
+  Dialogue dialogue(console, {});
+  RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
+  EXPECT_EQ(console.Output(), "PICTORIX: warning: Can't read file `kv-res.cfg' -- not changed.\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(korvath / "kv-res.cfg"));
+  EXPECT_EQ(std::filesystem::read_symlink(korvath / "kv-res.cfg"), "/proc/self/mem");
+}
+
 // The failures of the rewrite need a user whom permission bits stop; root
 // ignores them. The registration therefore runs in a child process, which
 // under root first becomes an unprivileged user; the Korvath folder is

@@ -131,5 +131,35 @@ INSTANTIATE_TEST_SUITE_P(
             "entry 0 (id 21001): escape byte is 0"}),
     [](const ::testing::TestParamInfo<FileDamage>& param) { return param.param.name; });
 
+TEST(KvresCheck, AnyCutOrChangedByteIsReportedNotFatal) {
+  // Every length of a small file, and every byte of it set to 0xFF and to
+  // 0: check and list must come back with a verdict and never read outside
+  // what they were given (the sanitizer build watches that).
+  const std::string flat = testing::PackMember(testing::Picture16([](int, int) { return 5; }), 255);
+  const std::string good = testing::ResourceFileOf({{7, flat}, {20007, "data"}});
+  ScratchDir dir;
+  const std::string path = (dir / "f.res").string();
+  std::vector<std::string> variants;
+  for (std::size_t cut = 0; cut < good.size(); ++cut) variants.push_back(good.substr(0, cut));
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (const char value : {'\xFF', '\0'}) {
+      std::string changed = good;
+      if (changed[at] == value) continue;
+      changed[at] = value;
+      variants.push_back(changed);
+    }
+  }
+  for (const std::string& variant : variants) {
+    dir.Write("f.res", variant);
+    const KvresRun check = Kvres({"check", path});
+    ASSERT_TRUE(check.exitCode == kExitDone || check.exitCode == kExitProblem) << check.output;
+    const KvresRun list = Kvres({"list", path});
+    ASSERT_TRUE(list.exitCode == kExitDone || list.exitCode == kExitProblem) << list.output;
+  }
+  // A cut file always lacks part of its directory.
+  dir.Write("f.res", good.substr(0, good.size() - 1));
+  EXPECT_EQ(Kvres({"check", path}).exitCode, kExitProblem);
+}
+
 }  // namespace
 }  // namespace pictorix::kvres

@@ -314,6 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 0xFFFFFF00 as a signed 32-bit position would be -256
         FarCase{"DataOffsetBeyondReach", WithTail(BmpHeader(0xFFFFFF00u, 40, 2, 2, 24)), {}},
+        // one byte beyond the reach, with a single row or none to step over
+        FarCase{"DataOffsetJustBeyondReach", WithTail(BmpHeader(0x80000000u, 40, 1, 1, 24)), {}},
+        FarCase{
+            "DataOffsetBeyondReachWidthZero", WithTail(BmpHeader(0xFFFFFF00u, 40, 0, 3, 24)), {}},
         // the farthest position that Seek reaches is still used
         FarCase{
             "DataOffsetAtTheLimit", WithTail(BmpHeader(0x7FFFFFFFu, 40, 1, 1, 24)), {INT32_MAX}},

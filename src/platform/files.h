@@ -13,6 +13,7 @@
 namespace pictorix::platform {
 
 // DOS error numbers as recorded in a stream's ErrorInfo.
+inline constexpr int kDosInvalidFunction = 1;  // an open mode DOS does not know
 inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosTooManyOpenFiles = 4;
@@ -20,6 +21,7 @@ inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
 inline constexpr int kDosInsufficientMemory = 8;
 inline constexpr int kDosInvalidAccess = 12;
+inline constexpr int kDosSeekError = 25;  // a move of the file pointer the host refuses
 inline constexpr int kDosWriteFault = 29;
 inline constexpr int kDosReadFault = 30;
 inline constexpr int kDosGeneralFailure = 31;

@@ -6,6 +6,8 @@
 
 namespace pictorix {
 
+StreamErrorProc StreamErrorHook = nullptr;
+
 void AbstractOperationStop() {
   static constexpr char kMessage[] = "Objects: Call to abstract method.\r\n";
   WriteStandardOutputRaw(kMessage, sizeof kMessage - 1);
@@ -22,6 +24,7 @@ std::int32_t Stream::GetSize() { AbstractOperationStop(); }
 void Stream::Error(std::int16_t code, std::int16_t info) {
   status_ = code;
   error_info_ = info;
+  if (StreamErrorHook != nullptr) StreamErrorHook(*this);
 }
 
 void Stream::ReadExact(void* buffer, std::uint16_t count) {

@@ -24,9 +24,25 @@ enum StreamStatus : std::int16_t {
 // output, and the exit code is 255.
 [[noreturn]] void AbstractOperationStop();
 
-class Stream {
+// The root of the stream family: destruction is virtual, so a stream is
+// always destroyed through its owner's pointer to the base, and every field
+// starts at zero (the member initializers below).
+class BaseObject {
  public:
-  virtual ~Stream() = default;
+  virtual ~BaseObject() = default;
+
+ protected:
+  BaseObject() = default;
+};
+
+class Stream;
+// Called with a stream that has just recorded an error, when set. Nothing
+// in the program sets it; it is there for a debugging session to hook in.
+using StreamErrorProc = void (*)(Stream& stream);
+extern StreamErrorProc StreamErrorHook;
+
+class Stream : public BaseObject {
+ public:
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
 
@@ -39,7 +55,7 @@ class Stream {
   virtual std::int32_t GetPos();
   virtual std::int32_t GetSize();
 
-  // Records an error, overwriting an earlier one.
+  // Records an error, overwriting an earlier one, then calls StreamErrorHook.
   void Error(std::int16_t code, std::int16_t info);
 
   // Exactly `count` bytes, or a zeroed buffer and ReadError (unless an error
@@ -54,7 +70,10 @@ class Stream {
  protected:
   Stream() = default;
   // A stream opened anew starts without an error.
-  void ClearError() { status_ = StatusOk; error_info_ = 0; }
+  void ClearError() {
+    status_ = StatusOk;
+    error_info_ = 0;
+  }
 
  private:
   std::int16_t status_ = StatusOk;

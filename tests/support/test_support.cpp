@@ -39,7 +39,9 @@ void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
   WriteFileBytes(path_ / name, bytes);
 }
 std::string ScratchDir::Read(std::string_view name) const { return ReadFileBytes(path_ / name); }
-bool ScratchDir::Exists(std::string_view name) const { return std::filesystem::exists(path_ / name); }
+bool ScratchDir::Exists(std::string_view name) const {
+  return std::filesystem::exists(path_ / name);
+}
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

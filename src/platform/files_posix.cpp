@@ -1,0 +1,379 @@
+// Host file services on POSIX.
+//
+// The program speaks DOS: path texts with backslashes whose names match
+// without regard to case, file handles, and DOS error numbers. This file is
+// the only place where that meets the host.
+//
+// errno to DOS error number (what a DOS program would have seen):
+//   ENOENT                           2 file not found, or 3 path not found
+//                                      when the directory that should hold
+//                                      the file does not exist
+//   ENOTDIR, ENAMETOOLONG, ELOOP     3 path not found
+//   EMFILE, ENFILE                   4 too many open files
+//   EACCES, EPERM, EISDIR, EROFS,
+//   ETXTBSY, EBUSY, EEXIST           5 access denied (also: a directory
+//                                      opened as a file, and a transfer on a
+//                                      handle not opened for it)
+//   EBADF                            6 invalid handle
+//   ENOMEM                           8 insufficient memory
+//   ESPIPE, EOVERFLOW, and EINVAL
+//   from a move of the file pointer  25 seek error
+//   EIO                              29 write fault / 30 read fault /
+//                                      31 general failure elsewhere
+//   ENOSPC, EDQUOT, EFBIG            39 disk full (where it is an error at
+//                                      all; a write on a full disk is a
+//                                      short count, as on DOS)
+//   anything else                    31 general failure
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace pictorix::platform {
+namespace {
+
+enum class Transfer { Other, Read, Write, Move };
+
+int DosErrorFor(int error, Transfer transfer) {
+  switch (error) {
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+    case EEXIST:
+      return kDosAccessDenied;
+    case EBADF:
+      return kDosInvalidHandle;
+    case ENOMEM:
+      return kDosInsufficientMemory;
+    case ESPIPE:
+    case EOVERFLOW:
+      return kDosSeekError;
+    case EINVAL:
+      return transfer == Transfer::Move ? kDosSeekError : kDosGeneralFailure;
+    case EIO:
+      if (transfer == Transfer::Read) return kDosReadFault;
+      if (transfer == Transfer::Write) return kDosWriteFault;
+      return kDosGeneralFailure;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosDiskFull;
+    default:
+      return kDosGeneralFailure;
+  }
+}
+
+FileResult Failure(int dosError) { return FileResult{0, dosError}; }
+FileResult Success(std::int64_t value) { return FileResult{value, 0}; }
+
+// DOS names match without regard to case; only ASCII letters fold, as the
+// names DOS accepts are ASCII.
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The entry of `directory` whose name equals `name` ignoring case. When
+// several do (a host directory may hold both "kv.res" and "KV.RES"), the
+// smallest name in byte order wins, so the choice does not depend on the
+// order in which the directory lists them.
+std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view name) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
+  if (!dir) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view candidate(entry->d_name);
+    if (candidate == "." || candidate == "..") continue;
+    if (!SameNameIgnoringCase(candidate, name)) continue;
+    if (!best || candidate < *best) best = std::string(candidate);
+  }
+  return best;
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  if (directory.back() == '/') return directory + std::string(name);
+  return directory + "/" + std::string(name);
+}
+
+// The DOS text with host separators. A NUL ends the text, as it ends the
+// name buffer that DOS is given.
+std::string HostSeparators(std::string_view dosPath) {
+  std::string path(dosPath.substr(0, dosPath.find('\0')));
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+// Each component that does not exist under its exact name takes the
+// directory's entry that matches it ignoring case; from the first component
+// that has no match on, the rest stays as given (the open then fails with
+// the right DOS error).
+std::string ResolveIgnoringCase(std::string_view dosPath) {
+  const std::string path = HostSeparators(dosPath);
+  if (path.empty() || Exists(path)) return path;
+
+  std::string resolved = path.front() == '/' ? "/" : "";
+  bool matching = true;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view component = std::string_view(path).substr(start, end - start);
+    if (!component.empty()) {
+      std::string exact = Join(resolved, component);
+      if (!matching || component == "." || component == ".." || Exists(exact)) {
+        resolved = std::move(exact);
+      } else if (auto match = FindIgnoringCase(resolved, component)) {
+        resolved = Join(resolved, *match);
+      } else {
+        resolved = std::move(exact);
+        matching = false;
+      }
+    }
+    start = end + 1;
+  }
+  if (path.back() == '/' && resolved.back() != '/') resolved += '/';
+  return resolved;
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A missing file is "file not found" only when the directory that should
+// hold it exists; otherwise DOS reports "path not found".
+int DosErrorForOpen(int error, const std::string& hostPath) {
+  if (error == ENOENT && !IsDirectory(ParentOf(hostPath))) return kDosPathNotFound;
+  return DosErrorFor(error, Transfer::Other);
+}
+
+int OpenRetrying(const std::string& path, int flags, mode_t mode) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// Opens without waiting for the other end of a FIFO (a bad name must not
+// hang the run) and refuses directories, which DOS never opens as files.
+FileResult OpenHostFile(const std::string& hostPath, int flags) {
+  const int fd = OpenRetrying(hostPath, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return Failure(DosErrorForOpen(errno, hostPath));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return Failure(kDosAccessDenied);
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return Success(fd);
+}
+
+// A transfer on a handle that is open, but not for that direction, is
+// "access denied" on DOS; POSIX says EBADF for both cases.
+int DosErrorForTransfer(int handle, int error, Transfer transfer) {
+  if (error == EBADF && ::fcntl(handle, F_GETFD) >= 0) return kDosAccessDenied;
+  return DosErrorFor(error, transfer);
+}
+
+bool WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string TemporaryNameBeside(const std::string& target, unsigned attempt) {
+  return target + ".pictorix-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
+         ".tmp";
+}
+
+}  // namespace
+
+std::string HostPathForOpen(std::string_view dosPath) { return ResolveIgnoringCase(dosPath); }
+
+std::string HostPathForCreate(std::string_view dosPath) { return ResolveIgnoringCase(dosPath); }
+
+FileResult OpenReadOnly(std::string_view dosPath) {
+  return OpenHostFile(HostPathForOpen(dosPath), O_RDONLY);
+}
+
+FileResult CreateOrTruncate(std::string_view dosPath) {
+  return OpenHostFile(HostPathForCreate(dosPath), O_RDWR | O_CREAT | O_TRUNC);
+}
+
+FileResult ReadFile(int handle, void* buffer, std::size_t count) {
+  // A host read may come short before the end (a pipe, a signal); DOS reads
+  // of a file come short only at its end, so keep reading until then.
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(handle, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (done > 0) break;
+      return Failure(DosErrorForTransfer(handle, errno, Transfer::Read));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return Success(static_cast<std::int64_t>(done));
+}
+
+FileResult WriteFile(int handle, const void* buffer, std::size_t count) {
+  // On DOS a full disk is not an error of the write: it reports fewer bytes
+  // (maybe none) and the caller sees the short count.
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(handle, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (done > 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+      return Failure(DosErrorForTransfer(handle, errno, Transfer::Write));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return Success(static_cast<std::int64_t>(done));
+}
+
+FileResult SeekFile(int handle, std::int64_t offset, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::Start     ? SEEK_SET
+                     : origin == SeekOrigin::Current ? SEEK_CUR
+                                                     : SEEK_END;
+  const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
+  if (position < 0) return Failure(DosErrorFor(errno, Transfer::Move));
+  return Success(static_cast<std::int64_t>(position));
+}
+
+FileResult TruncateAtPosition(int handle) {
+  const int access = ::fcntl(handle, F_GETFL);
+  if (access < 0) return Failure(DosErrorFor(errno, Transfer::Other));
+  if ((access & O_ACCMODE) == O_RDONLY) return Failure(kDosAccessDenied);
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) return Failure(DosErrorFor(errno, Transfer::Other));
+  // A write of 0 bytes to a DOS device does nothing and succeeds.
+  if (!S_ISREG(info.st_mode)) return Success(0);
+  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return Failure(DosErrorFor(errno, Transfer::Move));
+  for (;;) {
+    if (::ftruncate(handle, position) == 0) return Success(0);
+    if (errno != EINTR) return Failure(DosErrorFor(errno, Transfer::Write));
+  }
+}
+
+void CloseFile(int handle) {
+  // A failing close is not reported, as on DOS; it is not retried either,
+  // since the handle is gone after the first call.
+  ::close(handle);
+}
+
+ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content) {
+  std::string target = HostPathForCreate(dosPath);
+  if (target.empty()) return ReplaceResult::CannotCreate;
+
+  // A symbolic link stays a link: the file it names gets the new content.
+  struct stat linkInfo {};
+  if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr),
+                                                     &std::free);
+    if (!real) return ReplaceResult::CannotCreate;
+    target = real.get();
+  }
+
+  struct stat old {};
+  const bool oldExists = ::stat(target.c_str(), &old) == 0;
+  if (oldExists) {
+    // A file that a DOS program could not rewrite is not replaced either.
+    if (!S_ISREG(old.st_mode)) return ReplaceResult::CannotCreate;
+    const int probe = OpenRetrying(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (probe < 0) return ReplaceResult::CannotCreate;
+    ::close(probe);
+  }
+
+  std::string temporary;
+  int fd = -1;
+  for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = TemporaryNameBeside(target, attempt);
+    fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return ReplaceResult::CannotCreate;
+
+  bool written = true;
+  if (oldExists) {
+    // The owner can only be kept by a privileged process; the mode bits
+    // always are.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    written = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
+  written = written && WriteAll(fd, content) && ::fsync(fd) == 0;
+  written = (::close(fd) == 0) && written;
+  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return ReplaceResult::WriteFailed;
+  }
+
+  // Make the rename itself last; a failure here leaves the new content in
+  // place and is not worth reporting.
+  const int directory = OpenRetrying(ParentOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (directory >= 0) {
+    ::fsync(directory);
+    ::close(directory);
+  }
+  return ReplaceResult::Ok;
+}
+
+}  // namespace pictorix::platform

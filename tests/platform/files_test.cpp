@@ -1,0 +1,330 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "stream/dos_stream.h"
+#include "support/child_process.h"
+#include "support/test_support.h"
+
+namespace pictorix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using pictorix::testing::ChildRun;
+using pictorix::testing::DropPrivileges;
+using pictorix::testing::kUnprivilegedGroup;
+using pictorix::testing::kUnprivilegedUser;
+using pictorix::testing::RunInChild;
+using pictorix::testing::ScratchDir;
+
+// Exit codes of an unprivileged child that could not show the case.
+constexpr int kCannotDrop = 120;
+constexpr int kPermissionsIgnored = 121;
+
+void GiveToUnprivileged(const fs::path& path) {
+  // Only root can give a file away; a test run by another user owns it already.
+  [[maybe_unused]] const int ignored = ::chown(path.c_str(), kUnprivilegedUser, kUnprivilegedGroup);
+}
+
+void SetMode(const fs::path& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0); }
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+// Runs `body` (yielding an exit code below 120) in a child that has given
+// up root's right to ignore permissions. Tests run as root on some
+// machines; dropping privileges lets them check permissions all the same,
+// and when even that does not make permissions count the case is skipped.
+ChildRun RunUnprivileged(const std::function<int()>& body) {
+  ScratchDir probeDir;
+  const fs::path probe = probeDir / "probe";
+  pictorix::testing::WriteFileBytes(probe, "");
+  ::chmod(probe.c_str(), 0444);
+  GiveToUnprivileged(probe);
+  GiveToUnprivileged(probeDir.path());
+  return RunInChild([&] {
+    if (!DropPrivileges()) _exit(kCannotDrop);
+    const int fd = ::open(probe.c_str(), O_WRONLY);
+    if (fd >= 0) _exit(kPermissionsIgnored);
+    _exit(body());
+  });
+}
+
+#define SKIP_UNLESS_PERMISSIONS_COUNT(run)           \
+  do {                                               \
+    if ((run).exitCode == kCannotDrop) {             \
+      GTEST_SKIP() << "cannot drop root privileges"; \
+    }                                                \
+    if ((run).exitCode == kPermissionsIgnored) {     \
+      GTEST_SKIP() << "permissions not enforced";    \
+    }                                                \
+  } while (false)
+
+// Every entry of the directory: a file's bytes, a link's target, or "<dir>".
+std::map<std::string, std::string> Entries(const ScratchDir& dir) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_symlink()) {
+      entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      entries[name] = "<dir>";
+    } else {
+      entries[name] = pictorix::testing::ReadFileBytes(entry.path());
+    }
+  }
+  return entries;
+}
+
+// --- replacing a whole file ---------------------------------------------------
+
+constexpr std::string_view kNewContent = "bmps.res\r\nkv.res\r\n";
+constexpr std::string_view kOldContent = "kv.res\r\nold1.res\r\nold2.res\r\nold3.res\r\n";
+
+struct ReplaceCase {
+  const char* name;
+  std::function<void(const ScratchDir&)> prepare;
+  const char* dosName;  // relative to the directory
+  bool unprivileged;    // run in a child that cannot ignore permissions
+  bool needsRoot;       // the fixture needs a file of another owner
+  ReplaceResult expected;
+  std::map<std::string, std::string> after;  // the directory's entries
+  const char* checkedFile;                   // whose mode is checked
+  mode_t mode;
+};
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplaceFileContentTest : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceFileContentTest, ReplacesWholeOrLeavesTheOldFileAsItWas) {
+  const ReplaceCase& c = GetParam();
+  if (c.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs a file of another owner";
+  ScratchDir dir;
+  c.prepare(dir);
+  const std::string dosName = dir.DosText() + c.dosName;
+
+  ReplaceResult result = ReplaceResult::Ok;
+  if (c.unprivileged) {
+    const ChildRun run =
+        RunUnprivileged([&] { return static_cast<int>(ReplaceFileContent(dosName, kNewContent)); });
+    SKIP_UNLESS_PERMISSIONS_COUNT(run);
+    ASSERT_LE(run.exitCode, 2);
+    result = static_cast<ReplaceResult>(run.exitCode);
+  } else {
+    result = ReplaceFileContent(dosName, kNewContent);
+  }
+
+  EXPECT_EQ(result, c.expected);
+  // No temporary file stays behind, whatever happened.
+  EXPECT_EQ(Entries(dir), c.after);
+  if (c.checkedFile != nullptr) {
+    EXPECT_EQ(ModeOf(dir / c.checkedFile), c.mode);
+  }
+}
+
+const std::string kNew(kNewContent);
+const std::string kOld(kOldContent);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceFileContentTest,
+    ::testing::Values(ReplaceCase{"NewFile",
+                                  [](const ScratchDir&) {},
+                                  "kv-res.cfg",
+                                  false,
+                                  false,
+                                  ReplaceResult::Ok,
+                                  {{"kv-res.cfg", kNew}},
+                                  nullptr,
+                                  0},
+                      // A longer old text leaves nothing of its tail behind.
+                      ReplaceCase{"KeepsPermissions",
+                                  [](const ScratchDir& d) {
+                                    d.Write("kv-res.cfg", kOld);
+                                    SetMode(d / "kv-res.cfg", 0640);
+                                  },
+                                  "kv-res.cfg",
+                                  false,
+                                  false,
+                                  ReplaceResult::Ok,
+                                  {{"kv-res.cfg", kNew}},
+                                  "kv-res.cfg",
+                                  0640},
+                      ReplaceCase{"KeepsTheNameOnDisk",
+                                  [](const ScratchDir& d) { d.Write("KV-RES.CFG", kOld); },
+                                  "kv-res.cfg",
+                                  false,
+                                  false,
+                                  ReplaceResult::Ok,
+                                  {{"KV-RES.CFG", kNew}},
+                                  nullptr,
+                                  0},
+                      ReplaceCase{"ThroughALink",
+                                  [](const ScratchDir& d) {
+                                    d.Write("real.cfg", kOld);
+                                    fs::create_symlink("real.cfg", d / "kv-res.cfg");
+                                  },
+                                  "kv-res.cfg",
+                                  false,
+                                  false,
+                                  ReplaceResult::Ok,
+                                  {{"kv-res.cfg", "-> real.cfg"}, {"real.cfg", kNew}},
+                                  nullptr,
+                                  0},
+                      ReplaceCase{
+                          "TargetIsADirectory",
+                          [](const ScratchDir& d) { fs::create_directory(d / "kv-res.cfg"); },
+                          "kv-res.cfg",
+                          false,
+                          false,
+                          ReplaceResult::CannotCreate,
+                          {{"kv-res.cfg", "<dir>"}},
+                          nullptr,
+                          0},
+                      // A DOS program could not rewrite a read-only file either.
+                      ReplaceCase{"ReadOnlyTarget",
+                                  [](const ScratchDir& d) {
+                                    d.Write("kv-res.cfg", kOld);
+                                    SetMode(d / "kv-res.cfg", 0444);
+                                    GiveToUnprivileged(d / "kv-res.cfg");
+                                    GiveToUnprivileged(d.path());
+                                  },
+                                  "kv-res.cfg",
+                                  true,
+                                  false,
+                                  ReplaceResult::CannotCreate,
+                                  {{"kv-res.cfg", kOld}},
+                                  "kv-res.cfg",
+                                  0444},
+                      ReplaceCase{"ReadOnlyDirectory",
+                                  [](const ScratchDir& d) {
+                                    d.Write("kv-res.cfg", kOld);
+                                    GiveToUnprivileged(d / "kv-res.cfg");
+                                    GiveToUnprivileged(d.path());
+                                    SetMode(d.path(), 0555);
+                                  },
+                                  "kv-res.cfg",
+                                  true,
+                                  false,
+                                  ReplaceResult::CannotCreate,
+                                  {{"kv-res.cfg", kOld}},
+                                  "kv-res.cfg",
+                                  0644},
+                      // In a sticky directory the temporary file can be made and written,
+                      // but another owner's file cannot be renamed over: the temporary
+                      // file goes and the old file stays.
+                      ReplaceCase{"RenameRefused",
+                                  [](const ScratchDir& d) {
+                                    d.Write("kv-res.cfg", kOld);
+                                    SetMode(d / "kv-res.cfg", 0666);
+                                    SetMode(d.path(), 01777);
+                                  },
+                                  "kv-res.cfg",
+                                  true,
+                                  true,
+                                  ReplaceResult::WriteFailed,
+                                  {{"kv-res.cfg", kOld}},
+                                  "kv-res.cfg",
+                                  0666}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --- how DOS path texts meet the host --------------------------------------------
+
+struct HostPathCase {
+  const char* name;
+  std::vector<const char*> onDisk;  // files, relative to the directory
+  const char* dosName;              // relative, DOS style
+  const char* hostPath;             // relative to the directory
+};
+void PrintTo(const HostPathCase& c, std::ostream* os) { *os << c.name; }
+
+class HostPathTest : public ::testing::TestWithParam<HostPathCase> {};
+
+TEST_P(HostPathTest, MapsSeparatorsAndMatchesCaseUpToTheFirstMissingComponent) {
+  const HostPathCase& c = GetParam();
+  ScratchDir dir;
+  for (const char* file : c.onDisk) dir.Write(file, "");
+  const std::string base = dir.path().string();
+  std::string dosBase = base;
+  for (char& ch : dosBase) {
+    if (ch == '/') ch = '\\';
+  }
+  EXPECT_EQ(HostPathForOpen(dosBase + "\\" + c.dosName), base + "/" + c.hostPath);
+  EXPECT_EQ(HostPathForCreate(dosBase + "\\" + c.dosName), base + "/" + c.hostPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostPathTest,
+    ::testing::Values(
+        HostPathCase{"Exact", {"Dir/file.bmp"}, "Dir\\file.bmp", "Dir/file.bmp"},
+        HostPathCase{
+            "EveryComponent", {"Dir/Sub/file.bmp"}, "DIR\\sub\\FILE.BMP", "Dir/Sub/file.bmp"},
+        HostPathCase{
+            "MissingDirectory", {"Dir/x"}, "dir\\MISSING\\Ship.Bmp", "Dir/MISSING/Ship.Bmp"},
+        HostPathCase{"DotDot", {"Dir/x"}, "DIR\\..\\dir\\X", "Dir/../Dir/x"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// --- errors that need a child process ------------------------------------------------
+
+TEST(FileErrors, ReadingAFileWithoutPermissionIsAccessDenied) {
+  ScratchDir dir;
+  dir.Write("SHIP.BMP", "BM");
+  SetMode(dir / "SHIP.BMP", 0000);
+  const std::string name = dir.DosText() + "ship.bmp";
+  const ChildRun run = RunUnprivileged([&] {
+    const DosStream stream(name, kOpenReadOnly);
+    return stream.Status() == OpenError ? stream.ErrorInfo() : 100;
+  });
+  SKIP_UNLESS_PERMISSIONS_COUNT(run);
+  EXPECT_EQ(run.exitCode, kDosAccessDenied);
+}
+
+TEST(FileErrors, RunningOutOfHandlesIsTooManyOpenFiles) {
+  ScratchDir dir;
+  dir.Write("KV.RES", "rz");
+  const std::string name = dir.DosText() + "kv.res";
+  const ChildRun run = RunInChild([&] {
+    const rlimit limit{32, 32};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(101);
+    std::vector<int> spent;
+    for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
+      spent.push_back(fd);
+    }
+    const FileResult opened = OpenReadOnly(name);
+    // Give the handles back before anything else runs: a sanitizer's
+    // checks need some of their own.
+    for (const int fd : spent) ::close(fd);
+    _exit(opened.ok() ? 100 : opened.dosError);
+  });
+  EXPECT_EQ(run.exitCode, kDosTooManyOpenFiles);
+}
+
+TEST(FileErrors, TransfersOnAClosedHandleAreInvalidHandle) {
+  ScratchDir dir;
+  dir.Write("x", "abc");
+  const FileResult opened = OpenReadOnly(dir.DosText() + "x");
+  ASSERT_TRUE(opened.ok());
+  const int handle = static_cast<int>(opened.value);
+  CloseFile(handle);
+  char byte = 0;
+  EXPECT_EQ(ReadFile(handle, &byte, 1).dosError, kDosInvalidHandle);
+  EXPECT_EQ(WriteFile(handle, &byte, 1).dosError, kDosInvalidHandle);
+  EXPECT_EQ(SeekFile(handle, 0, SeekOrigin::End).dosError, kDosInvalidHandle);
+}
+
+}  // namespace
+}  // namespace pictorix::platform

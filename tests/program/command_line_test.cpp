@@ -1,0 +1,49 @@
+// The conventions a command-line user expects, on the real binary.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace pictorix {
+namespace {
+
+using testing::RunProgram;
+using testing::ScratchDir;
+
+TEST(CommandLine, HelpAndVersionAsTheOnlyParameter) {
+  ScratchDir dir;
+  for (const char* flag : {"--help", "-h", "/?"}) {
+    const testing::ProgramRun run = RunProgram(PICTORIX_BINARY, {flag}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << flag;
+    EXPECT_EQ(run.output.rfind("Usage: pictorix", 0), 0u) << flag;
+    EXPECT_NE(run.output.find("Exit codes"), std::string::npos);
+  }
+  const testing::ProgramRun version = RunProgram(PICTORIX_BINARY, {"--version"}, dir.path());
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output, "Pictorix 0.21 - Convert BMP to KV.RES Format\n");
+}
+
+TEST(CommandLine, EmptyParametersAreDropped) {
+  ScratchDir dir;
+  // Three real parameters and two empty ones: too few, at the output prompt.
+  const testing::ProgramRun run =
+      RunProgram(PICTORIX_BINARY, {"", ".", "bmp", "", "S"}, dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  const std::string tail =
+      "\xFE Output file name (without path) [bmps.res]: PICTORIX: Too few parameters specified on "
+      "command line.\n";
+  ASSERT_GE(run.output.size(), tail.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - tail.size()), tail);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no file has been touched";
+}
+
+TEST(CommandLine, HelpAmongOtherParametersIsAnAnswer) {
+  ScratchDir dir;
+  const testing::ProgramRun run = RunProgram(PICTORIX_BINARY, {"--help", "x"}, dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("\xFE KVH Directory [.]: --help\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pictorix

@@ -129,7 +129,7 @@ EntryView ViewEntry(ResourceFile& file, const DirectoryEntry& entry) {
   if (!view.inside) return view;
   std::vector<std::uint8_t> bytes;
   view.readable = file.ReadEntry(entry, kLongestPictureMember, bytes);
-  if (view.readable && ClassifyMember(bytes) != PictureKind::None) {
+  if (view.readable && ClassifyMember(bytes)) {
     view.picture = UnpackPictureMember(bytes);
   }
   return view;
@@ -155,7 +155,7 @@ int List(Context& context, const std::string& path) {
       what = "cannot be read";
     } else {
       what = KindName(view.picture.kind);
-      if (view.picture.kind != PictureKind::None && !view.picture.problems.empty()) {
+      if (view.picture.kind && !view.picture.problems.empty()) {
         what += " (damaged, see kvres check)";
       }
     }
@@ -184,7 +184,7 @@ int Check(Context& context, const std::string& path) {
                     " bytes)");
     } else if (!view.readable) {
       report(i, "cannot be read");
-    } else if (view.picture.kind != PictureKind::None) {
+    } else if (view.picture.kind) {
       ++pictures;
       for (const std::string& problem : view.picture.problems) report(i, problem);
     }
@@ -249,7 +249,7 @@ std::optional<PictureImage> LoadPicture(Context& context, ResourceFile& file,
     context.Fail("cannot read " + member + " of " + Quoted(path));
     return std::nullopt;
   }
-  if (ClassifyMember(bytes) == PictureKind::None) {
+  if (!ClassifyMember(bytes)) {
     context.Fail(member + " of " + Quoted(path) + " is not a picture");
     return std::nullopt;
   }
@@ -258,7 +258,7 @@ std::optional<PictureImage> LoadPicture(Context& context, ResourceFile& file,
     context.Fail(member + " of " + Quoted(path) + " is damaged: " + picture.problems.front());
     return std::nullopt;
   }
-  return ImageOfPicture(picture.kind, picture.picture);
+  return ImageOfPicture(*picture.kind, picture.picture);
 }
 
 int Extract(Context& context, const std::string& path, const std::string& idText,
@@ -290,7 +290,7 @@ int Sheet(Context& context, const std::string& path, const std::string& outPath)
     seen[entry.id] = true;
     std::vector<std::uint8_t> bytes;
     if (!file->Inside(entry) || !file->ReadMember(entry.id, kLongestPictureMember, bytes) ||
-        ClassifyMember(bytes) == PictureKind::None) {
+        !ClassifyMember(bytes)) {
       continue;
     }
     const UnpackedPicture picture = UnpackPictureMember(bytes);
@@ -299,12 +299,13 @@ int Sheet(Context& context, const std::string& path, const std::string& outPath)
       continue;
     }
     const bool wide = picture.kind == PictureKind::Colours256;
-    const std::uint16_t pairId =
-        wide && entry.id >= 20000 ? static_cast<std::uint16_t>(entry.id - 20000) : entry.id;
+    const std::uint16_t pairId = wide && entry.id >= kColour256IdOffset
+                                     ? static_cast<std::uint16_t>(entry.id - kColour256IdOffset)
+                                     : entry.id;
     SheetPair& pair = pairs[pairId];
     pair.id = pairId;
     std::optional<PictureImage>& slot = wide ? pair.colours256 : pair.colours16;
-    if (!slot) slot = ImageOfPicture(picture.kind, picture.picture);
+    if (!slot) slot = ImageOfPicture(*picture.kind, picture.picture);
   }
   if (pairs.empty()) {
     return context.Fail(Quoted(path) + " holds no picture that can be shown");

@@ -30,7 +30,7 @@ std::uint8_t EightBitChannel(std::uint8_t sixBit) {
 }
 
 PictureImage ImageOfPicture(PictureKind kind, std::span<const std::uint8_t> picture) {
-  if (kind == PictureKind::None || picture.size() < PictureSize(kind)) {
+  if (picture.size() < PictureSize(kind)) {
     throw std::invalid_argument("not a complete picture");
   }
   PictureImage image;
@@ -40,12 +40,12 @@ PictureImage ImageOfPicture(PictureKind kind, std::span<const std::uint8_t> pict
   std::size_t used = 256;
   if (kind == PictureKind::Colours256) {
     ApplyExtension(palette, 192, 64, extension);
-    const auto pixels = extension.subspan(kExtension256Bytes, kPixels256Bytes);
+    const auto pixels = extension.subspan(kPaletteExtension256Bytes, kPixels256Bytes);
     std::copy(pixels.begin(), pixels.end(), image.indices.begin());
   } else {
     ApplyExtension(palette, 10, 5, extension);
     used = 16;
-    const auto packed = extension.subspan(kExtension16Bytes, kPixels16Bytes);
+    const auto packed = extension.subspan(kPaletteExtension16Bytes, kPixels16Bytes);
     for (int y = 0; y < kFrameHeight; ++y) {
       for (int x = 0; x < kFrameWidth; ++x) {
         const std::uint8_t pair = packed[y * kPixels16RowBytes + x / 2];

@@ -14,7 +14,7 @@
 namespace pictorix::kvres {
 
 struct PictureImage {
-  PictureKind kind = PictureKind::None;
+  PictureKind kind = PictureKind::Colours256;
   // One index per pixel, top row first; below 16 in a 16-colour picture.
   std::array<std::uint8_t, kPixels256Bytes> indices{};
   // 256 entries; a 16-colour picture uses the first 16, the rest are black.

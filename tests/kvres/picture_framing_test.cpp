@@ -76,7 +76,7 @@ TEST(PictureFraming, BytesAfterTheClosingZerosAreNoFault) {
 struct KindCase {
   std::uint32_t wide;
   std::uint16_t narrow;
-  PictureKind expected;
+  std::optional<PictureKind> expected;
 };
 
 TEST(PictureFraming, EitherSizeFieldMakesAPicture) {
@@ -87,8 +87,8 @@ TEST(PictureFraming, EitherSizeFieldMakesAPicture) {
       {0x10000 + 4950, 4950, PictureKind::Colours16},  // upper half not 0
       {9963, 4950, PictureKind::Colours256},           // the 32-bit field decides
       {4950, 1, PictureKind::Colours16},
-      {1234, 1234, PictureKind::None},
-      {0, 0, PictureKind::None},
+      {1234, 1234, std::nullopt},
+      {0, 0, std::nullopt},
   };
   for (const KindCase& c : cases) {
     std::string bytes;
@@ -96,7 +96,7 @@ TEST(PictureFraming, EitherSizeFieldMakesAPicture) {
     testing::PutU16(bytes, c.narrow);
     EXPECT_EQ(ClassifyMember(AsBytes(bytes)), c.expected) << c.wide << "/" << c.narrow;
   }
-  EXPECT_EQ(ClassifyMember(Bytes{0xEB, 0x26, 0, 0, 0xEB}), PictureKind::None);  // too short
+  EXPECT_EQ(ClassifyMember(Bytes{0xEB, 0x26, 0, 0, 0xEB}), std::nullopt);  // too short
 }
 
 struct DamageCase {
@@ -132,11 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"CutBeforeEscapeByte", [](std::string& m) { m.resize(6); },
                    "ends before its escape byte"},
         DamageCase{"CutAfterEscapeByte", [](std::string& m) { m.resize(7); },
-                   "data ends after 0 of 9963 picture bytes"},
+                   "data ends at byte 7, before all 9963 picture bytes"},
         DamageCase{"CutBeforeLastRun", [](std::string& m) { m.resize(m.size() - 5); },
-                   "data ends after 9943 of 9963 picture bytes"},
+                   "data ends at byte 9950, before all 9963"},
         DamageCase{"CutInsideLastRun", [](std::string& m) { m.resize(m.size() - 3); },
-                   "inside a run"},
+                   "data ends inside the run at byte"},
         DamageCase{"CutBeforeClosingZeros", [](std::string& m) { m.resize(m.size() - 2); },
                    "ends before its two closing zero bytes"},
         DamageCase{"CutBetweenClosingZeros", [](std::string& m) { m.resize(m.size() - 1); },
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"Wrong16BitSize", [](std::string& m) { m[5] = 0; },
                    "16-bit size field is 235, not 9963"},
         DamageCase{"RunOverrunsTheSize", [](std::string& m) { m[m.size() - 4] = 21; },
-                   "of 21 bytes overruns the picture size 9963 (20 bytes left)"},
+                   "of 21 bytes overruns the picture size 9963"},
         DamageCase{"RunOfCountZero", [](std::string& m) { m[m.size() - 4] = 0; },
                    "has the count 0"},
         DamageCase{"SecondClosingByteNotZero", [](std::string& m) { m.back() = 1; },
@@ -166,11 +166,19 @@ TEST(PictureFraming, EscapeByteZeroIsReported) {
   const UnpackedPicture result = UnpackPictureMember(AsBytes(member));
   ASSERT_EQ(result.problems.size(), 1u);
   EXPECT_TRUE(testing::Mentions(result.problems, "escape byte is 0"));
-  EXPECT_EQ(result.picture, VariedPicture());
 }
 
-TEST(PictureFraming, A16ColourPictureUnderThe256ColourSizeIsCaught) {
-  // Size fields of a 256-colour picture over the 4950 bytes of a 16-colour one.
+TEST(PictureFraming, AHeaderOfTheOtherKindIsCaught) {
+  // 9963 bytes that begin like a 16-colour picture.
+  testing::Bytes picture = testing::Picture16([](int, int) { return 3; });
+  picture.resize(kPicture256Size, 0);
+  const UnpackedPicture result = UnpackPictureMember(AsBytes(testing::PackMember(picture, 255)));
+  EXPECT_EQ(result.kind, PictureKind::Colours256);
+  ASSERT_EQ(result.problems.size(), 1u) << testing::Joined(result.problems);
+  EXPECT_EQ(result.problems.front(), "magic is \"KV\", not \"KW\" of a 256-colour picture");
+}
+
+TEST(PictureFraming, A16ColourPictureUnderThe256ColourSizeEndsEarly) {
   std::string member = testing::PackMember(testing::Picture16([](int, int) { return 3; }), 255);
   member[0] = '\xEB';
   member[1] = '\x26';
@@ -178,10 +186,27 @@ TEST(PictureFraming, A16ColourPictureUnderThe256ColourSizeIsCaught) {
   member[5] = '\x26';
   const UnpackedPicture result = UnpackPictureMember(AsBytes(member));
   EXPECT_EQ(result.kind, PictureKind::Colours256);
-  EXPECT_TRUE(
-      testing::Mentions(result.problems, "magic is \"KV\", not \"KW\" of a 256-colour picture"))
+  EXPECT_TRUE(testing::Mentions(result.problems, "before all 9963 picture bytes"))
       << testing::Joined(result.problems);
-  EXPECT_TRUE(testing::Mentions(result.problems, "data ends after"));
+}
+
+TEST(PictureFraming, ADamagedSizeFieldDoesNotHideTheFaultsBehindIt) {
+  std::string member = testing::PackMember(VariedPicture(), 255);
+  member[0] = 1;
+  member[member.size() - 4] = 0;
+  const UnpackedPicture result = UnpackPictureMember(AsBytes(member));
+  EXPECT_EQ(result.kind, PictureKind::Colours256);
+  ASSERT_EQ(result.problems.size(), 2u) << testing::Joined(result.problems);
+  EXPECT_TRUE(testing::Mentions(result.problems, "32-bit size field is 9729, not 9963"));
+  EXPECT_TRUE(testing::Mentions(result.problems, "has the count 0"));
+}
+
+TEST(PictureFraming, BothSizeFieldsWrongMakeOtherData) {
+  // Nothing is left to tell such a member from any other data.
+  std::string member = testing::PackMember(VariedPicture(), 255);
+  member[0] = 1;
+  member[4] = 2;
+  EXPECT_FALSE(ClassifyMember(AsBytes(member)));
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ std::unique_ptr<ResourceFile> OpenComplete(Context& context, const std::string& 
 struct EntryView {
   bool inside = false;
   bool readable = false;
-  UnpackedPicture picture;  // kind None for other data
+  UnpackedPicture picture;  // without a kind for other data
 };
 
 EntryView ViewEntry(ResourceFile& file, const DirectoryEntry& entry) {

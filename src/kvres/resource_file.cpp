@@ -34,16 +34,11 @@ std::unique_ptr<ResourceFile> ResourceFile::Open(const std::string& path, std::s
             " characters";
     return nullptr;
   }
-  return OverStreams(std::make_unique<DosStream>(path, kOpenReadOnly),
-                     std::make_unique<DosStream>(path, kOpenReadOnly), error);
-}
-
-std::unique_ptr<ResourceFile> ResourceFile::OverStreams(std::unique_ptr<Stream> forReader,
-                                                        std::unique_ptr<Stream> raw,
-                                                        std::string& error) {
-  std::unique_ptr<ResourceFile> file(new ResourceFile());
-  file->raw_ = std::move(raw);
-  if (!file->Load(std::move(forReader), error)) return nullptr;
+  // One stream for the reader, which owns it, and one for reading any
+  // entry by its position, whichever member the reader has selected.
+  auto file = std::make_unique<ResourceFile>(PassKey());
+  file->raw_ = std::make_unique<DosStream>(path, kOpenReadOnly);
+  if (!file->Load(std::make_unique<DosStream>(path, kOpenReadOnly), error)) return nullptr;
   return file;
 }
 

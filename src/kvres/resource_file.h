@@ -25,13 +25,17 @@ enum class HeaderState {
 };
 
 class ResourceFile {
+  // Lets Open build the object through std::make_unique although no one
+  // else may construct one.
+  struct PassKey {
+    explicit PassKey() = default;
+  };
+
  public:
   // Opens the file by name; null when it cannot be opened or read, with the
   // reason in `error`.
   static std::unique_ptr<ResourceFile> Open(const std::string& path, std::string& error);
-  // The same over streams that both hold the file; for tests.
-  static std::unique_ptr<ResourceFile> OverStreams(std::unique_ptr<Stream> forReader,
-                                                   std::unique_ptr<Stream> raw, std::string& error);
+  explicit ResourceFile(PassKey) {}
 
   HeaderState State() const { return state_; }
   const ResourceHeader& Header() const { return header_; }
@@ -53,7 +57,6 @@ class ResourceFile {
   bool ReadMember(std::uint16_t id, std::size_t most, std::vector<std::uint8_t>& bytes);
 
  private:
-  ResourceFile() = default;
   bool Load(std::unique_ptr<Stream> forReader, std::string& error);
 
   std::unique_ptr<Stream> raw_;

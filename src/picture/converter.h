@@ -18,7 +18,7 @@ class MemberSink;
 
 class PictureConverter {
  public:
-  // Allocates the working tables (the colour cube, the curve table); done
+  // Allocates the working tables (the colour cube, the pixel arrays); done
   // once at start-up, before the banner.
   PictureConverter();
   ~PictureConverter();

@@ -10,6 +10,8 @@ std::span<const Harness> AllHarnesses() {
       Harness{"hull_spec", FuzzHullSpecification},
       Harness{"control_file", FuzzControlFile},
       Harness{"resource_config", FuzzResourceConfig},
+      Harness{"bmp_convert", FuzzBmpConversion},
+      Harness{"kvres", FuzzKvres},
   };
   return kHarnesses;
 }

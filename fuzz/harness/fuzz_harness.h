@@ -40,6 +40,14 @@ void FuzzControlFile(Bytes data);
 // the rest the file.
 void FuzzResourceConfig(Bytes data);
 
+// A BMP file through LoadBmp and the whole conversion into a resource file
+// in memory, read back and decoded; inputs of odd length with option V.
+void FuzzBmpConversion(Bytes data);
+
+// A resource file through kvres: check, list, and extract of the first
+// entries' ids; the commands must agree with each other.
+void FuzzKvres(Bytes data);
+
 struct Harness {
   std::string_view name;  // also the corpus and regression folder name
   void (*run)(Bytes data);

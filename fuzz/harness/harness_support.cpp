@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -31,6 +33,34 @@ std::string ScratchFolder::Fresh() {
     std::filesystem::remove_all(entry.path(), ignored);
   }
   return path_.string() + "/";
+}
+
+std::uint16_t SharedBytesStream::Read(void* buffer, std::uint16_t count) {
+  if (Status() != StatusOk || position_ >= bytes_->size()) return 0;
+  const std::size_t n = std::min<std::size_t>(count, bytes_->size() - position_);
+  std::memcpy(buffer, bytes_->data() + position_, n);
+  position_ += n;
+  return static_cast<std::uint16_t>(n);
+}
+
+std::uint16_t SharedBytesStream::Write(const void* buffer, std::uint16_t count) {
+  if (Status() != StatusOk) return 0;
+  if (bytes_->size() < position_ + count) bytes_->resize(position_ + count);
+  std::memcpy(bytes_->data() + position_, buffer, count);
+  position_ += count;
+  return count;
+}
+
+void SharedBytesStream::Seek(std::int32_t position) {
+  if (Status() == StatusOk) position_ = position < 0 ? 0 : static_cast<std::size_t>(position);
+}
+
+std::int32_t SharedBytesStream::GetPos() {
+  return Status() == StatusOk ? static_cast<std::int32_t>(position_) : -1;
+}
+
+std::int32_t SharedBytesStream::GetSize() {
+  return Status() == StatusOk ? static_cast<std::int32_t>(bytes_->size()) : -1;
 }
 
 std::string AsText(Bytes data) { return std::string(data.begin(), data.end()); }

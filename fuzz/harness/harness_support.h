@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_harness.h"
 #include "platform/console.h"
+#include "stream/stream.h"
 
 namespace pictorix::fuzz {
 
@@ -48,6 +50,23 @@ class ScratchFolder {
  private:
   ScratchFolder();
   std::filesystem::path path_;
+};
+
+// A stream over bytes in memory that outlive it: the resource writer
+// destroys the stream it writes to, and the harness reads the file after.
+class SharedBytesStream final : public Stream {
+ public:
+  explicit SharedBytesStream(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+
+  std::uint16_t Read(void* buffer, std::uint16_t count) override;
+  std::uint16_t Write(const void* buffer, std::uint16_t count) override;
+  void Seek(std::int32_t position) override;
+  std::int32_t GetPos() override;
+  std::int32_t GetSize() override;
+
+ private:
+  std::shared_ptr<std::string> bytes_;
+  std::size_t position_ = 0;
 };
 
 std::string AsText(Bytes data);

@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/progress.h"
+#include "picture/bmp_writer.h"
+#include "picture/converter.h"
+#include "platform/console.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
 
@@ -167,6 +171,130 @@ void ResourceConfigSeeds() {
               "bmps.res\r\n"));
 }
 
+// A picture of gradients, w x h, red from x, green from y, blue from both.
+std::vector<std::uint8_t> GradientRgb(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rgb;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      rgb.push_back(static_cast<std::uint8_t>(x * 255 / width));
+      rgb.push_back(static_cast<std::uint8_t>(y * 255 / height));
+      rgb.push_back(static_cast<std::uint8_t>((x + y) * 8));
+    }
+  }
+  return rgb;
+}
+
+std::string Bmp8(std::uint32_t width, std::uint32_t height, unsigned colours) {
+  std::vector<pictorix::BmpColour> palette;
+  for (unsigned i = 0; i < colours; ++i) {
+    palette.push_back({static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(i * 11),
+                       static_cast<std::uint8_t>(255 - i * 5)});
+  }
+  std::vector<std::uint8_t> indices;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      indices.push_back(static_cast<std::uint8_t>((x / 4 + y / 3) % colours));
+    }
+  }
+  return pictorix::WriteBmp8(width, height, indices, palette);
+}
+
+void SetU16(std::string& bytes, std::size_t at, std::uint16_t value) {
+  bytes[at] = static_cast<char>(value & 0xFF);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+void SetU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  SetU16(bytes, at, static_cast<std::uint16_t>(value & 0xFFFF));
+  SetU16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+// The harness converts inputs of odd length with option V; these seeds
+// are padded to even length so that both forms are made.
+std::string EvenLength(std::string bytes) {
+  if (bytes.size() % 2 == 1) bytes.push_back('\0');
+  return bytes;
+}
+
+void BmpSeeds() {
+  const std::string frame = pictorix::WriteBmp24(105, 93, GradientRgb(105, 93));
+  Seed("bmp_convert", "frame-24", EvenLength(frame));
+  Seed("bmp_convert", "small-8", EvenLength(Bmp8(50, 40, 16)));
+  // Cut to its centre: start column 47, start row 28.
+  Seed("bmp_convert", "large-8", EvenLength(Bmp8(200, 150, 200)));
+  Seed("bmp_convert", "width-5-24", EvenLength(pictorix::WriteBmp24(5, 3, GradientRgb(5, 3))));
+  std::string topDown = pictorix::WriteBmp24(20, 10, GradientRgb(20, 10));
+  SetU32(topDown, 22, static_cast<std::uint32_t>(-10));
+  Seed("bmp_convert", "top-down-24", EvenLength(topDown));
+  Seed("bmp_convert", "ends-early-24", EvenLength(frame.substr(0, frame.size() / 2)));
+  // By hand, the refusals: a depth of 4 bits, run-length compression, a
+  // header cut short; and a frame with option V (odd length).
+  std::string fourBits = Bmp8(8, 8, 16);
+  SetU16(fourBits, 28, 4);
+  Seed("bmp_convert", "four-bits", EvenLength(fourBits));
+  std::string compressed = Bmp8(8, 8, 16);
+  SetU32(compressed, 30, 1);
+  Seed("bmp_convert", "compressed", EvenLength(compressed));
+  Seed("bmp_convert", "short-header", frame.substr(0, 40));
+  std::string withoutSixteen = frame;
+  if (withoutSixteen.size() % 2 == 0) withoutSixteen.push_back('\0');
+  Seed("bmp_convert", "frame-24-option-v", withoutSixteen);
+}
+
+class SilentConsole final : public pictorix::Console {
+ public:
+  void Write(std::string_view) override {}
+  std::string ReadLine() override { return ""; }
+  std::string PromptSquare() const override { return "#"; }
+  std::string_view LineEnd() const override { return "\n"; }
+};
+
+// A resource file as the program writes it: the pictures of these BMPs.
+std::string ConvertedFile(const std::vector<std::pair<std::int16_t, std::string>>& pictures,
+                          OptionFlags options) {
+  const fs::path path = fs::temp_directory_path() / "pictorix-seed.res";
+  {
+    auto writer = pictorix::ResourceWriter::Create(
+        std::make_unique<pictorix::DosStream>(path.string(), pictorix::kCreateOrTruncate));
+    pictorix::PictureConverter converter;
+    SilentConsole console;
+    pictorix::ProgressDisplay progress(console);
+    for (const auto& [id, bmp] : pictures) {
+      const fs::path input = fs::temp_directory_path() / "pictorix-seed.bmp";
+      std::ofstream(input, std::ios::binary) << bmp;
+      pictorix::DosStream stream(input.string(), pictorix::kOpenReadOnly);
+      converter.ConvertPicture(stream, id, "seed.bmp", *writer, progress, options);
+      fs::remove(input);
+    }
+    writer->Done();
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(path);
+  return bytes;
+}
+
+void KvresSeeds() {
+  const std::string two = ConvertedFile(
+      {{1001, Bmp8(50, 40, 16)}, {1002, pictorix::WriteBmp24(30, 30, GradientRgb(30, 30))}},
+      pictorix::kOptionShips);
+  Seed("kvres", "two-pictures", two);
+  Seed("kvres", "option-v",
+       ConvertedFile({{4600, Bmp8(20, 20, 4)}},
+                     pictorix::kOptionShips | pictorix::kOptionNo16Colour));
+  // By hand, damage: an unfinished file, a member cut short inside the
+  // file, a directory that runs past the end, and other data.
+  std::string unfinished = two;
+  unfinished[0] = 'r';
+  unfinished[1] = 'z';
+  Seed("kvres", "unfinished", unfinished);
+  std::string cut = two;
+  cut[8 + 20] = static_cast<char>(0xFF);  // inside the first member's runs
+  Seed("kvres", "damaged-runs", cut);
+  Seed("kvres", "directory-outside", two.substr(0, two.size() - 5));
+  Seed("kvres", "other-data", WrittenResourceFile({{100, 40}, {1001, 12}}));
+}
+
 }  // namespace
 
 int main() {
@@ -174,5 +302,7 @@ int main() {
   HullSpecSeeds();
   ControlFileSeeds();
   ResourceConfigSeeds();
+  BmpSeeds();
+  KvresSeeds();
   return 0;
 }

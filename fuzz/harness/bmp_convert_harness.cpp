@@ -1,0 +1,207 @@
+// A BMP file through LoadBmp and the whole conversion into a resource file.
+// The model: a file loads only with "BM", compression 0 and 8 or 24 bits
+// per pixel; every channel of the frame is 0..63; a loaded file becomes
+// member id + 20000 (256 colours) and, without option V, member id (16
+// colours), each decoding to a picture of its kind in which the 256-colour
+// pixels never use the entries 10 to 47, the 16-colour rows leave the high
+// half of their last byte 0, and every palette extension channel is
+// 0..63. Converting another picture in between changes nothing of a
+// picture's members, and the quick palette builder agrees with the plain
+// rules.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/progress.h"
+#include "harness_support.h"
+#include "picture/bmp_input.h"
+#include "picture/converter.h"
+#include "picture/palette_builder.h"
+#include "picture/picture_member.h"
+#include "resource/resource_reader.h"
+#include "resource/resource_writer.h"
+#include "support/memory_stream.h"
+
+namespace pictorix::fuzz {
+namespace {
+
+constexpr std::int16_t kEntryId = 1015;
+constexpr char kFileName[] = "fuzz.bmp";
+
+std::uint32_t FieldU32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
+  }
+  return value;
+}
+
+bool MayLoad(std::string_view file) {
+  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return false;
+  const auto bits = static_cast<unsigned>(static_cast<std::uint8_t>(file[28]) |
+                                          (static_cast<std::uint8_t>(file[29]) << 8));
+  return FieldU32(file, 30) == 0 && (bits == 8 || bits == 24);
+}
+
+// A small picture of many colours, converted before a second conversion
+// of the fuzzed file: it leaves its own palette entries and cube cache
+// behind.
+const std::string& OtherPicture() {
+  static const std::string bmp = [] {
+    constexpr int kSide = 16;
+    constexpr int kStride = kSide * 3;
+    std::string file(54 + kStride * kSide, '\0');
+    const auto put32 = [&file](std::size_t at, std::uint32_t value) {
+      for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, kSide);
+    put32(22, kSide);
+    file[26] = 1;
+    file[28] = 24;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const std::size_t at = 54 + static_cast<std::size_t>(y * kStride + x * 3);
+        file[at] = static_cast<char>(x * 16);
+        file[at + 1] = static_cast<char>(y * 16);
+        file[at + 2] = static_cast<char>((x * y) & 0xFF);
+      }
+    }
+    return file;
+  }();
+  return bmp;
+}
+
+// The conversion of `file` into a fresh resource file; its bytes.
+std::string ConvertToResourceFile(PictureConverter& converter, const std::string& file,
+                                  OptionFlags options, std::string& messages) {
+  auto bytes = std::make_shared<std::string>();
+  auto writer = ResourceWriter::Create(std::make_unique<SharedBytesStream>(bytes));
+  Expect(writer != nullptr, "the writer is built");
+  RecordingConsole console;
+  ProgressDisplay progress(console);
+  testing::MemoryStream input(file);
+  converter.ConvertPicture(input, kEntryId, kFileName, *writer, progress, options);
+  Expect(writer->Done(), "the resource file is completed");
+  messages = console.Output();
+  return *bytes;
+}
+
+void CheckPalette(std::span<const std::uint8_t> extension, std::string_view what) {
+  for (const std::uint8_t channel : extension) {
+    Expect(channel <= 63, std::string(what) + ": palette channels are 0..63");
+  }
+}
+
+void CheckPicture(const std::vector<std::uint8_t>& picture, PictureKind kind) {
+  Expect(IdentifyPicture(picture) == kind, "the member holds a picture of its kind");
+  if (kind == PictureKind::Colours256) {
+    CheckPalette(std::span(picture).subspan(kPictureHeaderSize, kPaletteExtension256Bytes),
+                 "256 colours");
+    for (std::size_t i = kPictureHeaderSize + kPaletteExtension256Bytes; i < picture.size(); ++i) {
+      const std::uint8_t index = picture[i];
+      Expect(index < 10 || index == 15 || index >= 48,
+             "256-colour pixels never use the per-picture 16-colour slots or the repeats");
+    }
+    return;
+  }
+  CheckPalette(std::span(picture).subspan(kPictureHeaderSize, kPaletteExtension16Bytes),
+               "16 colours");
+  const std::size_t pixels = kPictureHeaderSize + kPaletteExtension16Bytes;
+  for (std::size_t row = 0; row < kFrameHeight; ++row) {
+    const std::uint8_t last = picture[pixels + row * kPixels16RowBytes + kPixels16RowBytes - 1];
+    Expect((last & 0xF0) == 0, "the high half of a 16-colour row's last byte is 0");
+  }
+}
+
+void CheckResourceFile(const std::string& file, bool loaded, OptionFlags options) {
+  auto reader = ResourceReader::Create(std::make_unique<testing::MemoryStream>(file));
+  Expect(reader != nullptr && file.substr(0, 2) == "RZ", "a complete resource file");
+  std::vector<std::uint16_t> ids;
+  for (const DirectoryEntry& entry : reader->Directory()) ids.push_back(entry.id);
+  std::vector<std::uint16_t> expected;
+  if (loaded) expected.push_back(kEntryId + kColour256IdOffset);
+  if (loaded && (options & kOptionNo16Colour) == 0) expected.push_back(kEntryId);
+  Expect(ids == expected, "the members of a converted picture");
+  for (const DirectoryEntry& entry : reader->Directory()) {
+    Expect(entry.position <= file.size() && entry.length <= file.size() - entry.position,
+           "members lie inside the file");
+    const auto* start = reinterpret_cast<const std::uint8_t*>(file.data()) + entry.position;
+    const MemberDecodeResult decoded = DecodePictureMember({start, entry.length});
+    Expect(decoded.status == MemberDecodeStatus::Ok, "the member decodes exactly");
+    CheckPicture(decoded.bytes,
+                 entry.id == kEntryId ? PictureKind::Colours16 : PictureKind::Colours256);
+  }
+}
+
+// The quick palette builder and the plain rules, on the same frame. The
+// plain rules scan the whole cube per candidate, so only frames of few
+// colours are compared; fuzzed frames of many colours reach the same code.
+void ComparePaletteBuilders(const PixelFrame& frame) {
+  static ColourCube quick;
+  static ColourCube plain;
+  CountColours(frame, quick);
+  int occupied = 0;
+  for (int cell = 0; cell < ColourCube::kSide * ColourCube::kSide * ColourCube::kSide; ++cell) {
+    occupied += quick.Data()[cell] > 0 ? 1 : 0;
+  }
+  if (occupied > 64) return;
+  CountColours(frame, plain);
+  PictureColours quickColours;
+  PictureColours plainColours;
+  BuildPalettes(quick, quickColours);
+  BuildPalettesLiteral(plain, plainColours);
+  Expect(quickColours.paletteCount == plainColours.paletteCount &&
+             quickColours.palette == plainColours.palette,
+         "the quick palette builder chooses what the plain rules choose");
+  Expect(std::equal(quick.Data(), quick.Data() + 32 * 32 * 32, plain.Data()),
+         "both palette builders leave the same cube");
+}
+
+}  // namespace
+
+void FuzzBmpConversion(Bytes data) {
+  static PictureConverter converter;
+  const std::string file = AsText(data);
+  // Option V for inputs of odd length: the 16-colour picture is left out.
+  const OptionFlags options =
+      data.size() % 2 == 1 ? kOptionShips | kOptionNo16Colour : kOptionShips;
+
+  PixelFrame frame{};
+  RecordingConsole console;
+  ProgressDisplay progress(console);
+  testing::MemoryStream input(file);
+  const bool loaded = LoadBmp(input, kFileName, frame, progress);
+  Expect(!loaded || MayLoad(file), "only an uncompressed 8- or 24-bit BMP loads");
+  if (loaded) {
+    Expect(std::all_of(frame.begin(), frame.end(), [](std::uint8_t c) { return c <= 63; }),
+           "frame channels are 0..63");
+    ComparePaletteBuilders(frame);
+  } else {
+    const std::string& text = console.Output();
+    Expect(text.find("  . `fuzz.bmp' is not a BMP file -- skipped") != std::string::npos ||
+               text.find("  . `fuzz.bmp' has an unsupported bit depth -- skipped") !=
+                   std::string::npos,
+           "a refused file is reported on the message line");
+  }
+
+  std::string messages;
+  const std::string first = ConvertToResourceFile(converter, file, options, messages);
+  CheckResourceFile(first, loaded, options);
+  // A third of the inputs (by length, apart from the choice of option V)
+  // are converted again after another picture, which doubles their cost.
+  if (!loaded || data.size() % 3 != 0) return;
+  std::string ignored;
+  ConvertToResourceFile(converter, OtherPicture(), options, ignored);
+  const std::string again = ConvertToResourceFile(converter, file, options, ignored);
+  Expect(again == first, "nothing of one picture reaches the next");
+}
+
+}  // namespace pictorix::fuzz

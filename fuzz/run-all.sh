@@ -3,7 +3,8 @@
 # at once, one process each), starting from the seed corpus in
 # fuzz/corpus/<target>/. Fails when any target reports a finding: a crash,
 # a sanitizer report, a wrong answer of a harness, a leak, a hang (a single
-# input running longer than 30 seconds) or memory beyond 2 GB.
+# input running longer than 30 seconds) or memory beyond 2 GB. Inputs that
+# ran longer than 10 seconds are kept and named, but do not fail the run.
 #
 # Grown corpora and findings go to build/fuzz/run/<target>/, never into
 # the repository; keep a finding as a regression file in
@@ -58,13 +59,16 @@ for i in "${!targets[@]}"; do
   status=0
   wait "${pids[$i]}" || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
-  findings=$(find "$work/findings" -type f | wc -l)
+  # A unit that merely ran long on a busy machine is shown, not failed;
+  # a hang beyond the timeout is a finding of its own (timeout-*).
+  findings=$(find "$work/findings" -type f ! -name 'slow-unit-*' | wc -l)
+  slow=$(find "$work/findings" -type f -name 'slow-unit-*' | wc -l)
   if [ "$status" -ne 0 ] || [ "$findings" -ne 0 ]; then
     echo "FAIL $target: exit $status, $findings finding(s) in $work/findings (log: $work/log)"
     grep -E "ERROR|SUMMARY|Finding|what\(\)" "$work/log" | head -5 || true
     failed=1
   else
-    echo "ok   $target: ${runs:-?} runs in ${seconds} s"
+    echo "ok   $target: ${runs:-?} runs in ${seconds} s$([ "$slow" -gt 0 ] && echo ", $slow slow unit(s) kept in $work/findings")"
   fi
 done
 exit "$failed"

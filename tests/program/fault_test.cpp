@@ -135,10 +135,12 @@ TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWas) {
                        "PICTORIX: warning: Can't create file `kv-res.cfg'.\n"
                        "All done.\n"))
       << run.output;
-  const Entries after = Snapshot(korvath.path());
+  Entries after = Snapshot(korvath.path());
   // The output file is complete; everything else, kv-res.cfg included, is
   // as it was, and no temporary file is left.
   EXPECT_EQ(SignatureOf(after, "bmps.res"), "RZ");
+  EXPECT_EQ(testing::MemberIds(after["bmps.res"]),
+            (std::vector<int>{21001, 1001, 21002, 1002, 21003, 1003}));
   EXPECT_EQ(Without(after, "bmps.res"), Without(before, "bmps.res"));
 }
 
@@ -187,6 +189,7 @@ TEST(Faults, BmpWithoutReadPermissionIsSkippedAndTheOthersConverted) {
   EXPECT_TRUE(EndsWith(run.output, "All done.\n"));
   Entries after = Snapshot(korvath.path());
   EXPECT_EQ(SignatureOf(after, "bmps.res"), "RZ");
+  EXPECT_EQ(testing::MemberIds(after["bmps.res"]), (std::vector<int>{21001, 1001, 21003, 1003}));
   EXPECT_EQ(after["kv-res.cfg"], kPlayerConfig + kRegisteredLine);
   after.erase("kv-res.cfg");
   Entries unchanged = before;
@@ -228,6 +231,8 @@ TEST(Faults, NamesWithBytesAbove127) {
   Entries after = Snapshot(run.path());
   const std::string output = korvath + "/bild\xFC.res";
   EXPECT_EQ(SignatureOf(after, output), "RZ");
+  EXPECT_EQ(testing::MemberIds(after[output]),
+            (std::vector<int>{21001, 1001, 21002, 1002, 21004, 1004}));
   const std::string config = korvath + "/kv-res.cfg";
   EXPECT_EQ(after[config],
             kPlayerConfig + "bild\xFC.res        ; Pictures converted with PICTORIX.EXE\r\n");

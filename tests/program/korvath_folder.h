@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,6 +52,22 @@ inline std::string FlatBmp24(std::uint32_t width, std::uint32_t height, std::uin
   return bmp;
 }
 
+// A 24-bit BMP of width x height pixels in gradients of every channel, so
+// that its conversion has many colours to choose from.
+inline std::string GradientBmp24(std::uint32_t width, std::uint32_t height) {
+  std::string bmp = FlatBmp24(width, height, 0, 0, 0);
+  const std::uint32_t stride = (3 * width + 3) / 4 * 4;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t at = 54 + y * stride + 3 * x;
+      bmp[at] = static_cast<char>(x * 255 / width);
+      bmp[at + 1] = static_cast<char>(y * 255 / height);
+      bmp[at + 2] = static_cast<char>((x * y) & 0xFF);
+    }
+  }
+  return bmp;
+}
+
 // kv.res with ships 1001 to 1000 + count (pictures vpl1.bmp ...).
 inline std::string KvResWithShips(int count) {
   std::vector<DirectoryEntry> directory;
@@ -61,7 +78,8 @@ inline std::string KvResWithShips(int count) {
 }
 
 // Every file, link and folder below `root`, by relative name: a file's
-// bytes, a link's target, "<dir>".
+// bytes (for a file of more than a megabyte its size and a hash of its
+// bytes, to keep the snapshot small), a link's target, "<dir>".
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
   namespace fs = std::filesystem;
   std::map<std::string, std::string> entries;
@@ -73,7 +91,12 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
     } else if (it->is_directory()) {
       entries[name] = "<dir>";
     } else {
-      entries[name] = ReadFileBytes(it->path());
+      std::string bytes = ReadFileBytes(it->path());
+      if (bytes.size() > (1u << 20)) {
+        bytes = std::to_string(bytes.size()) + " bytes, hash " +
+                std::to_string(std::hash<std::string>{}(bytes));
+      }
+      entries[name] = std::move(bytes);
     }
   }
   return entries;

@@ -54,15 +54,17 @@ TEST(LargeInput, HullFileOfAMillionRecords) {
   korvath.Write("kv-res.cfg", kPlayerConfig);
   // Every picture number 0 to 255 many times over; every 100,000th hull
   // has an invalid number; and a piece too short for a record at the end.
-  constexpr int kRecords = 1'000'000;
-  std::string hulls;
-  hulls.reserve(kRecords * 60 + 59);
-  for (int i = 0; i < kRecords; ++i) {
-    const bool invalid = i % 100'000 == 99'999;
-    hulls += testing::HullRecord("Hull", static_cast<std::int16_t>(invalid ? 300 : i % 256));
+  {
+    constexpr int kRecords = 1'000'000;
+    std::string hulls;
+    hulls.reserve(kRecords * 60 + 59);
+    for (int i = 0; i < kRecords; ++i) {
+      const bool invalid = i % 100'000 == 99'999;
+      hulls += testing::HullRecord("Hull", static_cast<std::int16_t>(invalid ? 300 : i % 256));
+    }
+    hulls += std::string(59, '\x01');
+    korvath.Write("hullspec.dat", hulls);
   }
-  hulls += std::string(59, '\x01');
-  korvath.Write("hullspec.dat", hulls);
   const Entries before = Snapshot(korvath.path());
 
   const ProgramRun run =

@@ -110,5 +110,17 @@ TEST_F(ConversionRun, UnwritableOutputFileEndsTheRunBeforeAnythingIsRegistered) 
   EXPECT_FALSE(korvath.Exists("kv-res.cfg"));
 }
 
+TEST_F(ConversionRun, FailedWritesEndTheRunAndLeaveTheFileUnfinished) {
+  // A full disk: every write of the output file comes short.
+  std::filesystem::create_symlink("/dev/full", korvath / "pics.res");
+  EXPECT_EQ(Run("C"), 1);
+  const std::string tail = "- Registering file with KVH...\nPICTORIX: Error writing output file `" +
+                           korvath.DosText() + "pics.res'\n";
+  const std::string& out = console.Output();
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_FALSE(korvath.Exists("kv-res.cfg")) << "nothing is registered";
+}
+
 }  // namespace
 }  // namespace pictorix

@@ -58,6 +58,8 @@ for i in "${!targets[@]}"; do
   work="$run/$target"
   status=0
   wait "${pids[$i]}" || status=$?
+  # The harnesses' scratch folder, left behind when a target crashed.
+  rm -rf "/dev/shm/pictorix-fuzz-${pids[$i]}" "${TMPDIR:-/tmp}/pictorix-fuzz-${pids[$i]}"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
   # A unit that merely ran long on a busy machine is shown, not failed;
   # a hang beyond the timeout is a finding of its own (timeout-*).

@@ -5,6 +5,8 @@
 // code, the message and everything on disk afterwards: nothing of the
 // player's may be lost.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -84,6 +86,34 @@ TEST(Faults, OutputOnAFullDeviceIsReportedAndNothingIsRegistered) {
   // The link still names the device, kv-res.cfg is the player's, and no
   // file was added.
   EXPECT_EQ(Snapshot(korvath.path()), before);
+}
+
+// The disk fills up in the middle of the output file: the writes beyond
+// the process's file size limit come short, as on a full disk.
+TEST(Faults, DiskThatFillsUpMidwayLeavesTheFileUnfinished) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  // Pictures of many colours, whose members are some kilobytes each.
+  korvath.Write("bmp/vpl1.bmp", testing::GradientBmp24(105, 93));
+  const Entries before = Snapshot(korvath.path());
+
+  constexpr rlim_t kRoom = 6000;  // the first picture's members do not fit
+  const testing::ChildRun child = testing::RunInChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kRoom, kRoom};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+    const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+    const bool written = ::write(STDOUT_FILENO, run.output.data(), run.output.size()) ==
+                         static_cast<ssize_t>(run.output.size());
+    _exit(written ? run.exitCode : 121);
+  });
+  EXPECT_EQ(child.exitCode, 1);
+  EXPECT_TRUE(EndsWith(child.output, "PICTORIX: Error writing output file `.\\bmps.res'\n"))
+      << child.output;
+  Entries after = Snapshot(korvath.path());
+  EXPECT_EQ(SignatureOf(after, "bmps.res"), "rz");
+  EXPECT_EQ(after["bmps.res"].size(), kRoom) << "written up to the limit";
+  EXPECT_EQ(Without(after, "bmps.res"), before) << "kv-res.cfg untouched";
 }
 
 TEST(Faults, ReadOnlyKorvathFolderEndsTheRunBeforeAnythingIsWritten) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,12 +66,28 @@ void PutU32(std::string& out, std::uint32_t value);
 // The result of running a program of this project in a child process.
 struct ProgramRun {
   int exitCode = -1;
+  // What the program wrote, with each console line end (CR LF on Windows)
+  // given as LF, so that expected texts are the same on every system.
   std::string output;
+  // Exactly the bytes that the program wrote.
+  std::string rawOutput;
 };
 
 // Runs `binary` with `args` in `workingDir`, feeding `input` to its
 // standard input; standard output is captured.
 ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
                       const std::filesystem::path& workingDir, std::string_view input = "");
+
+// The number of this process, as the system knows it.
+unsigned long CurrentProcessId();
+
+// A name that opens as a pipe with no writer yet: a FIFO made in `dir` on
+// POSIX, a named pipe on Windows whose other end stays open until the test
+// program ends. None when the host cannot make one.
+std::optional<std::string> MakePipeToOpen(const ScratchDir& dir, std::string_view name);
+
+// False on hosts whose file names match without regard to case (Windows,
+// and macOS as usually set up): there "kv.res" and "KV.RES" are one file.
+bool HostNamesAreCaseSensitive();
 
 }  // namespace pictorix::testing

@@ -48,7 +48,7 @@ void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
   dialogue.Prompt(" KVH Directory", settings.hostDirectory);
   dialogue.Prompt(" Source Directory", settings.sourceDirectory);
   WriteOptionsMenu(console);
-  settings.optionLetters = "S";
+  settings.optionLetters.assign(1, 'S');  // the default shown at its prompt
   dialogue.Prompt(" Choose options", settings.optionLetters);
 
   // From here on every file path is a directory text plus a file name.

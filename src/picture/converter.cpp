@@ -1,10 +1,88 @@
-// Not yet built.
 #include "picture/converter.h"
 
+#include <array>
+#include <cstddef>
+
+#include "picture/bmp_input.h"
+#include "picture/colour_distance.h"
+#include "picture/dither.h"
+#include "picture/palette_builder.h"
+#include "picture/picture_encoder.h"
+#include "picture/picture_member.h"
+#include "picture/picture_types.h"
+
 namespace pictorix {
-struct PictureConverter::WorkingData {};
-PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {}
+namespace {
+
+// The per-picture palette entries as stored: red, green, blue per entry.
+template <std::size_t kCount>
+std::array<std::uint8_t, kCount * 3> PaletteExtension(const Palette256& palette,
+                                                      std::size_t first) {
+  std::array<std::uint8_t, kCount * 3> bytes{};
+  for (std::size_t k = 0; k < kCount; ++k) {
+    const Rgb& c = palette[first + k];
+    bytes[k * 3 + 0] = c.red;
+    bytes[k * 3 + 1] = c.green;
+    bytes[k * 3 + 2] = c.blue;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// Single instances reused for every picture.
+struct PictureConverter::WorkingData {
+  PixelFrame frame{};
+  ColourCube cube;
+  PictureColours colours;
+  Pixels256 pixels256{};
+  Pixels16 pixels16{};
+  PictureEncoder encoder;
+};
+
+PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {
+  CurveTable();  // built now, not in the middle of the first picture
+}
+
 PictureConverter::~PictureConverter() = default;
-void PictureConverter::ConvertPicture(Stream&, std::int16_t, std::string_view, ResourceWriter&,
-                                      ProgressDisplay&, OptionFlags) {}
+
+void PictureConverter::ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
+                                      ResourceWriter& output, ProgressDisplay& progress,
+                                      OptionFlags options) {
+  WriterSink sink(output);
+  ConvertPicture(input, id, fileName, sink, progress, options);
+}
+
+void PictureConverter::ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
+                                      MemberSink& sink, ProgressDisplay& progress,
+                                      OptionFlags options) {
+  WorkingData& w = *work_;
+  if (!LoadBmp(input, fileName, w.frame, progress)) return;
+  const auto entryId = static_cast<std::uint16_t>(id);
+
+  progress.StageLetter('c');
+  CountColours(w.frame, w.cube);
+  progress.StageLetter('a');
+  BuildPalettes(w.cube, w.colours);
+  progress.StageLetter('d');
+  Dither256(w.frame, w.colours, w.cube, w.pixels256);
+
+  progress.StageLetter('w');
+  {
+    const auto header = MakePictureHeader(PictureKind::Colours256);
+    const auto extension = PaletteExtension<64>(w.colours.palette, 192);
+    w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours256),
+                           {header, extension, w.pixels256});
+  }
+  if ((options & kOptionNo16Colour) != 0) return;
+
+  progress.StageLetter('v');
+  Dither16(w.frame, w.colours, w.pixels16);
+  progress.StageLetter('w');
+  const auto header = MakePictureHeader(PictureKind::Colours16);
+  const auto extension = PaletteExtension<5>(w.colours.palette, 10);
+  w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours16),
+                         {header, extension, w.pixels16});
+}
+
 }  // namespace pictorix

@@ -14,9 +14,11 @@
 
 namespace pictorix {
 
+class MemberSink;
+
 class PictureConverter {
  public:
-  // Allocates the working tables (the colour cube, the curve table); done
+  // Allocates the working tables (the colour cube, the pixel arrays); done
   // once at start-up, before the banner.
   PictureConverter();
   ~PictureConverter();
@@ -28,6 +30,9 @@ class PictureConverter {
   // display's message line and skipped.
   void ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
                       ResourceWriter& output, ProgressDisplay& progress, OptionFlags options);
+  // The same with the members going to any sink.
+  void ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName, MemberSink& output,
+                      ProgressDisplay& progress, OptionFlags options);
 
  private:
   struct WorkingData;

@@ -1,5 +1,11 @@
 // Error-diffusion dithering of the working frame into the two pixel arrays.
+// Pixels are visited row by row from the top, left to right; each takes the
+// nearest palette entry, and a quarter of each channel's remaining error
+// goes to the right neighbour, the one below and the one below left.
 #pragma once
+
+#include <array>
+#include <cstdint>
 
 #include "picture/palette_builder.h"
 #include "picture/picture_types.h"
@@ -13,5 +19,25 @@ void Dither256(const PixelFrame& frame, const PictureColours& colours, ColourCub
 
 // Nearest of the 16 entries, no cache.
 void Dither16(const PixelFrame& frame, const PictureColours& colours, Pixels16& pixels);
+
+// One row of 105 pixels, red, green, blue, laid out like a frame row.
+using DitherRow = std::array<std::uint8_t, kFrameRowBytes>;
+
+// The row being converted, with the errors it has received, and the row
+// below it, receiving errors. The frame itself is never changed.
+struct DitherRows {
+  DitherRow currentRow{};
+  DitherRow nextRow{};
+};
+
+// value + error, kept within 0..63.
+std::uint8_t AddClamped(std::uint8_t value, int error);
+
+// Passes a quarter of the difference between `value`, channel `channel`
+// (0 red, 1 green, 2 blue) of the pixel at `column`, and that channel of
+// palette entry `index` to the right neighbour and to the pixels below and
+// below left; shares that would leave the row are dropped.
+void SpreadError(DitherRows& rows, const Palette256& palette, int value, int index, int column,
+                 int channel);
 
 }  // namespace pictorix

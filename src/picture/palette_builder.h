@@ -46,7 +46,29 @@ struct PictureColours {
 void CountColours(const PixelFrame& frame, ColourCube& cube);
 
 // Fills the per-picture entries of both palettes and leaves the cube as the
-// dithering expects it.
+// dithering expects it: a cell made into a 256-colour entry holds minus its
+// index, another chosen cell 0, a cell never chosen its count. Candidates
+// come in the order of FindFullestCell, without a scan per candidate.
 void BuildPalettes(ColourCube& cube, PictureColours& colours);
+
+// The same result by the plain rules: a full scan of the cube for every
+// candidate and a distance to every entry. The reference that BuildPalettes
+// is checked and measured against.
+void BuildPalettesLiteral(ColourCube& cube, PictureColours& colours);
+
+struct FullestCell {
+  int count = 0;  // 0: no cell holds a positive count
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+};
+
+// The cell with the highest positive count; among equal counts the first
+// with red as the outer, green as the middle, blue as the inner index.
+FullestCell FindFullestCell(const ColourCube& cube);
+
+// The colour that stands for a cell: index * 63 / 31 per channel, twice the
+// index for 0..30 and 63 for 31.
+Rgb CellColour(int red, int green, int blue);
 
 }  // namespace pictorix

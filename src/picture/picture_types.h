@@ -10,11 +10,11 @@ namespace pictorix {
 
 inline constexpr int kFrameWidth = 105;
 inline constexpr int kFrameHeight = 93;
-inline constexpr std::size_t kFrameRowBytes = kFrameWidth * 3;                 // 315
-inline constexpr std::size_t kFrameBytes = kFrameRowBytes * kFrameHeight;       // 29,295
-inline constexpr std::size_t kPixels256Bytes = kFrameWidth * kFrameHeight;      // 9765
-inline constexpr std::size_t kPixels16RowBytes = (kFrameWidth + 1) / 2;         // 53
-inline constexpr std::size_t kPixels16Bytes = kPixels16RowBytes * kFrameHeight; // 4929
+inline constexpr std::size_t kFrameRowBytes = kFrameWidth * 3;                   // 315
+inline constexpr std::size_t kFrameBytes = kFrameRowBytes * kFrameHeight;        // 29,295
+inline constexpr std::size_t kPixels256Bytes = kFrameWidth * kFrameHeight;       // 9765
+inline constexpr std::size_t kPixels16RowBytes = (kFrameWidth + 1) / 2;          // 53
+inline constexpr std::size_t kPixels16Bytes = kPixels16RowBytes * kFrameHeight;  // 4929
 
 // Rows top to bottom, pixels left to right, each red, green, blue.
 using PixelFrame = std::array<std::uint8_t, kFrameBytes>;

@@ -1,6 +1,13 @@
-// Makes a resource file on a new, empty stream: a provisional "rz" header
-// at once, the members one after another, and at Done the directory and the
-// final "RZ" header.
+// Makes a resource file (see resource_format.h) on a new, empty stream: a
+// provisional "rz" header at once, the members one after another, and at
+// Done the directory and the final "RZ" header. Meanwhile the directory is
+// kept in memory in a chain of blocks of 64 entries.
+//
+// Bytes are accepted only while a member is open, so every byte between the
+// header and the directory belongs to exactly one member: before the first
+// OpenMember, after OpenMember(0) and after a refused OpenMember, Write
+// takes nothing and yields 0. A file is marked complete only when no write
+// to it failed; otherwise it keeps "rz".
 #pragma once
 
 #include <cstdint>
@@ -11,29 +18,55 @@
 namespace pictorix {
 
 class ResourceWriter final : public ResourceReader {
+  struct PassKey {
+    explicit PassKey() = default;
+  };
+
  public:
-  // Writes the provisional header. Yields null (and closes `base`) when no
-  // free memory for the first directory block is to be had.
+  // Writes the provisional header. Yields null (and closes `base`, with
+  // nothing written) when no free memory for the first directory block is
+  // to be had, or when `base` is null. The writer owns `base` either way.
   static std::unique_ptr<ResourceWriter> Create(std::unique_ptr<Stream> base);
-  // Without Done the file keeps its "rz" header: it is closed, not completed.
+  ResourceWriter(PassKey, std::unique_ptr<Stream> base);
+  // Without Done the file is closed but never completed: it keeps its "rz"
+  // header and has no directory.
   ~ResourceWriter() override;
 
-  // Closes the open member's entry and begins a new one at the end of the
-  // file. False when memory for a further directory block is lacking.
+  // Closes the open member's entry and begins a new member at the end of
+  // the file. The id of the member just begun opens it again from its
+  // start. Id 0 closes the open member and opens none. False (and no member
+  // open) when memory for a further directory block is lacking, when the
+  // directory is full (65535 entries), or after Done.
   bool OpenMember(std::uint16_t id) override;
 
+  // Writes to the open member at the current position; yields 0 while no
+  // member is open. A write that comes short keeps the file from being
+  // completed.
   std::uint16_t Write(const void* buffer, std::uint16_t count) override;
+  // The bytes of the open member so far.
   std::int32_t GetSize() override;
 
   // Appends the directory, writes the final header and closes the file.
-  // The "RZ" header is written only when no write of the file failed;
-  // yields true exactly then.
+  // The "RZ" header is written only when no write of the file failed (none
+  // through the writer, no error recorded in the writer or its stream, none
+  // of Done's own); yields true exactly then. Afterwards the writer takes
+  // nothing more.
   bool Done();
 
  private:
-  explicit ResourceWriter(std::unique_ptr<Stream> base);
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  struct DirectoryBlock;
+
+  // The file's size now, as a position; 0 when the stream cannot tell.
+  std::int64_t FileEnd();
+  // Fixes the length of the member begun last: it runs to `end`.
+  void CloseLastEntry(std::int64_t end);
+  DirectoryEntry* LastEntry();
+
+  std::unique_ptr<DirectoryBlock> first_block_;
+  DirectoryBlock* last_block_ = nullptr;
+  std::uint32_t entry_total_ = 0;
+  bool member_open_ = false;
+  bool write_failed_ = false;
 };
 
 }  // namespace pictorix

@@ -1,7 +1,93 @@
-// Not yet built.
+// The scan of Korvath's main resource file kv.res: its directory tells
+// which ship, fighter and race-member pictures the game has, and which of
+// them are only the placeholder picture (they share the data of member 100).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "resource/resource_reader.h"
+#include "stream/dos_stream.h"
 #include "todo/sources.h"
+#include "util/fatal.h"
+#include "util/text.h"
 
 namespace pictorix {
-void ScanHostResources(std::string_view, OptionFlags, TodoList&) {}
-void WalkDirectory(const std::vector<DirectoryEntry>&, OptionFlags, TodoList&) {}
+namespace {
+
+constexpr std::uint16_t kPlaceholderId = 100;
+constexpr std::uint16_t kFirstMemberId = 201;  // race 1
+constexpr std::uint16_t kLastMemberId = 211;   // race 11
+constexpr std::uint16_t kFirstShipId = 1000;   // picture number 0: nothing to convert
+constexpr std::uint16_t kLastShipId = 1999;
+constexpr std::uint16_t kNotAShipId = 1200;      // inside the ship range, but no ship
+constexpr std::uint16_t kFirstFighterId = 4001;  // race 1
+constexpr std::uint16_t kLastFighterId = 4011;   // race 11
+
+// No data position of a real file reaches this value, so before the first
+// member 100 nothing counts as a placeholder.
+constexpr std::uint32_t kNoPlaceholder = 0xFFFFFFFF;
+
+struct RacePictures {
+  std::uint8_t memberPicture;
+  std::uint8_t fighterPicture;
+};
+
+// Races 1 to 11. Races 3 and 4 fly the same fighter.
+constexpr std::array<RacePictures, 11> kRaceTable = {{{22, 34},
+                                                      {44, 81},
+                                                      {53, 82},
+                                                      {70, 82},
+                                                      {75, 80},
+                                                      {91, 92},
+                                                      {95, 96},
+                                                      {116, 111},
+                                                      {127, 125},
+                                                      {139, 130},
+                                                      {150, 145}}};
+
+}  // namespace
+
+void WalkDirectory(const std::vector<DirectoryEntry>& directory, OptionFlags options,
+                   TodoList& todo) {
+  const bool ships = (options & kOptionShips) != 0;
+  const bool fighters = (options & kOptionFighters) != 0;
+  const bool members = (options & kOptionRaceMembers) != 0;
+  const bool missing = (options & kOptionPlaceholders) != 0;
+
+  std::uint32_t placeholderPosition = kNoPlaceholder;
+  for (const DirectoryEntry& entry : directory) {
+    unsigned picture = 0;
+    // Decided before the id is looked at, against the nearest member 100
+    // before this entry.
+    const bool placeholder = missing && entry.position == placeholderPosition;
+    const std::uint16_t id = entry.id;
+    if (id == kPlaceholderId) {
+      placeholderPosition = entry.position;
+    } else if (id >= kFirstMemberId && id <= kLastMemberId) {
+      if (placeholder || members) picture = kRaceTable[id - kFirstMemberId].memberPicture;
+    } else if (id == kNotAShipId) {
+      // never listed
+    } else if (id >= kFirstShipId && id <= kLastShipId) {
+      if (placeholder || ships) picture = id - kFirstShipId;
+    } else if (id >= kFirstFighterId && id <= kLastFighterId) {
+      if (placeholder || fighters) picture = kRaceTable[id - kFirstFighterId].fighterPicture;
+    }
+    if (picture != 0) {
+      todo.Add(static_cast<std::int16_t>(id),
+               "vpl" + IntToText(static_cast<std::int32_t>(picture)) + ".bmp");
+    }
+  }
+}
+
+void ScanHostResources(std::string_view hostDirectory, OptionFlags options, TodoList& todo) {
+  const std::string directory(hostDirectory);
+  auto file = std::make_unique<DosStream>(ShortText(directory + "kv.res"), kOpenReadOnly);
+  if (file->Status() != StatusOk) Fatal("Unable to open KV.RES in `" + directory + "'");
+  // The reader owns the file from here on and closes it when it goes.
+  const std::unique_ptr<ResourceReader> reader = ResourceReader::Create(std::move(file));
+  if (!reader) Fatal("Out of memory.");
+  WalkDirectory(reader->Directory(), options, todo);
+}
+
 }  // namespace pictorix

@@ -1,9 +1,73 @@
-// Not yet built.
+// The game's hull file "hullspec.dat": fixed records without
+// a header, as many as the file size divided by 60; a shorter piece at the
+// end is no record.
+//
+//   offset 0   30 bytes  hull name; characters of code 32 or below at its
+//                        end are padding, not part of the name
+//   offset 30   2 bytes  picture number, signed 16-bit, little-endian;
+//                        0 to 255 names ship picture 1000 + number
+//   offset 32  28 bytes  further hull data, not read here
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "stream/dos_stream.h"
 #include "todo/sources.h"
+#include "util/fatal.h"
+#include "util/text.h"
 
 namespace pictorix {
-void ReadHullSpecification(Dialogue& dialogue, TodoList&) {
-  std::string name = "hullspec.dat";
-  dialogue.Prompt(" Name of hullspec file", name);
+namespace {
+
+constexpr char kHullSpecName[] = "hullspec.dat";
+constexpr std::uint16_t kRecordSize = 60;
+constexpr std::size_t kNameSize = 30;
+constexpr std::size_t kPictureOffset = 30;
+constexpr std::int16_t kHighestPicture = 255;
+constexpr std::int16_t kFirstShipId = 1000;
+
+using HullRecord = std::array<unsigned char, kRecordSize>;
+
+std::string HullName(const HullRecord& record) {
+  std::string name(record.begin(), record.begin() + kNameSize);
+  // Compared as unsigned bytes: letters above 127 belong to the name.
+  while (!name.empty() && static_cast<unsigned char>(name.back()) <= 32) name.pop_back();
+  return name;
 }
+
+std::int16_t PictureNumber(const HullRecord& record) {
+  const auto bits =
+      static_cast<std::uint16_t>(record[kPictureOffset] | (record[kPictureOffset + 1] << 8));
+  return static_cast<std::int16_t>(bits);
+}
+
+}  // namespace
+
+void ReadHullSpecification(Dialogue& dialogue, TodoList& todo) {
+  std::string name = kHullSpecName;
+  dialogue.Prompt(" Name of hullspec file", name);
+
+  DosStream file(name, kOpenReadOnly);
+  if (file.Status() != StatusOk) {
+    // The user may have named the directory that holds the file.
+    std::string joined = name;
+    JoinPath(joined, kHullSpecName);
+    file.Reopen(joined, kOpenReadOnly);
+    if (file.Status() != StatusOk) Fatal("Can't open file `" + joined + "'");
+  }
+
+  // The end of the file and a read error both end the records.
+  HullRecord record{};
+  while (file.Read(record.data(), kRecordSize) == kRecordSize) {
+    const std::int16_t picture = PictureNumber(record);
+    if (picture < 0 || picture > kHighestPicture) {
+      dialogue.Warning("Hull `" + HullName(record) + "' has invalid picture id " +
+                       IntToText(picture) + " -- ignored");
+      continue;
+    }
+    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture),
+             "vpl" + IntToText(picture) + ".bmp");
+  }
+}
+
 }  // namespace pictorix

@@ -1,5 +1,5 @@
 // The three sources of the to-do list, in the order the driver runs them:
-// the hull specification file (option H), the control file (option C) and
+// the game's hullspec.dat (option H), the control file (option C) and
 // the scan of kv.res (always).
 #pragma once
 

@@ -4,6 +4,7 @@
 // precedence over a later one.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,7 +33,13 @@ class TodoList {
   const std::vector<TodoEntry>& Entries() const { return entries_; }
 
  private:
+  // One bit per 16-bit id, so the duplicate test does not search the list:
+  // sources such as a control file of a million lines stay linear.
+  static constexpr std::size_t kIdCount = 65536;
+  static std::size_t IdIndex(std::int16_t id) { return static_cast<std::uint16_t>(id); }
+
   std::vector<TodoEntry> entries_;
+  std::bitset<kIdCount> listed_;
 };
 
 }  // namespace pictorix

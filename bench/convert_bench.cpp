@@ -1,0 +1,105 @@
+// The whole conversion of one BMP file, as the driver runs it per to-do
+// entry: reading the file, both palettes, both dithering passes and both
+// stored members, on the kinds of picture of picture_bench.cpp.
+//
+//   cmake --preset bench && cmake --build --preset bench
+//   build/bench/bench/pictorix_bench --benchmark_filter=ConvertPicture
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "picture/converter.h"
+#include "picture/picture_encoder.h"
+#include "support/generated_pictures.h"
+#include "support/memory_stream.h"
+
+namespace pictorix {
+namespace {
+
+class SilentConsole final : public Console {
+ public:
+  void Write(std::string_view) override {}
+  std::string ReadLine() override { return ""; }
+  std::string PromptSquare() const override { return "\xFE"; }
+  std::string_view LineEnd() const override { return "\n"; }
+};
+
+// Takes the members and keeps only their size.
+class CountingSink final : public MemberSink {
+ public:
+  bool OpenMember(std::uint16_t) override { return true; }
+  void WriteExact(std::span<const std::uint8_t> bytes) override { stored += bytes.size(); }
+  std::size_t stored = 0;
+};
+
+void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+  for (int k = 0; k < bytes; ++k) out += static_cast<char>(value >> (8 * k) & 0xFF);
+}
+
+// A 105 x 93 24-bit file, bottom row first, of a working frame.
+std::string BmpOf(const PixelFrame& frame) {
+  std::string out = "BM";
+  PutLittleEndian(out, 0, 8);  // file size, reserved
+  PutLittleEndian(out, 54, 4);
+  PutLittleEndian(out, 40, 4);
+  PutLittleEndian(out, kFrameWidth, 4);
+  PutLittleEndian(out, kFrameHeight, 4);
+  PutLittleEndian(out, 1, 2);
+  PutLittleEndian(out, 24, 2);
+  out.resize(54, '\0');
+  for (int y = kFrameHeight - 1; y >= 0; --y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const Rgb c = testing::PixelOf(frame, y, x);
+      out += static_cast<char>(c.blue << 2);
+      out += static_cast<char>(c.green << 2);
+      out += static_cast<char>(c.red << 2);
+    }
+    out += '\0';  // rows of 316 bytes
+  }
+  return out;
+}
+
+struct SourceKind {
+  const char* name;
+  PixelFrame (*make)();
+};
+
+const SourceKind kSourceKinds[] = {
+    {"flat",
+     [] {
+       return testing::FlatPicture({40, 20, 10});
+     }},
+    {"photo_like", [] { return testing::PhotoLikePicture(1); }},
+    {"noise", [] { return testing::NoisePicture(1); }},
+    {"near_base", [] { return testing::NearBasePicture(1); }},
+};
+
+const bool kRegistered = [] {
+  for (const SourceKind& kind : kSourceKinds) {
+    auto file = std::make_shared<const std::string>(BmpOf(kind.make()));
+    benchmark::RegisterBenchmark(
+        (std::string("ConvertPicture/") + kind.name).c_str(),
+        [file](benchmark::State& state) {
+          PictureConverter converter;
+          SilentConsole console;
+          ProgressDisplay progress(console);
+          testing::MemoryStream input(*file);
+          CountingSink sink;
+          for (auto _ : state) {
+            input.Seek(0);
+            converter.ConvertPicture(input, 1234, "pic.bmp", sink, progress, kOptionShips);
+          }
+          benchmark::DoNotOptimize(sink.stored);
+          state.counters["stored_bytes"] = benchmark::Counter(static_cast<double>(sink.stored),
+                                                              benchmark::Counter::kAvgIterations);
+        })
+        ->Unit(benchmark::kMicrosecond);
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace pictorix

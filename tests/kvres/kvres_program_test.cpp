@@ -1,0 +1,61 @@
+// kvres as a program: its command line, usage text and exit codes.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kvres/kvres_fixtures.h"
+#include "support/test_support.h"
+
+namespace pictorix::kvres {
+namespace {
+
+using pictorix::testing::RunProgram;
+using pictorix::testing::ScratchDir;
+
+struct CommandLine {
+  const char* name;
+  std::vector<std::string> arguments;
+  int exitCode;
+  const char* output;
+};
+
+void PrintTo(const CommandLine& c, std::ostream* out) { *out << c.name; }
+
+class KvresProgram : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(KvresProgram, ExitCodeAndMessage) {
+  ScratchDir dir;
+  dir.Write("good.res", testing::GoodFile());
+  const pictorix::testing::ProgramRun run =
+      RunProgram(PICTORIX_KVRES_BINARY, GetParam().arguments, dir.path());
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.output;
+  EXPECT_NE(run.output.find(GetParam().output), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, KvresProgram,
+    ::testing::Values(
+        CommandLine{"NoCommand", {}, 2, "Usage: kvres COMMAND FILE"},
+        CommandLine{"UnknownCommand", {"lsit", "good.res"}, 2, "unknown command `lsit'"},
+        CommandLine{"ListWithoutFile", {"list"}, 2, "wrong number of arguments for list"},
+        CommandLine{"CheckWithTwoFiles", {"check", "a", "b"}, 2, "Usage: kvres"},
+        CommandLine{"ExtractWithoutOutput", {"extract", "good.res", "1001"}, 2, "Usage: kvres"},
+        CommandLine{"SheetWithoutOutput", {"sheet", "good.res"}, 2, "Usage: kvres"},
+        CommandLine{"Help", {"--help"}, 0, "kvres check FILE"},
+        CommandLine{"MissingFile", {"list", "missing.res"}, 1, "kvres: `missing.res': cannot open"},
+        CommandLine{"MissingFileCheck", {"check", "missing.res"}, 1, "cannot open"},
+        CommandLine{"NameTooLong", {"list", std::string(80, 'a')}, 1, "longer than 79 characters"},
+        CommandLine{"List", {"list", "good.res"}, 0, "21001"},
+        CommandLine{"Check", {"check", "good.res"}, 0, "no problems"},
+        CommandLine{"Extract", {"extract", "good.res", "1001", "out.bmp"}, 0, "out.bmp: 16-colour"},
+        CommandLine{"ExtractIntoMissingFolder",
+                    {"extract", "good.res", "1001", "no/such/out.bmp"},
+                    1,
+                    "cannot create `no/such/out.bmp'"},
+        CommandLine{"Sheet", {"sheet", "good.res", "sheet.bmp"}, 0, "sheet.bmp: 2 picture ids"}),
+    [](const ::testing::TestParamInfo<CommandLine>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace pictorix::kvres

@@ -1,0 +1,49 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <new>
+
+#include "support/child_process.h"
+
+namespace pictorix {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PICTORIX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICTORIX_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(OutOfMemoryHandler, EndsTheRunWithItsMessageAndExitCode1) {
+#ifdef PICTORIX_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer's allocator reports huge requests itself";
+#else
+  const testing::ChildRun run = testing::RunInChild([] {
+    InstallOutOfMemoryHandler();
+    // More than any address space holds: the heap cannot satisfy it.
+    volatile std::size_t huge = std::size_t{1} << 60;
+    // Kept in a volatile place, so the compiler cannot drop the allocation.
+    static char* volatile block = nullptr;
+    block = new char[huge];
+    delete[] block;  // not reached
+  });
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, "PICTORIX: Out of memory.\n");
+#endif
+}
+
+TEST(CommandLineParameters, DropsEmptyArgumentsAndTheProgramName) {
+  char program[] = "pictorix";
+  char empty[] = "";
+  char first[] = "c:\\kv";
+  char second[] = "S";
+  char* argv[] = {program, empty, first, empty, second, nullptr};
+  EXPECT_EQ(CommandLineParameters(5, argv), (std::vector<std::string>{"c:\\kv", "S"}));
+}
+
+}  // namespace
+}  // namespace pictorix

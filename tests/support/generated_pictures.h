@@ -1,0 +1,142 @@
+// Working frames made from a seed, for the tests and the benchmarks: the
+// kinds of picture that stress the palette builder and the dithering in
+// different ways. The generator is a small one of its own, so that a seed
+// gives the same picture with every standard library.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "picture/colour_distance.h"
+#include "picture/palette_builder.h"
+#include "picture/picture_types.h"
+
+namespace pictorix::testing {
+
+class PictureRandom {
+ public:
+  explicit PictureRandom(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+  // 0 .. bound - 1.
+  int Below(int bound) {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<int>((state_ >> 11) % static_cast<std::uint64_t>(bound));
+  }
+  // low .. high.
+  int Between(int low, int high) { return low + Below(high - low + 1); }
+
+ private:
+  std::uint64_t state_;
+};
+
+inline void SetPixel(PixelFrame& frame, int row, int column, const Rgb& colour) {
+  const auto at =
+      static_cast<std::size_t>(row) * kFrameRowBytes + static_cast<std::size_t>(column) * 3;
+  frame[at] = colour.red;
+  frame[at + 1] = colour.green;
+  frame[at + 2] = colour.blue;
+}
+
+inline Rgb PixelOf(const PixelFrame& frame, int row, int column) {
+  const auto at =
+      static_cast<std::size_t>(row) * kFrameRowBytes + static_cast<std::size_t>(column) * 3;
+  return Rgb{frame[at], frame[at + 1], frame[at + 2]};
+}
+
+inline std::uint8_t ClampChannel(double value) {
+  return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(value)), 0, 63));
+}
+
+inline PixelFrame FlatPicture(const Rgb& colour) {
+  PixelFrame frame{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) SetPixel(frame, y, x, colour);
+  }
+  return frame;
+}
+
+// Every channel of every pixel drawn anew: nearly every pixel has a cell of
+// its own, so the dithering searches for almost every pixel.
+inline PixelFrame NoisePicture(std::uint64_t seed) {
+  PictureRandom random(seed);
+  PixelFrame frame{};
+  for (auto& channel : frame) channel = static_cast<std::uint8_t>(random.Below(64));
+  return frame;
+}
+
+// Smooth gradients with a little noise, as a scanned or rendered picture
+// reduced to 105 x 93 looks.
+inline PixelFrame PhotoLikePicture(std::uint64_t seed) {
+  PictureRandom random(seed);
+  const double phase = random.Below(100) / 10.0;
+  PixelFrame frame{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const double red = 8 + 44.0 * x / (kFrameWidth - 1) + 6 * std::sin(y / 9.0 + phase);
+      const double green = 4 + 40.0 * y / (kFrameHeight - 1) + 8 * std::cos(x / 13.0);
+      const double blue = 30 + 18 * std::sin((x + y) / 17.0 + phase);
+      SetPixel(frame, y, x,
+               Rgb{ClampChannel(red + random.Between(-2, 2)),
+                   ClampChannel(green + random.Between(-2, 2)),
+                   ClampChannel(blue + random.Between(-2, 2))});
+    }
+  }
+  return frame;
+}
+
+// Colours whose cells all lie within the 16-colour threshold of a base
+// colour: no candidate is ever taken into the 16-colour palette, so the
+// palette builder offers every occupied cell before it stops.
+inline PixelFrame NearBasePicture(std::uint64_t seed) {
+  const Palette256& fixed = FixedPalette();
+  std::vector<int> nearCells;
+  for (int cell = 0; cell < ColourCube::kSide * ColourCube::kSide * ColourCube::kSide; ++cell) {
+    const Rgb candidate = CellColour(cell >> 10, (cell >> 5) & 31, cell & 31);
+    int nearest = 32767;
+    for (int i = 0; i < 16; ++i) {
+      nearest = std::min(nearest, WeightedColourDistance(candidate, fixed[i]));
+    }
+    if (nearest <= 20) nearCells.push_back(cell);
+  }
+  PictureRandom random(seed);
+  // Either channel value of the cell: 2k or 2k + 1.
+  const auto value = [&](int index) {
+    return static_cast<std::uint8_t>(2 * index + random.Below(2));
+  };
+  PixelFrame frame{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const int cell =
+          nearCells[static_cast<std::size_t>(random.Below(static_cast<int>(nearCells.size())))];
+      SetPixel(frame, y, x, Rgb{value(cell >> 10), value((cell >> 5) & 31), value(cell & 31)});
+    }
+  }
+  return frame;
+}
+
+// A few large areas of a few colours with equal-sized areas, so that many
+// cells tie on their counts.
+inline PixelFrame BlockPicture(std::uint64_t seed) {
+  PictureRandom random(seed);
+  std::vector<Rgb> colours(static_cast<std::size_t>(random.Between(2, 90)));
+  for (auto& colour : colours) {
+    colour = Rgb{static_cast<std::uint8_t>(random.Below(64)),
+                 static_cast<std::uint8_t>(random.Below(64)),
+                 static_cast<std::uint8_t>(random.Below(64))};
+  }
+  const int block = random.Between(1, 8);
+  PixelFrame frame{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const auto which =
+          static_cast<std::size_t>((y / block * 31 + x / block) % static_cast<int>(colours.size()));
+      SetPixel(frame, y, x, colours[which]);
+    }
+  }
+  return frame;
+}
+
+}  // namespace pictorix::testing

@@ -1,11 +1,9 @@
-// The process on Windows: parameters from the UTF-16 command line, Ctrl-C
+// The process on Windows: parameters in the console's code page, Ctrl-C
 // and Ctrl-Break through the console's control handler.
 #include <windows.h>
-// shellapi.h needs the types of windows.h.
-#include <shellapi.h>
 
-#include <memory>
 #include <new>
+#include <string>
 
 #include "platform/code_page_win.h"
 #include "platform/process.h"
@@ -26,30 +24,27 @@ void OutOfMemoryHandler() {
   ::ExitProcess(kExitFatal);
 }
 
-struct LocalFreer {
-  void operator()(LPWSTR* block) const { ::LocalFree(block); }
-};
+// The text of an argument in the ANSI code page, in which the C library
+// gives argv, as the program's text in the console's code page, like what
+// the user types and what the screen shows.
+std::string ProgramTextFromAnsi(const char* argument) {
+  const int needed = ::MultiByteToWideChar(CP_ACP, 0, argument, -1, nullptr, 0);
+  if (needed <= 1) return std::string();
+  std::wstring wide(static_cast<std::size_t>(needed), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, argument, -1, wide.data(), needed);
+  wide.pop_back();  // the NUL
+  return platform::ProgramTextFromWide(wide);
+}
 
 }  // namespace
 
 std::vector<std::string> CommandLineParameters(int argc, char** argv) {
-  // The C library's argv is in the ANSI code page; the program's texts are
-  // in the console's, like what the user types and what the screen shows,
-  // so the words are taken from the UTF-16 command line instead.
-  int count = 0;
-  const std::unique_ptr<LPWSTR, LocalFreer> words(
-      ::CommandLineToArgvW(::GetCommandLineW(), &count));
+  // Empty ones dropped, since a DOS command tail cannot hold an empty word.
   std::vector<std::string> parameters;
-  if (!words) {
-    for (int i = 1; i < argc; ++i) {
-      if (argv[i] != nullptr && argv[i][0] != '\0') parameters.emplace_back(argv[i]);
-    }
-    return parameters;
-  }
-  // Empty words dropped, since a DOS command tail cannot hold an empty word.
-  for (int i = 1; i < count; ++i) {
-    std::string word = platform::ProgramTextFromWide(words.get()[i]);
-    if (!word.empty()) parameters.push_back(std::move(word));
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == nullptr || argv[i][0] == '\0') continue;
+    std::string parameter = ProgramTextFromAnsi(argv[i]);
+    if (!parameter.empty()) parameters.push_back(std::move(parameter));
   }
   return parameters;
 }

@@ -116,7 +116,13 @@ struct ChildOrder {
   unsigned call = 0;
   HANDLE output = nullptr;
   HANDLE arrived = nullptr;
+  unsigned depth = 1;  // how many runs of the test program stand above this one
 };
+
+// A child run on its way to call N starts children for the calls before N
+// in turn, so the runs nest as deep as the calls in one test; deeper means
+// that something has gone round in a circle.
+constexpr unsigned kDeepestChild = 8;
 
 std::string CurrentTestName() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -139,24 +145,28 @@ unsigned NextCallInTest() {
 std::wstring OrderText(const ChildOrder& order) {
   return Widen(order.test) + L"|" + std::to_wstring(order.call) + L"|" +
          std::to_wstring(reinterpret_cast<std::uintptr_t>(order.output)) + L"|" +
-         std::to_wstring(reinterpret_cast<std::uintptr_t>(order.arrived));
+         std::to_wstring(reinterpret_cast<std::uintptr_t>(order.arrived)) + L"|" +
+         std::to_wstring(order.depth);
 }
 
 bool ReadOrder(ChildOrder& order) {
   wchar_t text[2048];
   const DWORD length = ::GetEnvironmentVariableW(kChildVariable, text, 2048);
   if (length == 0 || length >= 2048) return false;
-  const std::wstring value(text, length);
-  const std::size_t third = value.rfind(L'|');
-  const std::size_t second = value.rfind(L'|', third - 1);
-  const std::size_t first = value.rfind(L'|', second - 1);
-  if (first == std::wstring::npos || second == std::wstring::npos || first == 0) return false;
-  order.test = platform::ProgramTextFromWide(value.substr(0, first));
-  order.call = static_cast<unsigned>(std::stoul(value.substr(first + 1, second - first - 1)));
-  order.output = reinterpret_cast<HANDLE>(
-      static_cast<std::uintptr_t>(std::stoull(value.substr(second + 1, third - second - 1))));
-  order.arrived =
-      reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(value.substr(third + 1))));
+  // The test's name may hold anything; the four numbers after it do not.
+  std::wstring value(text, length);
+  unsigned long long numbers[4] = {};
+  for (int i = 3; i >= 0; --i) {
+    const std::size_t bar = value.rfind(L'|');
+    if (bar == std::wstring::npos || bar == 0) return false;
+    numbers[i] = std::stoull(value.substr(bar + 1));
+    value.resize(bar);
+  }
+  order.test = platform::ProgramTextFromWide(value);
+  order.call = static_cast<unsigned>(numbers[0]);
+  order.output = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(numbers[1]));
+  order.arrived = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(numbers[2]));
+  order.depth = static_cast<unsigned>(numbers[3]);
   return true;
 }
 
@@ -321,18 +331,28 @@ ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>&
 }
 
 ChildRun RunBodyInChild(const std::function<void()>& body) {
+  // This run's own order, read once: the variable is set anew for every
+  // child that this run starts in turn, on its way to its own call.
+  static const std::optional<ChildOrder> ownOrder = [] {
+    ChildOrder read;
+    return ReadOrder(read) ? std::optional<ChildOrder>(read) : std::nullopt;
+  }();
   const unsigned call = NextCallInTest();
-  ChildOrder order;
-  if (ReadOrder(order) && order.test == CurrentTestName() && order.call == call) {
-    CarryOut(order, body);
+  if (ownOrder && ownOrder->test == CurrentTestName() && ownOrder->call == call) {
+    CarryOut(*ownOrder, body);
   }
 
   ChildRun run;
+  const unsigned depth = ownOrder ? ownOrder->depth + 1 : 1;
+  if (depth > kDeepestChild) {
+    ADD_FAILURE() << "child runs nested " << depth << " deep";
+    return run;
+  }
   Pipe capture = MakePipe(ChildEnd::Write);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   OwnedHandle arrived(::CreateEventW(&inherit, TRUE, FALSE, nullptr));
   if (!arrived) return run;
-  order = ChildOrder{CurrentTestName(), call, capture.write.get(), arrived.get()};
+  const ChildOrder order{CurrentTestName(), call, capture.write.get(), arrived.get(), depth};
 
   wchar_t self[MAX_PATH * 4];
   const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);

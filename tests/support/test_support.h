@@ -35,6 +35,14 @@ class FakeConsole final : public Console {
   std::string output_;
 };
 
+// What ends a line on the real console of this system (see
+// StandardConsole::LineEnd); FakeConsole ends lines in LF everywhere.
+#ifdef _WIN32
+inline constexpr std::string_view kConsoleLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kConsoleLineEnd = "\n";
+#endif
+
 // A fresh, empty directory that is removed with the object.
 class ScratchDir {
  public:

@@ -3,24 +3,10 @@
 #include <cctype>
 
 #include "picture/picture_types.h"
+#include "util/little_endian.h"
 
 namespace pictorix::kvres {
 namespace {
-
-std::uint32_t U32At(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-std::uint16_t U16At(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-void PutU16At(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 std::optional<PictureKind> KindOfSize(std::uint32_t size) {
   if (size == kPicture256Size) return PictureKind::Colours256;
@@ -32,10 +18,10 @@ std::string Number(std::size_t value) { return std::to_string(value); }
 
 void CheckSizeFields(std::span<const std::uint8_t> member, std::uint16_t size,
                      std::vector<std::string>& problems) {
-  if (const std::uint32_t wide = U32At(member, 0); wide != size) {
+  if (const std::uint32_t wide = LoadU32(member.data()); wide != size) {
     problems.push_back("32-bit size field is " + Number(wide) + ", not " + Number(size));
   }
-  if (const std::uint16_t narrow = U16At(member, 4); narrow != size) {
+  if (const std::uint16_t narrow = LoadU16(member.data() + 4); narrow != size) {
     problems.push_back("16-bit size field is " + Number(narrow) + ", not " + Number(size));
   }
 }
@@ -82,10 +68,10 @@ void CheckPictureHeader(PictureKind kind, std::span<const std::uint8_t> picture,
     problems.push_back("magic is " + TwoBytesText(picture[0], picture[1]) + ", not " +
                        TwoBytesText(expected[0], expected[1]) + " of a " + KindName(kind));
   }
-  if (const std::uint16_t width = U16At(picture, 2); width != kFrameWidth) {
+  if (const std::uint16_t width = LoadU16(picture.data() + 2); width != kFrameWidth) {
     problems.push_back("width is " + Number(width) + ", not " + Number(kFrameWidth));
   }
-  if (const std::uint16_t height = U16At(picture, 4); height != kFrameHeight) {
+  if (const std::uint16_t height = LoadU16(picture.data() + 4); height != kFrameHeight) {
     problems.push_back("height is " + Number(height) + ", not " + Number(kFrameHeight));
   }
 }
@@ -109,8 +95,8 @@ std::string TwoBytesText(std::uint8_t first, std::uint8_t second) {
 
 std::optional<PictureKind> ClassifyMember(std::span<const std::uint8_t> member) {
   if (member.size() < 6) return std::nullopt;
-  if (const auto wide = KindOfSize(U32At(member, 0))) return wide;
-  return KindOfSize(U16At(member, 4));
+  if (const auto wide = KindOfSize(LoadU32(member.data()))) return wide;
+  return KindOfSize(LoadU16(member.data() + 4));
 }
 
 std::uint16_t PictureSize(PictureKind kind) {
@@ -136,9 +122,9 @@ UnpackedPicture UnpackPictureMember(std::span<const std::uint8_t> member) {
   std::vector<std::uint8_t> repaired;
   if (!result.problems.empty() && member.size() >= kMemberPrefixSize) {
     repaired.assign(member.begin(), member.end());
-    PutU16At(repaired, 0, size);
-    PutU16At(repaired, 2, 0);
-    PutU16At(repaired, 4, size);
+    StoreU16(repaired.data() + 0, size);
+    StoreU16(repaired.data() + 2, 0);
+    StoreU16(repaired.data() + 4, size);
     member = repaired;
   }
   MemberDecodeResult decoded = DecodePictureMember(member);

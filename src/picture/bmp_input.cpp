@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "util/little_endian.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -21,13 +22,6 @@ constexpr std::uint16_t kColourTableBytes = 256 * 4;
 // and a larger offset must not wrap around into the readable part.
 constexpr std::int64_t kFarthestPosition = std::numeric_limits<std::int32_t>::max();
 
-std::uint32_t LoadU16(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8);
-}
-std::uint32_t LoadU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 std::int32_t LoadI32(const std::uint8_t* p) { return static_cast<std::int32_t>(LoadU32(p)); }
 
 // Where the frame's part of the picture lies in the file. Every value is

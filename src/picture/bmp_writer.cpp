@@ -4,22 +4,14 @@
 #include <limits>
 #include <stdexcept>
 
+#include "util/little_endian.h"
+
 namespace pictorix {
 namespace {
 
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kPixelsPerMetre = 2835;  // 72 dpi, what most painters write
 constexpr std::uint32_t kMaxDimension = std::numeric_limits<std::int32_t>::max();
-
-void PutU16(std::string& out, std::uint16_t value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>(value >> 8));
-}
-
-void PutU32(std::string& out, std::uint32_t value) {
-  PutU16(out, static_cast<std::uint16_t>(value & 0xFFFF));
-  PutU16(out, static_cast<std::uint16_t>(value >> 16));
-}
 
 // Sizes of a file, each checked to fit the header's 32-bit fields.
 struct Layout {
@@ -51,20 +43,20 @@ void PutHeaders(std::string& out, std::uint32_t width, std::uint32_t height,
                 std::uint16_t bitsPerPixel, std::uint32_t tableEntries, const Layout& layout) {
   out.reserve(layout.fileSize);
   out += "BM";
-  PutU32(out, layout.fileSize);
-  PutU32(out, 0);
-  PutU32(out, layout.pixelOffset);
-  PutU32(out, kInfoHeaderSize);
-  PutU32(out, width);
-  PutU32(out, height);
-  PutU16(out, 1);
-  PutU16(out, bitsPerPixel);
-  PutU32(out, 0);
-  PutU32(out, layout.imageSize);
-  PutU32(out, kPixelsPerMetre);
-  PutU32(out, kPixelsPerMetre);
-  PutU32(out, tableEntries);
-  PutU32(out, 0);
+  AppendU32(out, layout.fileSize);
+  AppendU32(out, 0);
+  AppendU32(out, layout.pixelOffset);
+  AppendU32(out, kInfoHeaderSize);
+  AppendU32(out, width);
+  AppendU32(out, height);
+  AppendU16(out, 1);
+  AppendU16(out, bitsPerPixel);
+  AppendU32(out, 0);
+  AppendU32(out, layout.imageSize);
+  AppendU32(out, kPixelsPerMetre);
+  AppendU32(out, kPixelsPerMetre);
+  AppendU32(out, tableEntries);
+  AppendU32(out, 0);
 }
 
 std::size_t PixelCount(std::uint32_t width, std::uint32_t height) {

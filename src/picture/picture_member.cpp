@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "util/little_endian.h"
+
 namespace pictorix {
 namespace {
 
 constexpr std::uint8_t kMagic256[2] = {'K', 'W'};
 constexpr std::uint8_t kMagic16[2] = {'K', 'V'};
-
-std::uint32_t LoadU16(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8);
-}
-std::uint32_t LoadU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 MemberDecodeResult Fault(MemberDecodeStatus status, std::size_t offset) {
   MemberDecodeResult result;

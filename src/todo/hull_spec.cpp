@@ -14,6 +14,7 @@
 #include "stream/dos_stream.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
+#include "util/little_endian.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -36,9 +37,7 @@ std::string HullName(const HullRecord& record) {
 }
 
 std::int16_t PictureNumber(const HullRecord& record) {
-  const auto bits =
-      static_cast<std::uint16_t>(record[kPictureOffset] | (record[kPictureOffset + 1] << 8));
-  return static_cast<std::int16_t>(bits);
+  return static_cast<std::int16_t>(LoadU16(record.data() + kPictureOffset));
 }
 
 }  // namespace

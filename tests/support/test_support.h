@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "util/little_endian.h"
 
 namespace pictorix::testing {
 
@@ -68,8 +69,8 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Little-endian byte builders for hand-made fixtures.
-void PutU16(std::string& out, std::uint16_t value);
-void PutU32(std::string& out, std::uint32_t value);
+inline void PutU16(std::string& out, std::uint16_t value) { AppendU16(out, value); }
+inline void PutU32(std::string& out, std::uint32_t value) { AppendU32(out, value); }
 
 // The result of running a program of this project in a child process.
 struct ProgramRun {

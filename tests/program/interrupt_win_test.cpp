@@ -20,6 +20,8 @@ struct InterruptCase {
 
 class Interrupt : public ::testing::TestWithParam<InterruptCase> {};
 
+constexpr DWORD kPatience = 60 * 1000;  // milliseconds
+
 TEST_P(Interrupt, AtAPromptEndsTheRunWith255) {
   testing::EnsureConsoleForControlEvents();
   const testing::ScratchDir dir;
@@ -35,9 +37,9 @@ TEST_P(Interrupt, AtAPromptEndsTheRunWith255) {
     if (GetParam().event == CTRL_BREAK_EVENT) GTEST_SKIP() << "this console cannot send Ctrl-Break";
     FAIL() << "GenerateConsoleCtrlEvent failed with error " << ::GetLastError();
   }
-  const int exitCode = child.Wait();
+  // A program that let the event pass would wait for its answer forever.
+  ASSERT_EQ(child.Wait(kPatience), 255);
   child.ReadOutputToEnd();
-  EXPECT_EQ(exitCode, 255);
   const std::string& output = child.output();
   ASSERT_GE(output.size(), prompt.size());
   EXPECT_EQ(output.substr(output.size() - prompt.size()), prompt) << "nothing after the prompt";

@@ -78,8 +78,8 @@ StartedProcess Start(const std::wstring& application, const std::wstring& comman
   return started;
 }
 
-int WaitForExit(HANDLE process) {
-  ::WaitForSingleObject(process, INFINITE);
+int WaitForExit(HANDLE process, DWORD milliseconds = INFINITE) {
+  if (::WaitForSingleObject(process, milliseconds) != WAIT_OBJECT_0) return -1;
   DWORD code = 0;
   if (::GetExitCodeProcess(process, &code) == 0) return -1;
   return static_cast<int>(code);
@@ -299,7 +299,9 @@ void WindowsChild::ReadOutputToEnd() {
   }
 }
 
-int WindowsChild::Wait() { return process_ ? WaitForExit(process_.get()) : -1; }
+int WindowsChild::Wait(DWORD milliseconds) {
+  return process_ ? WaitForExit(process_.get(), milliseconds) : -1;
+}
 
 void EnsureConsoleForControlEvents() {
   static bool done = false;

@@ -77,8 +77,9 @@ class WindowsChild {
   bool ReadOutputUntil(std::string_view text);
   void ReadOutputToEnd();
   const std::string& output() const { return output_; }
-  // Waits for the end of the child; its exit code, or -1.
-  int Wait();
+  // Waits for the end of the child; its exit code, or -1 when it has not
+  // ended in that time.
+  int Wait(DWORD milliseconds = INFINITE);
 
  private:
   bool ReadSome();

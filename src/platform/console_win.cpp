@@ -43,13 +43,21 @@ std::string SquareForStandardOutput() {
   return std::string(bytes, static_cast<std::size_t>(length));
 }
 
+// The C library's descriptor of a standard handle in binary mode; a
+// process started without that handle has nothing to set.
+void SetBinaryMode(DWORD standardHandle, std::FILE* stream) {
+  const HANDLE handle = ::GetStdHandle(standardHandle);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  ::_setmode(::_fileno(stream), _O_BINARY);
+}
+
 }  // namespace
 
 StandardConsole::StandardConsole() : prompt_square_(SquareForStandardOutput()) {
   // The program writes through the handles, but a part that uses the C
   // library's streams must not get line ends added either.
-  ::_setmode(::_fileno(stdout), _O_BINARY);
-  ::_setmode(::_fileno(stdin), _O_BINARY);
+  SetBinaryMode(STD_OUTPUT_HANDLE, stdout);
+  SetBinaryMode(STD_INPUT_HANDLE, stdin);
 }
 
 std::string_view StandardConsole::LineEnd() const { return "\r\n"; }

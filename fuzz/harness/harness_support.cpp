@@ -1,6 +1,10 @@
 #include "harness_support.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +12,17 @@
 #include <iterator>
 
 namespace pictorix::fuzz {
+namespace {
+
+int ProcessId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return ::getpid();
+#endif
+}
+
+}  // namespace
 
 ScratchFolder& ScratchFolder::Instance() {
   static ScratchFolder folder;
@@ -18,7 +33,7 @@ ScratchFolder::ScratchFolder() {
   std::error_code error;
   std::filesystem::path root = "/dev/shm";
   if (!std::filesystem::is_directory(root, error)) root = std::filesystem::temp_directory_path();
-  path_ = root / ("pictorix-fuzz-" + std::to_string(::getpid()));
+  path_ = root / ("pictorix-fuzz-" + std::to_string(ProcessId()));
   std::filesystem::create_directories(path_);
 }
 

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   if (parameters.size() == 1) {
     const std::string& only = parameters.front();
     if (only == "--help" || only == "-h" || only == "/?") {
-      console.Write(pictorix::kUsageText);
+      console.WriteText(pictorix::kUsageText);
       return pictorix::kExitOk;
     }
     if (only == "--version") {

@@ -266,7 +266,7 @@ int Extract(Context& context, const std::string& path, const std::string& idText
   const std::optional<std::uint16_t> id = ParseId(idText);
   if (!id) {
     context.Line("kvres: " + Quoted(idText) + " is not a member id (0 to 65535)");
-    context.console.Write(kUsageText);
+    context.console.WriteText(kUsageText);
     return kExitUsage;
   }
   const std::unique_ptr<ResourceFile> file = OpenComplete(context, path);
@@ -328,7 +328,7 @@ int Sheet(Context& context, const std::string& path, const std::string& outPath)
 }
 
 int Usage(Context& context) {
-  context.console.Write(kUsageText);
+  context.console.WriteText(kUsageText);
   return kExitUsage;
 }
 
@@ -337,7 +337,7 @@ int Dispatch(Context& context, const std::vector<std::string>& arguments) {
   const std::string& command = arguments.front();
   const std::size_t count = arguments.size() - 1;
   if (arguments.size() == 1 && (command == "--help" || command == "-h")) {
-    context.console.Write(kUsageText);
+    context.console.WriteText(kUsageText);
     return kExitDone;
   }
   if (command == "list" && count == 1) return List(context, arguments[1]);

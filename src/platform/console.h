@@ -25,6 +25,15 @@ class Console {
     Write(text);
     Write(LineEnd());
   }
+  // Writes a text whose lines end in LF, each line with this console's
+  // line end instead.
+  void WriteText(std::string_view text) {
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+      WriteLine(text.substr(0, end));
+      text.remove_prefix(end + 1);
+    }
+    if (!text.empty()) Write(text);
+  }
 };
 
 // The process's own standard input and output.
@@ -33,11 +42,12 @@ class StandardConsole final : public Console {
   StandardConsole();
   void Write(std::string_view bytes) override;
   std::string ReadLine() override;
-  std::string PromptSquare() const override;
-  std::string_view LineEnd() const override { return "\n"; }
+  std::string PromptSquare() const override { return prompt_square_; }
+  // LF on POSIX, CR LF on Windows, whether the output is the screen or not.
+  std::string_view LineEnd() const override;
 
  private:
-  bool square_as_utf8_;
+  std::string prompt_square_;  // chosen once, for the console the run started on
 };
 
 }  // namespace pictorix

@@ -32,7 +32,10 @@ bool TerminalSpeaksUtf8() {
 
 }  // namespace
 
-StandardConsole::StandardConsole() : square_as_utf8_(TerminalSpeaksUtf8()) {}
+StandardConsole::StandardConsole()
+    : prompt_square_(TerminalSpeaksUtf8() ? std::string("\xE2\x96\xA0") : std::string("\xFE")) {}
+
+std::string_view StandardConsole::LineEnd() const { return "\n"; }
 
 void StandardConsole::Write(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -56,10 +59,6 @@ std::string StandardConsole::ReadLine() {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
-}
-
-std::string StandardConsole::PromptSquare() const {
-  return square_as_utf8_ ? std::string("\xE2\x96\xA0") : std::string("\xFE");
 }
 
 }  // namespace pictorix

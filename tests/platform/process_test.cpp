@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 
 #include "support/child_process.h"
+#include "support/test_support.h"
 
 namespace pictorix {
 namespace {
@@ -32,7 +34,7 @@ TEST(OutOfMemoryHandler, EndsTheRunWithItsMessageAndExitCode1) {
     delete[] block;  // not reached
   });
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.output, "PICTORIX: Out of memory.\n");
+  EXPECT_EQ(run.output, "PICTORIX: Out of memory." + std::string(testing::kConsoleLineEnd));
 #endif
 }
 

@@ -112,6 +112,7 @@ TEST_F(ConversionRun, UnwritableOutputFileEndsTheRunBeforeAnythingIsRegistered) 
 
 TEST_F(ConversionRun, FailedWritesEndTheRunAndLeaveTheFileUnfinished) {
   // A full disk: every write of the output file comes short.
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::filesystem::create_symlink("/dev/full", korvath / "pics.res");
   EXPECT_EQ(Run("C"), 1);
   const std::string tail = "- Registering file with KVH...\nPICTORIX: Error writing output file `" +

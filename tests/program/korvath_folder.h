@@ -4,9 +4,6 @@
 // what the run changed.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,7 +13,6 @@
 #include <vector>
 
 #include "resource/resource_reader.h"
-#include "support/child_process.h"
 #include "support/memory_stream.h"
 #include "support/test_support.h"
 #include "todo/todo_fixtures.h"
@@ -108,34 +104,6 @@ inline std::vector<int> MemberIds(const std::string& file) {
   const auto reader = ResourceReader::Create(std::make_unique<MemoryStream>(file));
   for (const DirectoryEntry& entry : reader->Directory()) ids.push_back(entry.id);
   return ids;
-}
-
-// Hands everything below `root` (and `root`) to the unprivileged user of
-// RunProgramUnprivileged, so that only the modes a test sets refuse access.
-inline void GiveToUnprivileged(const std::filesystem::path& root) {
-  if (::geteuid() != 0) return;
-  namespace fs = std::filesystem;
-  [[maybe_unused]] int ignored = ::lchown(root.c_str(), kUnprivilegedUser, kUnprivilegedGroup);
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    ignored = ::lchown(entry.path().c_str(), kUnprivilegedUser, kUnprivilegedGroup);
-  }
-}
-
-// Exit code of the child when it cannot give up root's privileges.
-inline constexpr int kCannotDropPrivileges = 120;
-
-// RunProgram as a user whom permission bits stop.
-inline ProgramRun RunProgramUnprivileged(const std::string& binary,
-                                         const std::vector<std::string>& args,
-                                         const std::filesystem::path& workingDir) {
-  const ChildRun child = RunInChild([&] {
-    if (!DropPrivileges()) _exit(kCannotDropPrivileges);
-    const ProgramRun run = RunProgram(binary, args, workingDir);
-    const bool written = ::write(STDOUT_FILENO, run.output.data(), run.output.size()) ==
-                         static_cast<ssize_t>(run.output.size());
-    _exit(written ? run.exitCode : 121);
-  });
-  return ProgramRun{child.exitCode, child.output};
 }
 
 inline bool EndsWith(const std::string& text, const std::string& tail) {

@@ -1,9 +1,6 @@
 #include "stream/dos_stream.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -12,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/test_support.h"
 
 namespace pictorix {
@@ -40,14 +39,17 @@ std::string Pattern(std::size_t size) {
 }
 
 // Where the host file pointer of a handle is, asked behind the stream's back.
-off_t HostPosition(int handle) { return ::lseek(handle, 0, SEEK_CUR); }
+std::int64_t HostPosition(int handle) {
+  return platform::SeekFile(handle, 0, platform::SeekOrigin::Current).value;
+}
 
 // Every regular file under the directory, by relative path, with its bytes.
 std::map<std::string, std::string> Tree(const ScratchDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), dir.path()).string()] = testing::ReadFileBytes(entry);
+      files[fs::relative(entry.path(), dir.path()).generic_string()] =
+          testing::ReadFileBytes(entry);
     }
   }
   return files;
@@ -74,8 +76,9 @@ std::optional<std::string> DataFile(const ScratchDir& dir) {
 }
 
 std::optional<std::string> Fifo(const ScratchDir& dir) {
-  if (::mkfifo((dir / "PIPE").c_str(), 0600) != 0) return std::nullopt;
-  return DosText(dir / "PIPE");
+  const std::optional<std::string> name = testing::MakePipeToOpen(dir, "PIPE");
+  if (!name) return std::nullopt;
+  return DosText(*name);
 }
 
 class DosStreamFailureTest : public ::testing::TestWithParam<FailureCase> {};
@@ -276,9 +279,10 @@ TEST_F(DosStreamFileTest, ReadYieldsTheTrueCountAndNothingAtTheEnd) {
 TEST_F(DosStreamFileTest, DestroyingTheStreamClosesTheFile) {
   auto stream = OpenFileOf300();
   const int handle = stream->Handle();
-  ASSERT_GE(::fcntl(handle, F_GETFD), 0);
+  ASSERT_TRUE(platform::SeekFile(handle, 0, platform::SeekOrigin::Current).ok());
   stream.reset();
-  EXPECT_EQ(::fcntl(handle, F_GETFD), -1);
+  EXPECT_EQ(platform::SeekFile(handle, 0, platform::SeekOrigin::Current).dosError,
+            platform::kDosInvalidHandle);
 }
 
 TEST_F(DosStreamFileTest, ReopenAfterAFailedOpenStartsWithoutError) {
@@ -366,8 +370,24 @@ void PrintTo(const CaseMatchCase& c, std::ostream* os) { *os << c.name; }
 
 class DosStreamCaseTest : public ::testing::TestWithParam<CaseMatchCase> {};
 
+// Whether two of the files differ only in the case of their names.
+bool NamesDifferOnlyInCase(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::set<std::string> folded;
+  for (const auto& [path, bytes] : files) {
+    std::string name = path;
+    for (char& ch : name) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    if (!folded.insert(name).second) return true;
+  }
+  return false;
+}
+
 TEST_P(DosStreamCaseTest, MatchesEachComponentWithoutRegardToCase) {
   const CaseMatchCase& c = GetParam();
+  if (NamesDifferOnlyInCase(c.before) && !testing::HostNamesAreCaseSensitive()) {
+    GTEST_SKIP() << "names that differ only in case are one file on this host";
+  }
   ScratchDir dir;
   for (const auto& [path, bytes] : c.before) dir.Write(path, bytes);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,14 @@ class FakeConsole final : public Console {
   std::deque<std::string> input_;
   std::string output_;
 };
+
+// What ends a line on the real console of this system (see
+// StandardConsole::LineEnd); FakeConsole ends lines in LF everywhere.
+#ifdef _WIN32
+inline constexpr std::string_view kConsoleLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kConsoleLineEnd = "\n";
+#endif
 
 // A fresh, empty directory that is removed with the object.
 class ScratchDir {
@@ -66,12 +75,28 @@ inline void PutU32(std::string& out, std::uint32_t value) { AppendU32(out, value
 // The result of running a program of this project in a child process.
 struct ProgramRun {
   int exitCode = -1;
+  // What the program wrote, with each console line end (CR LF on Windows)
+  // given as LF, so that expected texts are the same on every system.
   std::string output;
+  // Exactly the bytes that the program wrote.
+  std::string rawOutput;
 };
 
 // Runs `binary` with `args` in `workingDir`, feeding `input` to its
 // standard input; standard output is captured.
 ProgramRun RunProgram(const std::string& binary, const std::vector<std::string>& args,
                       const std::filesystem::path& workingDir, std::string_view input = "");
+
+// The number of this process, as the system knows it.
+unsigned long CurrentProcessId();
+
+// A name that opens as a pipe with no writer yet: a FIFO made in `dir` on
+// POSIX, a named pipe on Windows whose other end stays open until the test
+// program ends. None when the host cannot make one.
+std::optional<std::string> MakePipeToOpen(const ScratchDir& dir, std::string_view name);
+
+// False on hosts whose file names match without regard to case (Windows,
+// and macOS as usually set up): there "kv.res" and "KV.RES" are one file.
+bool HostNamesAreCaseSensitive();
 
 }  // namespace pictorix::testing

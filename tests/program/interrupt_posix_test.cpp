@@ -1,5 +1,6 @@
 // Ctrl-C and Ctrl-Break end the real program at once with exit code 255
-// and no message of its own.
+// and no message of its own. On POSIX they arrive as SIGINT and SIGQUIT;
+// interrupt_win_test.cpp sends the Windows console's events.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,8 @@
+// The host file services on POSIX: whole-file replacement under file
+// permissions and privileges, symbolic links, DOS paths mapped to host paths
+// with case matching, and handle limits. All of these are POSIX by nature
+// (modes, owners, setuid, setrlimit, fork); files_win_test.cpp holds the
+// Windows counterparts.
 #include "platform/files.h"
 
 #include <fcntl.h>

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -16,6 +17,39 @@
 #include <vector>
 
 #include "program/korvath_folder.h"
+#include "support/child_process.h"
+
+namespace pictorix::testing {
+
+// Hands everything below `root` (and `root`) to the unprivileged user of
+// RunProgramUnprivileged, so that only the modes a test sets refuse access.
+inline void GiveToUnprivileged(const std::filesystem::path& root) {
+  if (::geteuid() != 0) return;
+  namespace fs = std::filesystem;
+  [[maybe_unused]] int ignored = ::lchown(root.c_str(), kUnprivilegedUser, kUnprivilegedGroup);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    ignored = ::lchown(entry.path().c_str(), kUnprivilegedUser, kUnprivilegedGroup);
+  }
+}
+
+// Exit code of the child when it cannot give up root's privileges.
+inline constexpr int kCannotDropPrivileges = 120;
+
+// RunProgram as a user whom permission bits stop.
+inline ProgramRun RunProgramUnprivileged(const std::string& binary,
+                                         const std::vector<std::string>& args,
+                                         const std::filesystem::path& workingDir) {
+  const ChildRun child = RunInChild([&] {
+    if (!DropPrivileges()) _exit(kCannotDropPrivileges);
+    const ProgramRun run = RunProgram(binary, args, workingDir);
+    const bool written = ::write(STDOUT_FILENO, run.output.data(), run.output.size()) ==
+                         static_cast<ssize_t>(run.output.size());
+    _exit(written ? run.exitCode : 121);
+  });
+  return ProgramRun{child.exitCode, child.output, child.output};
+}
+
+}  // namespace pictorix::testing
 
 namespace pictorix {
 namespace {

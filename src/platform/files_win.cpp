@@ -1,0 +1,432 @@
+// Host file services on Windows.
+//
+// Windows kept the DOS way of naming files: backslashes, drive letters, and
+// names that match without regard to case, so a DOS path text is a host
+// path as it stands. Its error codes are the DOS error numbers extended, so
+// most pass through under their own number:
+//   2 file not found, 3 path not found, 4 too many open files,
+//   5 access denied, 6 invalid handle, 8 insufficient memory (also 14),
+//   29 write fault, 30 read fault, 31 general failure
+// and the rest are folded onto the number a DOS program would have seen:
+//   invalid, too long or bad path names (123, 161, 206, 267)  3 path not found
+//   write protection, sharing and lock violations, a file
+//   that exists (19, 32, 33, 80, 183)                       5 access denied
+//   a move before the start, a seek on a device or pipe
+//   (131, 132), or an invalid parameter of a move (87)     25 seek error
+//   a full disk (39, 112)                                  39 disk full (where
+//                                                             it is an error at
+//                                                             all; a write on a
+//                                                             full disk is a
+//                                                             short count)
+//   a device error or a drive not ready (21, 23, 1117)     29 / 30 / 31 by
+//                                                             the transfer
+//   anything else                                          31 general failure
+#include <windows.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "platform/code_page_win.h"
+#include "platform/files.h"
+
+namespace pictorix::platform {
+namespace {
+
+enum class Transfer { Other, Read, Write, Move };
+
+int DosErrorFor(DWORD error, Transfer transfer) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return kDosFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+      return kDosPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return kDosTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return kDosAccessDenied;
+    case ERROR_INVALID_HANDLE:
+      return kDosInvalidHandle;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return kDosInsufficientMemory;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_SEEK_ON_DEVICE:
+      return kDosSeekError;
+    case ERROR_INVALID_PARAMETER:
+      return transfer == Transfer::Move ? kDosSeekError : kDosGeneralFailure;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+      return kDosDiskFull;
+    case ERROR_WRITE_FAULT:
+      return kDosWriteFault;
+    case ERROR_READ_FAULT:
+      return kDosReadFault;
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+      if (transfer == Transfer::Read) return kDosReadFault;
+      if (transfer == Transfer::Write) return kDosWriteFault;
+      return kDosGeneralFailure;
+    default:
+      return kDosGeneralFailure;
+  }
+}
+
+FileResult Failure(int dosError) { return FileResult{0, dosError}; }
+FileResult Success(std::int64_t value) { return FileResult{value, 0}; }
+FileResult LastFailure(Transfer transfer) {
+  return Failure(DosErrorFor(::GetLastError(), transfer));
+}
+
+// One Win32 handle, closed with the object.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() { Close(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  HANDLE release() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle;
+  }
+  bool Close() {
+    if (!valid()) return true;
+    return ::CloseHandle(release()) != 0;
+  }
+  void Reset(HANDLE handle) {
+    Close();
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// One open file as the program holds it.
+struct OpenFile {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool writable = false;  // opened for writing as well as reading
+};
+
+// The program holds files by small numbers, as DOS handed them out; each
+// stands for one Win32 handle. Numbers start at 5 since DOS kept 0 to 4
+// for its standard devices. The program runs on one thread, so the table
+// needs no lock.
+class HandleTable {
+ public:
+  static constexpr int kFirst = 5;
+
+  // The number for a newly opened file; -1 when no number is left.
+  int Add(OpenFile file) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].handle == INVALID_HANDLE_VALUE) {
+        slots_[i] = file;
+        return kFirst + static_cast<int>(i);
+      }
+    }
+    if (slots_.size() >= static_cast<std::size_t>(INT_MAX - kFirst)) return -1;
+    slots_.push_back(file);
+    return kFirst + static_cast<int>(slots_.size() - 1);
+  }
+  // The file of a number; its handle is INVALID_HANDLE_VALUE when the
+  // number is not open.
+  OpenFile Find(int number) const {
+    if (number < kFirst) return OpenFile{};
+    const auto index = static_cast<std::size_t>(number - kFirst);
+    return index < slots_.size() ? slots_[index] : OpenFile{};
+  }
+  OpenFile Remove(int number) {
+    const OpenFile file = Find(number);
+    if (file.handle != INVALID_HANDLE_VALUE) {
+      slots_[static_cast<std::size_t>(number - kFirst)] = OpenFile{};
+    }
+    return file;
+  }
+
+ private:
+  std::vector<OpenFile> slots_;
+};
+
+HandleTable& Handles() {
+  static HandleTable table;
+  return table;
+}
+
+// The host's view of a DOS path: the text up to a NUL, which ends the name
+// buffer that DOS is given.
+std::string HostPath(std::string_view dosPath) {
+  return std::string(dosPath.substr(0, dosPath.find('\0')));
+}
+
+// Every file is shared for reading, writing and deleting, as files were
+// under DOS without SHARE and are on the other systems: a second open of
+// the same file never fails for the first one's sake.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags = 0) {
+  return ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+bool IsDirectory(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(handle, &info) != 0 &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The read-only attribute refuses every write, as on DOS; Windows itself
+// lets a process with backup rights (or wine run by root) past it.
+bool IsReadOnlyFile(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Opens without ever giving a directory as a file, which DOS refuses too.
+FileResult OpenHostFile(std::string_view dosPath, DWORD access, DWORD disposition) {
+  const std::string path = HostPath(dosPath);
+  // An empty name names no file in a directory that exists.
+  if (path.empty()) return Failure(kDosFileNotFound);
+  const std::wstring wide = WideFromProgramText(path);
+  const bool writable = (access & GENERIC_WRITE) != 0;
+  if (writable && IsReadOnlyFile(wide)) return Failure(kDosAccessDenied);
+  OwnedHandle file(OpenShared(wide, access, disposition));
+  if (!file.valid()) return LastFailure(Transfer::Other);
+  if (::GetFileType(file.get()) == FILE_TYPE_DISK && IsDirectory(file.get())) {
+    return Failure(kDosAccessDenied);
+  }
+  const int number = Handles().Add(OpenFile{file.get(), writable});
+  if (number < 0) return Failure(kDosTooManyOpenFiles);
+  file.release();
+  return Success(number);
+}
+
+// A single transfer of Win32 is limited to a DWORD of bytes.
+DWORD ChunkOf(std::size_t remaining) {
+  return remaining > MAXDWORD ? MAXDWORD : static_cast<DWORD>(remaining);
+}
+
+bool WriteAll(HANDLE file, std::string_view content) {
+  while (!content.empty()) {
+    DWORD written = 0;
+    if (::WriteFile(file, content.data(), ChunkOf(content.size()), &written, nullptr) == 0 ||
+        written == 0) {
+      return false;
+    }
+    content.remove_prefix(written);
+  }
+  return true;
+}
+
+std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
+  return target + L".pictorix-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+         std::to_wstring(attempt) + L".tmp";
+}
+
+// The file that a symbolic link or junction ends at; the path itself for
+// every other file.
+std::wstring FinalPath(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return path;
+  }
+  const OwnedHandle file(OpenShared(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+  if (!file.valid()) return path;
+  std::wstring final(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(file.get(), final.data(), static_cast<DWORD>(final.size()), 0);
+    if (length == 0) return path;
+    if (length < final.size()) {
+      final.resize(length);
+      return final;
+    }
+    final.resize(length + 1);
+  }
+}
+
+// The attributes a rewritten file keeps; read-only never gets here.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The path of an existing file with its name as the directory holds it
+// ("KV-RES.CFG" for "kv-res.cfg"), so that a rename over it keeps that name.
+std::wstring NameOnDisk(const std::wstring& path) {
+  if (path.find_first_of(L"*?") != std::wstring::npos) return path;  // a pattern, not a name
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  ::FindClose(search);
+  const std::size_t cut = path.find_last_of(L"\\/:");
+  return (cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1)) + found.cFileName;
+}
+
+}  // namespace
+
+std::string HostPathForOpen(std::string_view dosPath) { return HostPath(dosPath); }
+
+std::string HostPathForCreate(std::string_view dosPath) { return HostPath(dosPath); }
+
+FileResult OpenReadOnly(std::string_view dosPath) {
+  return OpenHostFile(dosPath, GENERIC_READ, OPEN_EXISTING);
+}
+
+FileResult CreateOrTruncate(std::string_view dosPath) {
+  return OpenHostFile(dosPath, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+}
+
+FileResult ReadFile(int handle, void* buffer, std::size_t count) {
+  const HANDLE file = Handles().Find(handle).handle;
+  if (file == INVALID_HANDLE_VALUE) return Failure(kDosInvalidHandle);
+  // A pipe may deliver less than asked before its end; DOS reads of a file
+  // come short only at the end, so keep reading until then.
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD got = 0;
+    if (::ReadFile(file, bytes + done, ChunkOf(count - done), &got, nullptr) == 0) {
+      const DWORD error = ::GetLastError();
+      // The far end of a pipe closed: the end of the data, as for a file.
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || done > 0) break;
+      return Failure(DosErrorFor(error, Transfer::Read));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return Success(static_cast<std::int64_t>(done));
+}
+
+FileResult WriteFile(int handle, const void* buffer, std::size_t count) {
+  const HANDLE file = Handles().Find(handle).handle;
+  if (file == INVALID_HANDLE_VALUE) return Failure(kDosInvalidHandle);
+  // On DOS a full disk is not an error of the write: it reports fewer bytes
+  // (maybe none) and the caller sees the short count.
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD written = 0;
+    if (::WriteFile(file, bytes + done, ChunkOf(count - done), &written, nullptr) == 0) {
+      const DWORD error = ::GetLastError();
+      if (done > 0 || error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
+      return Failure(DosErrorFor(error, Transfer::Write));
+    }
+    if (written == 0) break;
+    done += written;
+  }
+  return Success(static_cast<std::int64_t>(done));
+}
+
+FileResult SeekFile(int handle, std::int64_t offset, SeekOrigin origin) {
+  const HANDLE file = Handles().Find(handle).handle;
+  if (file == INVALID_HANDLE_VALUE) return Failure(kDosInvalidHandle);
+  // A pipe has no file pointer; Win32 would not say so.
+  if (::GetFileType(file) == FILE_TYPE_PIPE) return Failure(kDosSeekError);
+  const DWORD method = origin == SeekOrigin::Start     ? FILE_BEGIN
+                       : origin == SeekOrigin::Current ? FILE_CURRENT
+                                                       : FILE_END;
+  LARGE_INTEGER distance{};
+  distance.QuadPart = offset;
+  LARGE_INTEGER position{};
+  if (::SetFilePointerEx(file, distance, &position, method) == 0) {
+    return LastFailure(Transfer::Move);
+  }
+  return Success(position.QuadPart);
+}
+
+FileResult TruncateAtPosition(int handle) {
+  const OpenFile file = Handles().Find(handle);
+  if (file.handle == INVALID_HANDLE_VALUE) return Failure(kDosInvalidHandle);
+  // A handle opened for reading only is refused, as on DOS; Win32 does not
+  // say so in the same words everywhere.
+  if (!file.writable) return Failure(kDosAccessDenied);
+  // A write of 0 bytes to a DOS device does nothing and succeeds.
+  if (::GetFileType(file.handle) != FILE_TYPE_DISK) return Success(0);
+  // The end is set at the file pointer.
+  if (::SetEndOfFile(file.handle) == 0) return LastFailure(Transfer::Write);
+  return Success(0);
+}
+
+void CloseFile(int handle) {
+  // A failing close is not reported, as on DOS; the number is free again
+  // either way.
+  const OpenFile file = Handles().Remove(handle);
+  if (file.handle != INVALID_HANDLE_VALUE) ::CloseHandle(file.handle);
+}
+
+ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content) {
+  const std::string path = HostPathForCreate(dosPath);
+  if (path.empty()) return ReplaceResult::CannotCreate;
+  // A symbolic link stays a link: the file it names gets the new content.
+  std::wstring target = FinalPath(WideFromProgramText(path));
+  if (target.empty()) return ReplaceResult::CannotCreate;
+
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  const bool oldExists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (oldExists) {
+    // A file that a DOS program could not rewrite is not replaced either:
+    // a directory, a read-only file, or one that another program holds
+    // without sharing.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnlyFile(target)) {
+      return ReplaceResult::CannotCreate;
+    }
+    const OwnedHandle probe(OpenShared(target, GENERIC_WRITE, OPEN_EXISTING));
+    if (!probe.valid()) return ReplaceResult::CannotCreate;
+    target = NameOnDisk(target);
+  }
+
+  std::wstring temporary;
+  OwnedHandle file(INVALID_HANDLE_VALUE);
+  for (unsigned attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+    temporary = TemporaryNameBeside(target, attempt);
+    file.Reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD error = ::GetLastError();
+    if (!file.valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  if (!file.valid()) return ReplaceResult::CannotCreate;
+
+  bool written = WriteAll(file.get(), content) && ::FlushFileBuffers(file.get()) != 0;
+  written = file.Close() && written;
+  // The new file is hidden, a system file or marked for backup as the old one was.
+  if (written && oldExists) {
+    written = ::SetFileAttributesW(temporary.c_str(), attributes & kKeptAttributes) != 0;
+  }
+  if (!written) {
+    ::DeleteFileW(temporary.c_str());
+    return ReplaceResult::WriteFailed;
+  }
+
+  // ReplaceFileW also gives the new file the old one's access rights.
+  // Where it cannot (no old file, or one whose rights may not be copied),
+  // a plain rename over the old name still swaps the content in one step;
+  // it also finishes the case where ReplaceFileW has moved the old file
+  // away but not the new one in.
+  bool replaced =
+      oldExists && ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+  if (!replaced) {
+    replaced = ::MoveFileExW(temporary.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+  if (!replaced) {
+    ::DeleteFileW(temporary.c_str());
+    return ReplaceResult::WriteFailed;
+  }
+  return ReplaceResult::Ok;
+}
+
+}  // namespace pictorix::platform

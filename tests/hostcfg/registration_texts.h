@@ -1,0 +1,14 @@
+// Texts of the registration in kv-res.cfg that the tests of every system
+// compare with.
+#pragma once
+
+#include <string>
+
+namespace pictorix::testing {
+
+inline constexpr char kComment[] = "Pictures converted with PICTORIX.EXE";
+inline const std::string kEntry = "bmps.res        ; Pictures converted with PICTORIX.EXE\r\n";
+inline const std::string kCantCreate = "PICTORIX: warning: Can't create file `kv-res.cfg'.\n";
+inline const std::string kWriteError = "PICTORIX: warning: Error writing file `kv-res.cfg'.\n";
+
+}  // namespace pictorix::testing

@@ -67,8 +67,19 @@ void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
   }
 }
 
+// The output file is made in the Korvath folder, where creating it cuts an
+// existing file to nothing: it must never be the game's own resource file or
+// the list the output is about to be registered in.
+bool NamesAKorvathFile(const std::string& outputFileName) {
+  const std::string name = UpperCase(outputFileName);
+  return name == "KV.RES" || name == "KV-RES.CFG";
+}
+
 std::unique_ptr<ResourceWriter> CreateOutputFile(const RunSettings& settings) {
   const std::string path = ShortText(settings.hostDirectory + settings.outputFileName);
+  if (NamesAKorvathFile(settings.outputFileName)) {
+    Fatal("Output file `" + path + "' would replace a file of Korvath");
+  }
   auto stream = std::make_unique<DosStream>(path, kCreateOrTruncate);
   if (stream->Status() != StatusOk) Fatal("Unable to create output file `" + path + "'");
   auto writer = ResourceWriter::Create(std::move(stream));

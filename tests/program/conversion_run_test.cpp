@@ -123,5 +123,23 @@ TEST_F(ConversionRun, FailedWritesEndTheRunAndLeaveTheFileUnfinished) {
   EXPECT_FALSE(korvath.Exists("kv-res.cfg")) << "nothing is registered";
 }
 
+TEST_F(ConversionRun, OutputNamedLikeAKorvathFileIsRefusedAndTheFileKept) {
+  korvath.Write("kv-res.cfg", "voices.res\r\n");
+  const std::string kvRes = korvath.Read("kv.res");
+  for (const std::string name : {"kv.res", "KV.RES", "Kv-Res.Cfg"}) {
+    console.ClearOutput();
+    const int code = RunPictorix(console, {korvath.DosText(), korvath.DosText() + "bmp", "C",
+                                           korvath.DosText() + "list.ctl", name});
+    EXPECT_EQ(code, 1) << name;
+    const std::string tail = "PICTORIX: Output file `" + korvath.DosText() + name +
+                             "' would replace a file of Korvath\n";
+    const std::string& out = console.Output();
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+    EXPECT_EQ(korvath.Read("kv.res"), kvRes);
+    EXPECT_EQ(korvath.Read("kv-res.cfg"), "voices.res\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace pictorix

@@ -27,7 +27,6 @@ class ProgressDisplay {
   void Erase();
 
   int Column() const { return column_; }
-  Console& console() { return console_; }
 
  private:
   Console& console_;

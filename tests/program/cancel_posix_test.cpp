@@ -3,14 +3,13 @@
 // unfinished ("rz"), kv-res.cfg is not touched, and nothing else changes.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "program/korvath_folder.h"
+#include "support/signal_program.h"
 
 namespace pictorix {
 namespace {
@@ -44,42 +43,19 @@ TEST_P(CancelledConversion, LeavesTheOutputUnfinishedAndKvResCfgAlone) {
   korvath.Write("pictorix.ctl", lines);
   std::map<std::string, std::string> expected = Snapshot(korvath.path());
 
-  int fromChild[2];
-  ASSERT_EQ(::pipe(fromChild), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::dup2(fromChild[1], STDOUT_FILENO);
-    ::close(fromChild[0]);
-    ::close(fromChild[1]);
-    if (::chdir(korvath.path().c_str()) != 0) _exit(127);
-    ::execl(PICTORIX_BINARY, PICTORIX_BINARY, ".", "bmp", "C", "pictorix.ctl", "bmps.res",
-            static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  ::close(fromChild[1]);
-  // Wait until the bar stands and ten pictures have been written (the last
-  // stage letter of a picture is "w"); the run is then in the middle of
-  // its list.
-  std::string output;
-  char buffer[4096];
-  while (Occurrences(output, "w\b") < 10) {
-    const ssize_t n = ::read(fromChild[0], buffer, sizeof buffer);
-    ASSERT_GT(n, 0) << output.substr(output.size() > 500 ? output.size() - 500 : 0);
-    output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ASSERT_EQ(::kill(pid, GetParam().signal), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  for (ssize_t n; (n = ::read(fromChild[0], buffer, sizeof buffer)) > 0;) {
-    output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fromChild[0]);
-
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 255);
-  EXPECT_EQ(output.find("All done."), std::string::npos);
-  EXPECT_EQ(output.find("Registering"), std::string::npos);
+  // Interrupted once the bar stands and ten pictures have been written (the
+  // last stage letter of a picture is "w"): the run is then in the middle
+  // of its list.
+  const testing::InterruptedRun run = testing::InterruptProgram(
+      PICTORIX_BINARY, {".", "bmp", "C", "pictorix.ctl", "bmps.res"}, korvath.path(),
+      [](const std::string& output) { return Occurrences(output, "w\b") >= 10; },
+      GetParam().signal);
+  ASSERT_TRUE(run.started) << run.output.substr(run.output.size() > 500 ? run.output.size() - 500
+                                                                        : 0);
+  ASSERT_TRUE(run.exited) << "ended by the signal itself";
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.output.find("All done."), std::string::npos);
+  EXPECT_EQ(run.output.find("Registering"), std::string::npos);
   std::map<std::string, std::string> after = Snapshot(korvath.path());
   ASSERT_EQ(after.count("bmps.res"), 1u);
   EXPECT_EQ(after["bmps.res"].substr(0, 2), "rz");

@@ -1,0 +1,35 @@
+// The fine conversion: the same two pictures as the classic one (the same
+// fixed colours, the same members), made from the picture's 8-bit values
+// to look as close to the source as the palettes allow. Its steps:
+//
+//   1. the free colours, chosen in OKLab beside the fixed ones (fine_palette.h);
+//   2. an error diffusion in linear light, then one pass of pixel changes
+//      that lower the measured error (fine_dither.h);
+//   3. for each form, the classic result instead where that one measures
+//      closer (fine_measure.h), so no picture comes out worse.
+//
+// Every step is plain arithmetic whose results are the same on every host
+// (fine_colour.h), so a picture gives the same bytes wherever it is made.
+#pragma once
+
+#include "picture/fine_measure.h"
+#include "picture/palette_builder.h"
+#include "picture/picture_types.h"
+
+namespace pictorix {
+
+// Entries 192..255 of `palette` (the rest of them black) and the pixels of
+// the 256-colour picture, which stores only 0..9, 15 and 48..255.
+void FineConvert256(const SourceFrame& source, const PictureMeasure& measure, Palette256& palette,
+                    Pixels256& pixels);
+
+// Entries 10..14 of `palette` (the rest of them black) and the pixels of
+// the 16-colour picture.
+void FineConvert16(const SourceFrame& source, const PictureMeasure& measure, Palette256& palette,
+                   Pixels16& pixels);
+
+// The 6-bit working frame the classic conversion reads: each value's top
+// six bits.
+PixelFrame SixBitFrame(const SourceFrame& source);
+
+}  // namespace pictorix

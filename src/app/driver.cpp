@@ -3,11 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "app/dialogue.h"
 #include "app/options.h"
-#include "app/progress.h"
+#include "console/dialogue.h"
+#include "console/progress.h"
 #include "hostcfg/resource_config.h"
 #include "picture/converter.h"
+#include "picture/picture_report.h"
+#include "picture/writer_sink.h"
 #include "platform/process.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
@@ -39,7 +41,19 @@ void WriteOptionsMenu(Console& console) {
   console.WriteLine("`-----------------------------------------------------");
 }
 
-void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
+ScanSelection SelectionOf(OptionFlags options) {
+  ScanSelection selection;
+  selection.ships = (options & kOptionShips) != 0;
+  selection.fighters = (options & kOptionFighters) != 0;
+  selection.raceMembers = (options & kOptionRaceMembers) != 0;
+  selection.placeholders = (options & kOptionPlaceholders) != 0;
+  return selection;
+}
+
+// The whole dialogue, top to bottom, and the to-do list it fills: each
+// source is read right after its prompt, so its warnings stand below it,
+// and the scan of kv.res follows the last prompt.
+TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings) {
   Console& console = dialogue.console();
   console.WriteLine(kBanner);
   console.WriteLine("");
@@ -56,15 +70,32 @@ void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
   JoinPath(settings.hostDirectory, "");
   settings.options = ParseOptionLetters(settings.optionLetters);
 
-  todo.Clear();
-  if (settings.options & kOptionHullSpec) ReadHullSpecification(dialogue, todo);
-  if (settings.options & kOptionControlFile) ReadControlFile(dialogue, todo);
+  TodoList todo;
+  if (settings.options & kOptionHullSpec) {
+    std::string hullSpecName = kHullSpecName;
+    dialogue.Prompt(" Name of hullspec file", hullSpecName);
+    ReadHullSpecification(hullSpecName, dialogue, todo);
+  }
+  if (settings.options & kOptionControlFile) {
+    std::string controlFileName;
+    dialogue.Prompt(" Name of control file", controlFileName);
+    if (controlFileName.empty()) {
+      console.WriteLine("  Control file not used.");
+    } else {
+      ReadControlFile(controlFileName, dialogue, todo);
+    }
+  }
 
   dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
   DefaultExtension(settings.outputFileName, "res", false);
   if (dialogue.CommandLineMode() && dialogue.ParametersLeft()) {
     Fatal("Too many parameters on command line.");
   }
+
+  console.WriteLine("");
+  console.WriteLine("- Scanning KV.RES...");
+  ScanHostResources(settings.hostDirectory, SelectionOf(settings.options), todo);
+  return todo;
 }
 
 // The output file is made in the Korvath folder, where creating it cuts an
@@ -87,27 +118,33 @@ std::unique_ptr<ResourceWriter> CreateOutputFile(const RunSettings& settings) {
   return writer;
 }
 
-void ConvertEntry(const TodoEntry& entry, const RunSettings& settings, PictureConverter& converter,
-                  ResourceWriter& output, ProgressDisplay& progress) {
+PictureReport ConvertEntry(const TodoEntry& entry, const RunSettings& settings,
+                           PictureConverter& converter, MemberSink& output) {
   DosStream input(ShortText(settings.sourceDirectory + entry.fileName), kOpenReadOnly);
   if (input.Status() != StatusOk) {
-    progress.Message(ShortText("  . can't open file `" + entry.fileName + "' for entry " +
-                               IntToText(entry.id) + " -- skipped this entry"));
-    return;
+    PictureReport report;
+    report.skipMessage = ShortText("  . can't open file `" + entry.fileName + "' for entry " +
+                                   IntToText(entry.id) + " -- skipped this entry");
+    return report;
   }
-  converter.ConvertPicture(input, entry.id, entry.fileName, output, progress, settings.options);
+  const PictureForms forms = (settings.options & kOptionNo16Colour) != 0
+                                 ? PictureForms::Only256Colours
+                                 : PictureForms::Both;
+  return converter.ConvertPicture(input, entry.id, entry.fileName, output, forms);
+}
+
+// The report on the console: the stage letters over the bar's next column,
+// then the message line.
+void ShowReport(const PictureReport& report, ProgressDisplay& progress) {
+  for (const char letter : report.stageLetters) progress.StageLetter(letter);
+  if (report.skipMessage) progress.Message(*report.skipMessage);
 }
 
 int RunMainSequence(Console& console, std::vector<std::string> parameters) {
   PictureConverter converter;
   Dialogue dialogue(console, std::move(parameters));
   RunSettings settings;
-  TodoList todo;
-  HoldDialogue(dialogue, settings, todo);
-
-  console.WriteLine("");
-  console.WriteLine("- Scanning KV.RES...");
-  ScanHostResources(settings.hostDirectory, settings.options, todo);
+  const TodoList todo = HoldDialogue(dialogue, settings);
   if (todo.Empty()) {
     console.WriteLine("Nothing to do!");
     return kExitOk;
@@ -117,12 +154,13 @@ int RunMainSequence(Console& console, std::vector<std::string> parameters) {
   console.WriteLine("- Converting Images...");
 
   std::unique_ptr<ResourceWriter> output = CreateOutputFile(settings);
+  WriterSink members(*output);
   ProgressDisplay progress(console);
   progress.Start();
   const int total = static_cast<int>(todo.Count()) + 1;  // the bar is never full
   for (std::size_t i = 0; i < todo.Count(); ++i) {
     progress.Advance(static_cast<int>(i) + 1, total);
-    ConvertEntry(todo[i], settings, converter, *output, progress);
+    ShowReport(ConvertEntry(todo[i], settings, converter, members), progress);
   }
   progress.Erase();
   console.WriteLine("- Registering file with KVH...");

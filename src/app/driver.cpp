@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/options.h"
+#include "app/todo_listing.h"
 #include "console/dialogue.h"
 #include "console/progress.h"
 #include "hostcfg/resource_config.h"
@@ -27,7 +29,9 @@ struct RunSettings {
   std::string sourceDirectory = "bmp";
   std::string optionLetters;
   std::string outputFileName = "bmps.res";
+  bool outputNamed = false;  // a listing may leave the output name out
   OptionFlags options = 0;
+  ConversionQuality quality = ConversionQuality::Classic;
 };
 
 void WriteOptionsMenu(Console& console) {
@@ -50,10 +54,11 @@ ScanSelection SelectionOf(OptionFlags options) {
   return selection;
 }
 
-// The whole dialogue, top to bottom, and the to-do list it fills: each
-// source is read right after its prompt, so its warnings stand below it,
-// and the scan of kv.res follows the last prompt.
-TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings) {
+// The whole dialogue, top to bottom, and the to-do list it fills, as a run
+// and a listing share them: each source is read right after its prompt, so
+// its warnings stand below it, and the scan of kv.res follows the last
+// prompt.
+TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   Console& console = dialogue.console();
   console.WriteLine(kBanner);
   console.WriteLine("");
@@ -86,8 +91,13 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings) {
     }
   }
 
-  dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
-  DefaultExtension(settings.outputFileName, "res", false);
+  // A listing writes nothing, so it asks for the output name only when the
+  // command line gives one, to check it as a run would.
+  if (!listing || dialogue.ParametersLeft()) {
+    dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
+    DefaultExtension(settings.outputFileName, "res", false);
+    settings.outputNamed = true;
+  }
   if (dialogue.CommandLineMode() && dialogue.ParametersLeft()) {
     Fatal("Too many parameters on command line.");
   }
@@ -106,11 +116,17 @@ bool NamesAKorvathFile(const std::string& outputFileName) {
   return name == "KV.RES" || name == "KV-RES.CFG";
 }
 
+// What would end a run before its first picture, raised the same way for a
+// run and for a listing.
+void CheckBeforeConverting(const RunSettings& settings) {
+  if (settings.outputNamed && NamesAKorvathFile(settings.outputFileName)) {
+    Fatal("Output file `" + ShortText(settings.hostDirectory + settings.outputFileName) +
+          "' would replace a file of Korvath");
+  }
+}
+
 std::unique_ptr<ResourceWriter> CreateOutputFile(const RunSettings& settings) {
   const std::string path = ShortText(settings.hostDirectory + settings.outputFileName);
-  if (NamesAKorvathFile(settings.outputFileName)) {
-    Fatal("Output file `" + path + "' would replace a file of Korvath");
-  }
   auto stream = std::make_unique<DosStream>(path, kCreateOrTruncate);
   if (stream->Status() != StatusOk) Fatal("Unable to create output file `" + path + "'");
   auto writer = ResourceWriter::Create(std::move(stream));
@@ -140,19 +156,39 @@ void ShowReport(const PictureReport& report, ProgressDisplay& progress) {
   if (report.skipMessage) progress.Message(*report.skipMessage);
 }
 
-int RunMainSequence(Console& console, std::vector<std::string> parameters) {
-  PictureConverter converter;
-  Dialogue dialogue(console, std::move(parameters));
-  RunSettings settings;
-  const TodoList todo = HoldDialogue(dialogue, settings);
+// The to-do list's count line: false when the list is empty ("Nothing to
+// do!").
+bool AnnounceTodoList(Console& console, const TodoList& todo) {
   if (todo.Empty()) {
     console.WriteLine("Nothing to do!");
-    return kExitOk;
+    return false;
   }
   console.WriteLine("  To-do list contains " + IntToText(static_cast<std::int32_t>(todo.Count())) +
                     " entries.");
+  return true;
+}
+
+// --list: what a run would convert and what it would find, with nothing
+// created, changed or registered.
+int RunListing(Console& console, const CommandLine& commandLine) {
+  Dialogue dialogue(console, commandLine.parameters);
+  RunSettings settings;
+  const TodoList todo = HoldDialogue(dialogue, settings, true);
+  if (AnnounceTodoList(console, todo)) CheckBeforeConverting(settings);
+  WriteTodoListing(console, todo, settings.sourceDirectory);
+  return kExitOk;
+}
+
+int RunConversion(Console& console, const CommandLine& commandLine) {
+  PictureConverter converter;
+  Dialogue dialogue(console, commandLine.parameters);
+  RunSettings settings;
+  settings.quality = commandLine.quality;
+  const TodoList todo = HoldDialogue(dialogue, settings, false);
+  if (!AnnounceTodoList(console, todo)) return kExitOk;
   console.WriteLine("- Converting Images...");
 
+  CheckBeforeConverting(settings);
   std::unique_ptr<ResourceWriter> output = CreateOutputFile(settings);
   WriterSink members(*output);
   ProgressDisplay progress(console);
@@ -182,7 +218,10 @@ int RunMainSequence(Console& console, std::vector<std::string> parameters) {
 
 int RunPictorix(Console& console, std::vector<std::string> parameters) {
   try {
-    return RunMainSequence(console, std::move(parameters));
+    // A bad option ends the run before anything is shown, read or written.
+    const CommandLine commandLine = ParseCommandLine(std::move(parameters));
+    return commandLine.list ? RunListing(console, commandLine)
+                            : RunConversion(console, commandLine);
   } catch (const FatalError& error) {
     console.Write("PICTORIX: ");
     console.WriteLine(error.what());

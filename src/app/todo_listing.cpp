@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/progress.h"
+#include "console/message_line.h"
 #include "picture/bmp_input.h"
 #include "picture/picture_types.h"
 #include "platform/files.h"
@@ -36,13 +36,10 @@ std::string OpenFailure(int dosError) {
   }
 }
 
-// Collects what the loader writes on the message line.
-class MessageLine final : public Console {
+// Keeps what the loader writes on the message line.
+class KeptMessage final : public MessageLine {
  public:
-  void Write(std::string_view bytes) override { text_.append(bytes); }
-  std::string ReadLine() override { return {}; }
-  std::string PromptSquare() const override { return {}; }
-  std::string_view LineEnd() const override { return "\n"; }
+  void Message(std::string_view text) override { text_.assign(text); }
   const std::string& Text() const { return text_; }
 
  private:
@@ -100,10 +97,9 @@ PictureFinding ExaminePicture(std::string_view path, std::string_view fileName) 
     }
     return {PictureState::Unreadable, "unreadable: can't open file (" + OpenFailure(error) + ")"};
   }
-  MessageLine messages;
-  ProgressDisplay progress(messages);
+  KeptMessage messages;
   PixelFrame frame{};
-  if (!LoadBmp(input, fileName, frame, progress)) {
+  if (!LoadBmp(input, fileName, frame, messages)) {
     return {PictureState::Unreadable, "unreadable: " + SkipReason(messages.Text(), fileName)};
   }
   return {PictureState::Ready, "ok " + PictureInfo(input)};

@@ -81,15 +81,9 @@ std::optional<std::int32_t> ParseId(std::string_view text) {
 
 }  // namespace
 
-void ReadControlFile(Dialogue& dialogue, TodoList& todo) {
-  std::string name;
-  dialogue.Prompt(" Name of control file", name);
-  if (name.empty()) {
-    dialogue.console().WriteLine("  Control file not used.");
-    return;
-  }
+void ReadControlFile(std::string_view name, Warnings& warnings, TodoList& todo) {
   platform::TextFileReader file;
-  if (!file.Open(name)) Fatal("Can't open file `" + name + "'");
+  if (!file.Open(name)) Fatal("Can't open file `" + std::string(name) + "'");
 
   // Every line counts, comments and empty lines too, so that the numbers in
   // the warnings match what an editor shows.
@@ -103,7 +97,7 @@ void ReadControlFile(Dialogue& dialogue, TodoList& todo) {
         "Line " + std::to_string(lineNumber) + " is ill-formed -- ignored";
     const std::size_t equals = line.find('=');
     if (equals == std::string::npos) {
-      dialogue.Warning(illFormed);
+      warnings.Warning(illFormed);
       continue;
     }
     std::string idPart = line.substr(0, equals);
@@ -112,11 +106,11 @@ void ReadControlFile(Dialogue& dialogue, TodoList& todo) {
     TrimBlanks(fileName, TrimBoth);
     const std::optional<std::int32_t> id = ParseId(idPart);
     if (!id) {
-      dialogue.Warning(illFormed);
+      warnings.Warning(illFormed);
       continue;
     }
     if (!IsAcceptedId(*id)) {
-      dialogue.Warning("Picture id " + IntToText(*id) + " is out of range -- using anyway");
+      warnings.Warning("Picture id " + IntToText(*id) + " is out of range -- using anyway");
     }
     todo.Add(static_cast<std::int16_t>(*id), fileName);
   }

@@ -48,12 +48,12 @@ constexpr std::array<RacePictures, 11> kRaceTable = {{{22, 34},
 
 }  // namespace
 
-void WalkDirectory(const std::vector<DirectoryEntry>& directory, OptionFlags options,
+void WalkDirectory(const std::vector<DirectoryEntry>& directory, const ScanSelection& selection,
                    TodoList& todo) {
-  const bool ships = (options & kOptionShips) != 0;
-  const bool fighters = (options & kOptionFighters) != 0;
-  const bool members = (options & kOptionRaceMembers) != 0;
-  const bool missing = (options & kOptionPlaceholders) != 0;
+  const bool ships = selection.ships;
+  const bool fighters = selection.fighters;
+  const bool members = selection.raceMembers;
+  const bool missing = selection.placeholders;
 
   std::uint32_t placeholderPosition = kNoPlaceholder;
   for (const DirectoryEntry& entry : directory) {
@@ -80,14 +80,15 @@ void WalkDirectory(const std::vector<DirectoryEntry>& directory, OptionFlags opt
   }
 }
 
-void ScanHostResources(std::string_view hostDirectory, OptionFlags options, TodoList& todo) {
+void ScanHostResources(std::string_view hostDirectory, const ScanSelection& selection,
+                       TodoList& todo) {
   const std::string directory(hostDirectory);
   auto file = std::make_unique<DosStream>(ShortText(directory + "kv.res"), kOpenReadOnly);
   if (file->Status() != StatusOk) Fatal("Unable to open KV.RES in `" + directory + "'");
   // The reader owns the file from here on and closes it when it goes.
   const std::unique_ptr<ResourceReader> reader = ResourceReader::Create(std::move(file));
   if (!reader) Fatal("Out of memory.");
-  WalkDirectory(reader->Directory(), options, todo);
+  WalkDirectory(reader->Directory(), selection, todo);
 }
 
 }  // namespace pictorix

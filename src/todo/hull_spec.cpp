@@ -20,7 +20,6 @@
 namespace pictorix {
 namespace {
 
-constexpr char kHullSpecName[] = "hullspec.dat";
 constexpr std::uint16_t kRecordSize = 60;
 constexpr std::size_t kNameSize = 30;
 constexpr std::size_t kPictureOffset = 30;
@@ -42,14 +41,11 @@ std::int16_t PictureNumber(const HullRecord& record) {
 
 }  // namespace
 
-void ReadHullSpecification(Dialogue& dialogue, TodoList& todo) {
-  std::string name = kHullSpecName;
-  dialogue.Prompt(" Name of hullspec file", name);
-
+void ReadHullSpecification(std::string_view name, Warnings& warnings, TodoList& todo) {
   DosStream file(name, kOpenReadOnly);
   if (file.Status() != StatusOk) {
     // The user may have named the directory that holds the file.
-    std::string joined = name;
+    std::string joined(name);
     JoinPath(joined, kHullSpecName);
     file.Reopen(joined, kOpenReadOnly);
     if (file.Status() != StatusOk) Fatal("Can't open file `" + joined + "'");
@@ -60,7 +56,7 @@ void ReadHullSpecification(Dialogue& dialogue, TodoList& todo) {
   while (file.Read(record.data(), kRecordSize) == kRecordSize) {
     const std::int16_t picture = PictureNumber(record);
     if (picture < 0 || picture > kHighestPicture) {
-      dialogue.Warning("Hull `" + HullName(record) + "' has invalid picture id " +
+      warnings.Warning("Hull `" + HullName(record) + "' has invalid picture id " +
                        IntToText(picture) + " -- ignored");
       continue;
     }

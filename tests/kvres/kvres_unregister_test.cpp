@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/dialogue.h"
+#include "console/dialogue.h"
 #include "hostcfg/resource_config.h"
 #include "kvres/kvres_fixtures.h"
 #include "support/test_support.h"

@@ -10,6 +10,7 @@
 #include "picture/picture_types.h"
 #include "platform/files.h"
 #include "stream/dos_stream.h"
+#include "todo/picture_ids.h"
 #include "util/little_endian.h"
 #include "util/text.h"
 
@@ -81,10 +82,10 @@ std::string PictureInfo(Stream& input) {
 }  // namespace
 
 std::string PictureIdKind(std::int16_t id) {
-  if (id == 100) return "placeholder";
-  if (id >= 201 && id <= 211) return "race member of race " + IntToText(id - 200);
-  if (id >= 1000 && id <= 1999 && id != 1200) return "ship " + IntToText(id - 1000);
-  if (id >= 4001 && id <= 4011) return "fighter of race " + IntToText(id - 4000);
+  if (id == kPlaceholderId) return "placeholder";
+  if (IsRaceMemberId(id)) return "race member of race " + IntToText(id - kFirstRaceMemberId + 1);
+  if (IsShipId(id)) return "ship " + IntToText(id - kFirstShipId);
+  if (IsFighterId(id)) return "fighter of race " + IntToText(id - kFirstFighterId + 1);
   return "other";
 }
 

@@ -2,13 +2,13 @@
 // names any picture id and the BMP file that is to become it. Lines that
 // are empty or begin with ";" or "#" are skipped silently; every other line
 // that cannot be used is reported with its number and skipped.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/text_file.h"
+#include "todo/picture_ids.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
 #include "util/text.h"
@@ -18,30 +18,6 @@ namespace {
 
 constexpr std::int32_t kLowestId = 1;
 constexpr std::int32_t kHighestId = 32767;
-
-struct IdRange {
-  std::int32_t low;
-  std::int32_t high;
-};
-
-// The ids that Korvath's pictures use: the placeholder, race members, two
-// single pictures, ships, 3000-3100, fighters and 4600-4899. Another id may
-// be meant, so it is used all the same, after a warning.
-constexpr std::array<IdRange, 8> kAcceptedIds = {{{100, 100},
-                                                  {201, 211},
-                                                  {303, 303},
-                                                  {306, 306},
-                                                  {1000, 1999},
-                                                  {3000, 3100},
-                                                  {4001, 4011},
-                                                  {4600, 4899}}};
-
-bool IsAcceptedId(std::int32_t id) {
-  for (const IdRange& range : kAcceptedIds) {
-    if (id >= range.low && id <= range.high) return true;
-  }
-  return false;
-}
 
 int DigitValue(char c, int base) {
   int value = -1;
@@ -109,7 +85,8 @@ void ReadControlFile(std::string_view name, Warnings& warnings, TodoList& todo) 
       warnings.Warning(illFormed);
       continue;
     }
-    if (!IsAcceptedId(*id)) {
+    // Another id may be meant, so it is used all the same, after a warning.
+    if (!IsGamePictureId(*id)) {
       warnings.Warning("Picture id " + IntToText(*id) + " is out of range -- using anyway");
     }
     todo.Add(static_cast<std::int16_t>(*id), fileName);

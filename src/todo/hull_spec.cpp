@@ -12,6 +12,7 @@
 #include <string>
 
 #include "stream/dos_stream.h"
+#include "todo/picture_ids.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
 #include "util/little_endian.h"
@@ -24,7 +25,6 @@ constexpr std::uint16_t kRecordSize = 60;
 constexpr std::size_t kNameSize = 30;
 constexpr std::size_t kPictureOffset = 30;
 constexpr std::int16_t kHighestPicture = 255;
-constexpr std::int16_t kFirstShipId = 1000;
 
 using HullRecord = std::array<unsigned char, kRecordSize>;
 
@@ -60,8 +60,7 @@ void ReadHullSpecification(std::string_view name, Warnings& warnings, TodoList& 
                        IntToText(picture) + " -- ignored");
       continue;
     }
-    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture),
-             "vpl" + IntToText(picture) + ".bmp");
+    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture), GamePictureFileName(picture));
   }
 }
 

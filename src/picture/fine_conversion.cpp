@@ -16,21 +16,18 @@ namespace {
 // the base colours, unused.
 FineEntrySet FormEntries(bool colours256, const std::vector<Rgb>& chosen) {
   const Palette256& fixed = FixedPalette();
-  const auto add = [](FineEntrySet& set, int index, const Rgb& colour) {
-    set.Add(static_cast<std::uint8_t>(index), colour);
+  std::vector<FineEntrySet::PaletteEntry> entries;
+  const auto add = [&](int index, const Rgb& colour) {
+    entries.push_back({static_cast<std::uint8_t>(index), colour});
   };
-  const auto addChosen = [&](FineEntrySet& set, int first) {
-    for (std::size_t k = 0; k < chosen.size(); ++k) add(set, first + static_cast<int>(k), chosen[k]);
-  };
-  FineEntrySet set;
-  for (int i = 0; i < 10; ++i) add(set, i, fixed[static_cast<std::size_t>(i)]);
-  if (!colours256) addChosen(set, 10);
-  add(set, 15, fixed[15]);
+  for (int i = 0; i < 10; ++i) add(i, fixed[static_cast<std::size_t>(i)]);
+  add(15, fixed[15]);
   if (colours256) {
-    for (int i = 48; i < 192; ++i) add(set, i, fixed[static_cast<std::size_t>(i)]);
-    addChosen(set, 192);
+    for (int i = 48; i < 192; ++i) add(i, fixed[static_cast<std::size_t>(i)]);
   }
-  return set;
+  const int first = colours256 ? 192 : 10;
+  for (std::size_t k = 0; k < chosen.size(); ++k) add(first + static_cast<int>(k), chosen[k]);
+  return FineEntrySet(entries);
 }
 
 const FineEntrySet& FixedEntries(bool colours256) {

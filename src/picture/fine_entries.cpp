@@ -1,7 +1,6 @@
 #include "picture/fine_entries.h"
 
 #include <algorithm>
-#include <cassert>
 #include <limits>
 
 namespace pictorix {
@@ -9,30 +8,47 @@ namespace {
 
 constexpr float kFarAway = 1.0e6f;
 
-Int4 LaneNumbers() { return Int4{0, 1, 2, 3}; }
-
 }  // namespace
 
-void FineEntrySet::Add(std::uint8_t index, const Rgb& colour) {
-  assert(entries_.empty() || entries_.back().index < index);
-  if (Holds(colour)) return;
-  FineEntry entry;
-  entry.index = index;
-  entry.colour = colour;
-  entry.linear = LinearOf(colour);
-  entry.lab = OkLabOf(entry.linear);
-  const std::size_t lane = entries_.size() % 4;
-  if (lane == 0) {
-    const Float4 far = Float4{} + kFarAway;
-    lightness_.push_back(far);
-    a_.push_back(far);
-    b_.push_back(far);
+FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
+  for (const PaletteEntry& p : entries) {
+    const auto same = std::find_if(entries_.begin(), entries_.end(),
+                                   [&](const FineEntry& e) { return e.colour == p.colour; });
+    if (same != entries_.end()) {
+      same->index = std::min(same->index, p.index);
+      continue;
+    }
+    FineEntry entry;
+    entry.index = p.index;
+    entry.colour = p.colour;
+    entry.linear = LinearOf(p.colour);
+    entry.lab = OkLabOf(entry.linear);
+    entries_.push_back(entry);
   }
-  const auto at = static_cast<int>(lane);
-  lightness_.back()[at] = entry.lab.lightness;
-  a_.back()[at] = entry.lab.a;
-  b_.back()[at] = entry.lab.b;
-  entries_.push_back(entry);
+  std::vector<int> order(entries_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+  std::sort(order.begin(), order.end(), [this](int p, int q) {
+    const FineEntry& e = entries_[static_cast<std::size_t>(p)];
+    const FineEntry& f = entries_[static_cast<std::size_t>(q)];
+    if (e.lab.lightness != f.lab.lightness) return e.lab.lightness < f.lab.lightness;
+    return e.index < f.index;
+  });
+  groups_.clear();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const auto lane = static_cast<int>(k % 4);
+    const FineEntry& e = entries_[static_cast<std::size_t>(order[k])];
+    if (lane == 0) {
+      const Float4 far = Float4{} + kFarAway;
+      groups_.push_back({far, far, far, Int4{} + 256, Int4{}, e.lab.lightness, 0});
+    }
+    Lanes& group = groups_.back();
+    group.lightness[lane] = e.lab.lightness;
+    group.a[lane] = e.lab.a;
+    group.b[lane] = e.lab.b;
+    group.index[lane] = e.index;
+    group.position[lane] = order[k];
+    group.highest = e.lab.lightness;
+  }
 }
 
 bool FineEntrySet::Holds(const Rgb& colour) const {
@@ -41,34 +57,61 @@ bool FineEntrySet::Holds(const Rgb& colour) const {
 }
 
 const FineEntry& FineEntrySet::Nearest(const OkLab& lab) const {
-  // Each lane keeps the first of its smallest distances, so the lowest
-  // index among its entries; the lanes are then compared, a tie going to
-  // the lower position, which is the lower index.
+  // Each lane keeps its nearest entry, a tie going to the lower index.
   Float4 best = Float4{} + std::numeric_limits<float>::infinity();
-  Int4 bestPosition = Int4{} - 1;
-  Int4 position = LaneNumbers();
-  for (std::size_t group = 0; group < lightness_.size(); ++group) {
-    const Float4 dl = lightness_[group] - lab.lightness;
-    const Float4 da = a_[group] - lab.a;
-    const Float4 db = b_[group] - lab.b;
+  Int4 bestIndex = Int4{} + 256;
+  Int4 bestPosition{};
+  float bound = std::numeric_limits<float>::infinity();
+  const auto visit = [&](const Lanes& group) {
+    const Float4 dl = group.lightness - lab.lightness;
+    const Float4 da = group.a - lab.a;
+    const Float4 db = group.b - lab.b;
     const Float4 d = dl * dl + da * da + db * db;
-    const Int4 nearer = d < best;
+    const Int4 nearer = (d < best) | ((d == best) & (group.index < bestIndex));
     best = reinterpret_cast<Float4>((reinterpret_cast<Int4>(d) & nearer) |
                                     (reinterpret_cast<Int4>(best) & ~nearer));
-    bestPosition = (position & nearer) | (bestPosition & ~nearer);
-    position += 4;
-  }
-  int chosen = bestPosition[0];
-  float chosenDistance = best[0];
-  for (int lane = 1; lane < 4; ++lane) {
-    if (bestPosition[lane] < 0) continue;
-    if (best[lane] < chosenDistance ||
-        (best[lane] == chosenDistance && bestPosition[lane] < chosen)) {
-      chosen = bestPosition[lane];
-      chosenDistance = best[lane];
+    bestIndex = (group.index & nearer) | (bestIndex & ~nearer);
+    bestPosition = (group.position & nearer) | (bestPosition & ~nearer);
+    bound = std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));
+  };
+  // A group whose lightness gap squared exceeds the best distance cannot
+  // hold a nearer entry, nor can any group farther along that side; an
+  // equal gap can still tie and win on a lower index.
+  const auto size = static_cast<std::ptrdiff_t>(groups_.size());
+  std::ptrdiff_t up = std::lower_bound(groups_.begin(), groups_.end(), lab.lightness,
+                                       [](const Lanes& g, float l) { return g.highest < l; }) -
+                      groups_.begin();
+  std::ptrdiff_t down = up - 1;
+  while (up < size || down >= 0) {
+    if (up < size) {
+      const Lanes& group = groups_[static_cast<std::size_t>(up)];
+      const float gap = std::max(group.lowest - lab.lightness, 0.0f);
+      if (gap * gap > bound) {
+        up = size;
+      } else {
+        visit(group);
+        ++up;
+      }
+    }
+    if (down >= 0) {
+      const Lanes& group = groups_[static_cast<std::size_t>(down)];
+      const float gap = std::max(lab.lightness - group.highest, 0.0f);
+      if (gap * gap > bound) {
+        down = -1;
+      } else {
+        visit(group);
+        --down;
+      }
     }
   }
-  return entries_[static_cast<std::size_t>(chosen)];
+  int chosen = 0;
+  for (int lane = 1; lane < 4; ++lane) {
+    if (best[lane] < best[chosen] ||
+        (best[lane] == best[chosen] && bestIndex[lane] < bestIndex[chosen])) {
+      chosen = lane;
+    }
+  }
+  return entries_[static_cast<std::size_t>(bestPosition[chosen])];
 }
 
 }  // namespace pictorix

@@ -1,7 +1,9 @@
 // The palette entries a fine picture may use, held for nearest searches in
-// OKLab. The search looks at every entry, four at a time in the order of
-// their palette indices, so that among equally near entries the lowest
-// index wins on every host.
+// OKLab. The entries are kept in order of lightness in groups of four, one
+// entry to a lane; a search starts at the colour's own lightness and visits
+// the groups outwards until the lightness gap alone exceeds the best
+// distance found. It is exact, and among equally near entries the lowest
+// index wins.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +25,13 @@ struct FineEntry {
 
 class FineEntrySet {
  public:
-  // Adds palette entry `index`, above those added before. An entry whose
-  // colour is already there is left out: the earlier, lower index stands
-  // for it.
-  void Add(std::uint8_t index, const Rgb& colour);
+  struct PaletteEntry {
+    std::uint8_t index = 0;
+    Rgb colour;
+  };
+  // Of entries with the same colour only the lowest index is kept: it
+  // stands for them all.
+  explicit FineEntrySet(std::span<const PaletteEntry> entries);
   bool Holds(const Rgb& colour) const;
 
   // The nearest entry; among equally near ones the lowest index.
@@ -35,12 +40,19 @@ class FineEntrySet {
   std::span<const FineEntry> Entries() const { return entries_; }
 
  private:
-  std::vector<FineEntry> entries_;  // index rising
-  // The entries' coordinates in groups of four lanes; the last group is
+  std::vector<FineEntry> entries_;  // in the order added
+  // The entries in order of lightness, four to a group; the last group is
   // filled up with a point farther from every colour than any entry.
-  std::vector<Float4> lightness_;
-  std::vector<Float4> a_;
-  std::vector<Float4> b_;
+  struct Lanes {
+    Float4 lightness;
+    Float4 a;
+    Float4 b;
+    Int4 index;     // palette index
+    Int4 position;  // in entries_
+    float lowest;   // lightness of the first lane
+    float highest;  // lightness of the last entry
+  };
+  std::vector<Lanes> groups_;
 };
 
 }  // namespace pictorix

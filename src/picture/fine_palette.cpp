@@ -12,7 +12,6 @@ struct Cell {
   int count = 0;
   LinearRgb mean;  // the sum while counting
   OkLab lab;
-  float served = 0;  // squared distance to the nearest entry so far
 };
 
 std::vector<Cell> CountCells(const SourceFrame& source, std::span<const LinearRgb> linear) {
@@ -66,32 +65,99 @@ Rgb RoundToSixBit(const LinearRgb& colour) {
   return best;
 }
 
+namespace {
+
+// The cells side by side in groups of four lanes, for the one pass per
+// chosen colour over all of them; the last group is filled up with cells
+// of no pixels, which weigh nothing.
+struct CellLanes {
+  std::vector<Float4> count;
+  std::vector<Float4> served;
+  std::vector<Float4> lightness;
+  std::vector<Float4> a;
+  std::vector<Float4> b;
+
+  CellLanes(const std::vector<Cell>& cells, const FineEntrySet& fixed) {
+    const std::size_t groups = (cells.size() + 3) / 4;
+    for (auto* plane : {&count, &served, &lightness, &a, &b}) plane->assign(groups, Float4{});
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const std::size_t group = k / 4;
+      const auto lane = static_cast<int>(k % 4);
+      const Cell& cell = cells[k];
+      count[group][lane] = static_cast<float>(cell.count);
+      served[group][lane] = DistanceSquared(cell.lab, fixed.Nearest(cell.lab).lab);
+      lightness[group][lane] = cell.lab.lightness;
+      a[group][lane] = cell.lab.a;
+      b[group][lane] = cell.lab.b;
+    }
+  }
+};
+
+struct Worst {
+  int position = -1;  // -1: every cell sits on an entry
+  float weight = 0;
+};
+
+// The first of the cells with the largest count x served distance, after
+// the served distances have taken `added` into account (when given).
+Worst ServeAndFindWorst(CellLanes& cells, const OkLab* added) {
+  Float4 best{};
+  Int4 bestPosition = Int4{} - 1;
+  Int4 position = Int4{0, 1, 2, 3};
+  for (std::size_t group = 0; group < cells.count.size(); ++group) {
+    Float4 served = cells.served[group];
+    if (added != nullptr) {
+      const Float4 dl = cells.lightness[group] - added->lightness;
+      const Float4 da = cells.a[group] - added->a;
+      const Float4 db = cells.b[group] - added->b;
+      const Float4 d = dl * dl + da * da + db * db;
+      const Int4 nearer = d < served;
+      served = reinterpret_cast<Float4>((reinterpret_cast<Int4>(d) & nearer) |
+                                        (reinterpret_cast<Int4>(served) & ~nearer));
+      cells.served[group] = served;
+    }
+    const Float4 weight = cells.count[group] * served;
+    const Int4 heavier = weight > best;
+    best = reinterpret_cast<Float4>((reinterpret_cast<Int4>(weight) & heavier) |
+                                    (reinterpret_cast<Int4>(best) & ~heavier));
+    bestPosition = (position & heavier) | (bestPosition & ~heavier);
+    position += 4;
+  }
+  Worst worst;
+  for (int lane = 0; lane < 4; ++lane) {
+    if (bestPosition[lane] < 0) continue;
+    if (best[lane] > worst.weight ||
+        (best[lane] == worst.weight && bestPosition[lane] < worst.position)) {
+      worst = {bestPosition[lane], best[lane]};
+    }
+  }
+  return worst;
+}
+
+}  // namespace
+
 std::vector<Rgb> ChooseFreeColours(const SourceFrame& source, std::span<const LinearRgb> linear,
                                    const FineEntrySet& fixed, int count) {
-  std::vector<Cell> cells = CountCells(source, linear);
-  for (Cell& cell : cells) cell.served = DistanceSquared(cell.lab, fixed.Nearest(cell.lab).lab);
+  const std::vector<Cell> cells = CountCells(source, linear);
+  CellLanes lanes(cells, fixed);
   std::vector<Rgb> chosen;
+  OkLab added;
+  bool any = false;
   while (static_cast<int>(chosen.size()) < count) {
-    Cell* worst = nullptr;
-    float worstWeight = 0;
-    for (Cell& cell : cells) {
-      const float weight = static_cast<float>(cell.count) * cell.served;
-      if (weight > worstWeight) {
-        worst = &cell;
-        worstWeight = weight;
-      }
-    }
-    if (worst == nullptr) break;  // every cell sits on an entry
-    const Rgb colour = RoundToSixBit(worst->mean);
+    const Worst worst = ServeAndFindWorst(lanes, any ? &added : nullptr);
+    any = false;
+    if (worst.position < 0) break;
+    const auto at = static_cast<std::size_t>(worst.position);
+    const Rgb colour = RoundToSixBit(cells[at].mean);
     // Rounded onto a colour that is there already: this cell is served as
     // well as six bits allow.
-    worst->served = 0;
-    const bool known = fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) !=
-                                                  chosen.end();
+    lanes.served[at / 4][static_cast<int>(at % 4)] = 0;
+    const bool known = fixed.Holds(colour) ||
+                       std::find(chosen.begin(), chosen.end(), colour) != chosen.end();
     if (known) continue;
     chosen.push_back(colour);
-    const OkLab lab = OkLabOf(LinearOf(colour));
-    for (Cell& cell : cells) cell.served = std::min(cell.served, DistanceSquared(cell.lab, lab));
+    added = OkLabOf(LinearOf(colour));
+    any = true;
   }
   return chosen;
 }

@@ -109,35 +109,73 @@ inline Float4 RowDistances(const BoxPlanes& planes, std::size_t at, const Cones&
   return SquareRoot4(dl * dl + da * da + db * db) * Load4(planes.weight, at);
 }
 
+// No entry: the index of the margin's pixels.
+constexpr std::uint16_t kNoEntry = 0xFFFF;
+
+// The result's indices with the margin around them, laid out like the
+// planes.
+std::vector<std::uint16_t> MarginIndices(const PixelIndices& indices) {
+  std::vector<std::uint16_t> plane(kPlaneSize, kNoEntry);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) plane[BoxAt(y, x)] = indices[At(y, x)];
+  }
+  return plane;
+}
+
+// The sum of the first three lanes of three rows, added up column by
+// column.
+inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
+  const Float4 columns = above + centre + below;
+  return columns[0] + columns[1] + columns[2];
+}
+
 BoxPlanes MakePlanes(std::span<const OkLab> blurredSource,
-                     const std::array<Cones, 256>& conesOf, const PixelIndices& indices) {
+                     const std::array<Cones, 257>& conesOf,
+                     const std::vector<std::uint16_t>& pixels) {
   BoxPlanes planes;
+  // The margin's pixels have no colour (conesOf[256] is 0) and no count.
+  std::vector<Cones> rows(kPlaneSize);
+  std::vector<float> rowCounts(kPlaneSize);
+  const auto coneAt = [&](std::size_t at) {
+    return conesOf[pixels[at] == kNoEntry ? 256 : pixels[at]];
+  };
+  for (int y = -1; y <= kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t at = BoxAt(y, x);
+      const Cones& left = coneAt(at - 1);
+      const Cones& centre = coneAt(at);
+      const Cones& right = coneAt(at + 1);
+      rows[at] = {left.l + centre.l + right.l, left.m + centre.m + right.m,
+                  left.s + centre.s + right.s};
+      rowCounts[at] = static_cast<float>((pixels[at - 1] != kNoEntry) + (pixels[at] != kNoEntry) +
+                                         (pixels[at + 1] != kNoEntry));
+    }
+  }
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      Cones sum;
-      int count = 0;
-      for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, kFrameHeight - 1); ++yy) {
-        for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, kFrameWidth - 1); ++xx) {
-          const Cones& c = conesOf[indices[At(yy, xx)]];
-          sum = {sum.l + c.l, sum.m + c.m, sum.s + c.s};
-          ++count;
-        }
-      }
       const std::size_t box = BoxAt(y, x);
-      const OkLab& source = blurredSource[At(y, x)];
-      planes.l[box] = sum.l;
-      planes.m[box] = sum.m;
-      planes.s[box] = sum.s;
-      planes.share[box] = 1.0f / static_cast<float>(count);
+      const Cones& above = rows[box - kStride];
+      const Cones& centre = rows[box];
+      const Cones& below = rows[box + kStride];
+      planes.l[box] = above.l + centre.l + below.l;
+      planes.m[box] = above.m + centre.m + below.m;
+      planes.s[box] = above.s + centre.s + below.s;
+      planes.share[box] =
+          1.0f / (rowCounts[box - kStride] + rowCounts[box] + rowCounts[box + kStride]);
       planes.weight[box] = 1.0f;
+      const OkLab& source = blurredSource[At(y, x)];
       planes.lightness[box] = source.lightness;
       planes.a[box] = source.a;
       planes.b[box] = source.b;
     }
   }
   for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      planes.distance[BoxAt(y, x)] = RowDistances(planes, BoxAt(y, x), Cones{})[0];
+    for (int x = 0; x < kFrameWidth; x += 4) {
+      const std::size_t box = BoxAt(y, x);
+      const Float4 distances = RowDistances(planes, box, Cones{});
+      for (int lane = 0; lane < 4 && x + lane < kFrameWidth; ++lane) {
+        planes.distance[box + static_cast<std::size_t>(lane)] = distances[lane];
+      }
     }
   }
   return planes;
@@ -147,62 +185,56 @@ BoxPlanes MakePlanes(std::span<const OkLab> blurredSource,
 
 void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
                 PixelIndices& indices) {
-  std::array<Cones, 256> conesOf{};
+  std::array<Cones, 257> conesOf{};
   for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
-  BoxPlanes planes = MakePlanes(blurredSource, conesOf, indices);
+  std::vector<std::uint16_t> pixels = MarginIndices(indices);
+  BoxPlanes planes = MakePlanes(blurredSource, conesOf, pixels);
 
-  std::array<std::uint8_t, 9> candidates{};
+  std::array<std::uint16_t, kMostCandidates> candidates{};
   std::array<Float4, 3> trial{};
   std::array<Float4, 3> kept{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      const std::uint8_t now = indices[At(y, x)];
+      // The boxes that hold the pixel are those around it, and so are the
+      // pixels whose entries are its candidates: three rows of three,
+      // starting above left.
+      const std::size_t first = BoxAt(y - 1, x - 1);
+      const std::size_t centre = first + kStride + 1;
+      const std::uint16_t now = pixels[centre];
       // The candidates: the other entries the neighbourhood already uses,
       // the colours the diffusion mixed here.
       std::size_t found = 0;
-      for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, kFrameHeight - 1); ++yy) {
-        for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, kFrameWidth - 1); ++xx) {
-          const std::uint8_t index = indices[At(yy, xx)];
-          if (index != now && found < kMostCandidates &&
-              std::find(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(found),
-                        index) == candidates.begin() + static_cast<std::ptrdiff_t>(found)) {
-            candidates[found++] = index;
-          }
+      for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t column = 0; column < 3; ++column) {
+          const std::uint16_t index = pixels[first + row * kStride + column];
+          bool fresh = index != now && index != kNoEntry && found < kMostCandidates;
+          for (std::size_t k = 0; k < found; ++k) fresh = fresh && candidates[k] != index;
+          if (fresh) candidates[found++] = index;
         }
       }
       if (found == 0) continue;
-      // The boxes that hold the pixel are those around it: three rows of
-      // three, starting above left.
-      const std::size_t first = BoxAt(y - 1, x - 1);
       const auto rowStart = [first](std::size_t row) { return first + row * kStride; };
-      float before = 0;
-      for (std::size_t row = 0; row < 3; ++row) {
-        for (std::size_t column = 0; column < 3; ++column) {
-          before += planes.distance[rowStart(row) + column];
-        }
-      }
-      int best = -1;
+      const float before = SumOfNine(Load4(planes.distance, rowStart(0)),
+                                     Load4(planes.distance, rowStart(1)),
+                                     Load4(planes.distance, rowStart(2)));
+      const Cones& from = conesOf[now];
+      std::size_t best = kMostCandidates;
       float bestTotal = before;
       for (std::size_t c = 0; c < found; ++c) {
         const Cones& to = conesOf[candidates[c]];
-        const Cones& from = conesOf[now];
         const Cones delta{to.l - from.l, to.m - from.m, to.s - from.s};
-        float total = 0;
         for (std::size_t row = 0; row < 3; ++row) {
           trial[row] = RowDistances(planes, rowStart(row), delta);
-          total += trial[row][0];
-          total += trial[row][1];
-          total += trial[row][2];
         }
+        const float total = SumOfNine(trial[0], trial[1], trial[2]);
         if (total < bestTotal) {
-          best = candidates[c];
+          best = c;
           bestTotal = total;
           kept = trial;
         }
       }
-      if (best < 0) continue;
-      const Cones& to = conesOf[static_cast<std::size_t>(best)];
-      const Cones& from = conesOf[now];
+      if (best == kMostCandidates) continue;
+      const Cones& to = conesOf[candidates[best]];
       const Cones delta{to.l - from.l, to.m - from.m, to.s - from.s};
       for (std::size_t row = 0; row < 3; ++row) {
         for (std::size_t column = 0; column < 3; ++column) {
@@ -213,7 +245,8 @@ void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entrie
           planes.distance[box] = kept[row][static_cast<int>(column)];
         }
       }
-      indices[At(y, x)] = static_cast<std::uint8_t>(best);
+      pixels[centre] = candidates[best];
+      indices[At(y, x)] = static_cast<std::uint8_t>(candidates[best]);
     }
   }
 }

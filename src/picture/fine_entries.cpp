@@ -68,10 +68,9 @@ const FineEntry& FineEntrySet::Nearest(const OkLab& lab) const {
     const Float4 db = group.b - lab.b;
     const Float4 d = dl * dl + da * da + db * db;
     const Int4 nearer = (d < best) | ((d == best) & (group.index < bestIndex));
-    best = reinterpret_cast<Float4>((reinterpret_cast<Int4>(d) & nearer) |
-                                    (reinterpret_cast<Int4>(best) & ~nearer));
-    bestIndex = (group.index & nearer) | (bestIndex & ~nearer);
-    bestPosition = (group.position & nearer) | (bestPosition & ~nearer);
+    best = nearer ? d : best;
+    bestIndex = nearer ? group.index : bestIndex;
+    bestPosition = nearer ? group.position : bestPosition;
     bound = std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));
   };
   // A group whose lightness gap squared exceeds the best distance cannot

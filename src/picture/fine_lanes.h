@@ -21,9 +21,7 @@ using Int4 = std::int32_t __attribute__((vector_size(16)));
 
 inline Float4 CubeRoot4(Float4 x) {
   const Float4 smallest = Float4{} + kSmallestCubed;
-  const Int4 below = x < smallest;
-  x = reinterpret_cast<Float4>((reinterpret_cast<Int4>(x) & ~below) |
-                               (reinterpret_cast<Int4>(smallest) & below));
+  x = x < smallest ? smallest : x;
   const Int4 bits = reinterpret_cast<Int4>(x);
   const Int4 third = __builtin_convertvector(__builtin_convertvector(bits, Float4) * (1.0f / 3.0f),
                                              Int4);

@@ -111,16 +111,13 @@ Worst ServeAndFindWorst(CellLanes& cells, const OkLab* added) {
       const Float4 da = cells.a[group] - added->a;
       const Float4 db = cells.b[group] - added->b;
       const Float4 d = dl * dl + da * da + db * db;
-      const Int4 nearer = d < served;
-      served = reinterpret_cast<Float4>((reinterpret_cast<Int4>(d) & nearer) |
-                                        (reinterpret_cast<Int4>(served) & ~nearer));
+      served = d < served ? d : served;
       cells.served[group] = served;
     }
     const Float4 weight = cells.count[group] * served;
     const Int4 heavier = weight > best;
-    best = reinterpret_cast<Float4>((reinterpret_cast<Int4>(weight) & heavier) |
-                                    (reinterpret_cast<Int4>(best) & ~heavier));
-    bestPosition = (position & heavier) | (bestPosition & ~heavier);
+    best = heavier ? weight : best;
+    bestPosition = heavier ? position : bestPosition;
     position += 4;
   }
   Worst worst;

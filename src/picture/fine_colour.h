@@ -41,26 +41,28 @@ inline LinearRgb LinearOf(const Rgb& six) {
           table[WidenTo8Bit(six.blue)]};
 }
 
-// The cube root of x >= 0 to float precision (values below 2^-60 count as
-// that). A first guess from the float's bits - a third of them taken off a
-// constant, the third worked out in float so that four lanes at a time
-// (fine_lanes.h) can do the same - then two steps towards the inverse cube
-// root, which need no division.
+// x^(-1/3) for x >= 0 to float precision (values below 2^-60 count as
+// that), and from it the cube root. A first guess from the float's bits - a
+// third of them taken off a constant, the third worked out in float so that
+// four lanes at a time (fine_lanes.h) can do the same - then a step of
+// third order and one of Newton's, none of which divides.
 inline constexpr float kSmallestCubed = 0x1p-60f;
-inline constexpr std::int32_t kCubeRootGuess = 0x54A2FA8C;
+inline constexpr std::int32_t kCubeRootGuess = 0x54A21400;
 
-inline float CubeRoot(float x) {
+inline float InverseCubeRoot(float x) {
   x = x < kSmallestCubed ? kSmallestCubed : x;
   std::int32_t bits = 0;
   std::memcpy(&bits, &x, sizeof bits);
   bits = kCubeRootGuess - static_cast<std::int32_t>(static_cast<float>(bits) * (1.0f / 3.0f));
   float r = 0;
   std::memcpy(&r, &bits, sizeof r);
-  // A step of third order, then one of Newton's.
   const float e = 1.0f - x * (r * r * r);
   r = r * (1.0f + e * (1.0f / 3.0f + e * (2.0f / 9.0f)));
-  const float r3 = r * r * r;
-  r = r * (4.0f - x * r3) * (1.0f / 3.0f);
+  return r * (4.0f - x * (r * r * r)) * (1.0f / 3.0f);
+}
+
+inline float CubeRoot(float x) {
+  const float r = InverseCubeRoot(x);
   return x * r * r;
 }
 

@@ -28,6 +28,7 @@ void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
   constexpr int kPadded = kFrameWidth + 2;
   std::array<LinearRgb, kPadded> current{};
   std::array<LinearRgb, kPadded> below{};
+  const FineEntry* previous = nullptr;
   for (int y = 0; y < kFrameHeight; ++y) {
     current = below;
     below.fill(LinearRgb{});
@@ -39,7 +40,8 @@ void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
       const LinearRgb& carried = current[static_cast<std::size_t>(x + 1)];
       const LinearRgb wanted = Clamped(
           {pixel.red + carried.red, pixel.green + carried.green, pixel.blue + carried.blue});
-      const FineEntry& entry = entries.Nearest(OkLabOf(wanted));
+      const FineEntry& entry = entries.Nearest(OkLabOf(wanted), previous);
+      previous = &entry;
       indices[At(y, x)] = entry.index;
       const LinearRgb error{(wanted.red - entry.linear.red) * kStrength,
                             (wanted.green - entry.linear.green) * kStrength,
@@ -87,7 +89,17 @@ struct BoxPlanes {
   std::vector<float> lightness = std::vector<float>(kPlaneSize);  // the blurred source
   std::vector<float> a = std::vector<float>(kPlaneSize);
   std::vector<float> b = std::vector<float>(kPlaneSize);
-  std::vector<float> distance = std::vector<float>(kPlaneSize);  // of the box mean to the source
+  // The box mean's state: its OKLab difference to the blurred source and
+  // that difference's length, and how fast the cube root of each cone
+  // response moves with the box sum there (the slopes that estimate a
+  // change before it is worked out exactly).
+  std::vector<float> offL = std::vector<float>(kPlaneSize);
+  std::vector<float> offA = std::vector<float>(kPlaneSize);
+  std::vector<float> offB = std::vector<float>(kPlaneSize);
+  std::vector<float> distance = std::vector<float>(kPlaneSize);
+  std::vector<float> slopeL = std::vector<float>(kPlaneSize);
+  std::vector<float> slopeM = std::vector<float>(kPlaneSize);
+  std::vector<float> slopeS = std::vector<float>(kPlaneSize);
 };
 
 Float4 Load4(const std::vector<float>& plane, std::size_t at) {
@@ -96,16 +108,61 @@ Float4 Load4(const std::vector<float>& plane, std::size_t at) {
   return v;
 }
 
-// The distances of the three boxes of one row that start at `at` once
-// `delta` is added to their sums (the fourth lane weighs nothing).
-inline Float4 RowDistances(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
+void Store4(std::vector<float>& plane, std::size_t at, Float4 v) {
+  std::memcpy(plane.data() + at, &v, sizeof v);
+}
+
+struct RowState {
+  OkLab4 off;
+  Float4 distance;
+  Float4 rootL, rootM, rootS;  // x^(-1/3) of the mean cone responses
+};
+
+// The state of the four boxes from `at` on once `delta` is added to their
+// sums.
+inline RowState RowAfter(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
   const Float4 share = Load4(planes.share, at);
-  const OkLab4 lab = OkLabOfCones4((Load4(planes.l, at) + delta.l) * share,
-                                   (Load4(planes.m, at) + delta.m) * share,
-                                   (Load4(planes.s, at) + delta.s) * share);
-  const Float4 dl = lab.lightness - Load4(planes.lightness, at);
-  const Float4 da = lab.a - Load4(planes.a, at);
-  const Float4 db = lab.b - Load4(planes.b, at);
+  const Float4 l = (Load4(planes.l, at) + delta.l) * share;
+  const Float4 m = (Load4(planes.m, at) + delta.m) * share;
+  const Float4 s = (Load4(planes.s, at) + delta.s) * share;
+  RowState row;
+  row.rootL = InverseCubeRoot4(l);
+  row.rootM = InverseCubeRoot4(m);
+  row.rootS = InverseCubeRoot4(s);
+  const OkLab4 lab =
+      OkLabOfRoots4(l * row.rootL * row.rootL, m * row.rootM * row.rootM, s * row.rootS * row.rootS);
+  row.off = {lab.lightness - Load4(planes.lightness, at), lab.a - Load4(planes.a, at),
+             lab.b - Load4(planes.b, at)};
+  row.distance = SquareRoot4(row.off.lightness * row.off.lightness + row.off.a * row.off.a +
+                             row.off.b * row.off.b) *
+                 Load4(planes.weight, at);
+  return row;
+}
+
+// Keeps the state of the four boxes from `at` on.
+inline void Refresh(BoxPlanes& planes, std::size_t at) {
+  const RowState row = RowAfter(planes, at, Cones{});
+  const Float4 share = Load4(planes.share, at) * (1.0f / 3.0f);
+  Store4(planes.offL, at, row.off.lightness);
+  Store4(planes.offA, at, row.off.a);
+  Store4(planes.offB, at, row.off.b);
+  Store4(planes.distance, at, row.distance);
+  // d/dsum of (sum x share)^(1/3) = share / 3 x mean^(-2/3).
+  Store4(planes.slopeL, at, share * row.rootL * row.rootL);
+  Store4(planes.slopeM, at, share * row.rootM * row.rootM);
+  Store4(planes.slopeS, at, share * row.rootS * row.rootS);
+}
+
+// The distances of the four boxes from `at` on once `delta` is added to
+// their sums, estimated along the slopes: a few multiplications instead of
+// three cube roots per box.
+inline Float4 EstimatedRowDistances(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
+  const OkLab4 moved = OkLabOfRoots4(Load4(planes.slopeL, at) * delta.l,
+                                     Load4(planes.slopeM, at) * delta.m,
+                                     Load4(planes.slopeS, at) * delta.s);
+  const Float4 dl = Load4(planes.offL, at) + moved.lightness;
+  const Float4 da = Load4(planes.offA, at) + moved.a;
+  const Float4 db = Load4(planes.offB, at) + moved.b;
   return SquareRoot4(dl * dl + da * da + db * db) * Load4(planes.weight, at);
 }
 
@@ -170,13 +227,7 @@ BoxPlanes MakePlanes(std::span<const OkLab> blurredSource,
     }
   }
   for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; x += 4) {
-      const std::size_t box = BoxAt(y, x);
-      const Float4 distances = RowDistances(planes, box, Cones{});
-      for (int lane = 0; lane < 4 && x + lane < kFrameWidth; ++lane) {
-        planes.distance[box + static_cast<std::size_t>(lane)] = distances[lane];
-      }
-    }
+    for (int x = 0; x < kFrameWidth; x += 4) Refresh(planes, BoxAt(y, x));
   }
   return planes;
 }
@@ -191,8 +242,6 @@ void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entrie
   BoxPlanes planes = MakePlanes(blurredSource, conesOf, pixels);
 
   std::array<std::uint16_t, kMostCandidates> candidates{};
-  std::array<Float4, 3> trial{};
-  std::array<Float4, 3> kept{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       // The boxes that hold the pixel are those around it, and so are the
@@ -223,14 +272,18 @@ void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entrie
       for (std::size_t c = 0; c < found; ++c) {
         const Cones& to = conesOf[candidates[c]];
         const Cones delta{to.l - from.l, to.m - from.m, to.s - from.s};
-        for (std::size_t row = 0; row < 3; ++row) {
-          trial[row] = RowDistances(planes, rowStart(row), delta);
-        }
-        const float total = SumOfNine(trial[0], trial[1], trial[2]);
+        // Most changes make things worse; the estimate finds those cheaply,
+        // and only a change it finds promising is worked out exactly.
+        const float estimate = SumOfNine(EstimatedRowDistances(planes, rowStart(0), delta),
+                                         EstimatedRowDistances(planes, rowStart(1), delta),
+                                         EstimatedRowDistances(planes, rowStart(2), delta));
+        if (!(estimate < before)) continue;
+        const float total = SumOfNine(RowAfter(planes, rowStart(0), delta).distance,
+                                      RowAfter(planes, rowStart(1), delta).distance,
+                                      RowAfter(planes, rowStart(2), delta).distance);
         if (total < bestTotal) {
           best = c;
           bestTotal = total;
-          kept = trial;
         }
       }
       if (best == kMostCandidates) continue;
@@ -242,8 +295,8 @@ void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entrie
           planes.l[box] += delta.l;
           planes.m[box] += delta.m;
           planes.s[box] += delta.s;
-          planes.distance[box] = kept[row][static_cast<int>(column)];
         }
+        Refresh(planes, rowStart(row));
       }
       pixels[centre] = candidates[best];
       indices[At(y, x)] = static_cast<std::uint8_t>(candidates[best]);

@@ -56,12 +56,14 @@ bool FineEntrySet::Holds(const Rgb& colour) const {
                      [&](const FineEntry& e) { return e.colour == colour; });
 }
 
-const FineEntry& FineEntrySet::Nearest(const OkLab& lab) const {
+const FineEntry& FineEntrySet::Nearest(const OkLab& lab, const FineEntry* near) const {
   // Each lane keeps its nearest entry, a tie going to the lower index.
   Float4 best = Float4{} + std::numeric_limits<float>::infinity();
   Int4 bestIndex = Int4{} + 256;
   Int4 bestPosition{};
-  float bound = std::numeric_limits<float>::infinity();
+  // No entry farther than `near` can win, whichever lane it sits in.
+  float bound = near != nullptr ? DistanceSquared(near->lab, lab)
+                                : std::numeric_limits<float>::infinity();
   const auto visit = [&](const Lanes& group) {
     const Float4 dl = group.lightness - lab.lightness;
     const Float4 da = group.a - lab.a;
@@ -71,8 +73,12 @@ const FineEntry& FineEntrySet::Nearest(const OkLab& lab) const {
     best = nearer ? d : best;
     bestIndex = nearer ? group.index : bestIndex;
     bestPosition = nearer ? group.position : bestPosition;
-    bound = std::min(std::min(best[0], best[1]), std::min(best[2], best[3]));
+    bound = std::min(bound, std::min(std::min(best[0], best[1]), std::min(best[2], best[3])));
   };
+  if (groups_.size() <= kWholeSearch) {
+    for (const Lanes& group : groups_) visit(group);
+    return Chosen(best, bestIndex, bestPosition);
+  }
   // A group whose lightness gap squared exceeds the best distance cannot
   // hold a nearer entry, nor can any group farther along that side; an
   // equal gap can still tie and win on a lower index.
@@ -103,6 +109,10 @@ const FineEntry& FineEntrySet::Nearest(const OkLab& lab) const {
       }
     }
   }
+  return Chosen(best, bestIndex, bestPosition);
+}
+
+const FineEntry& FineEntrySet::Chosen(Float4 best, Int4 bestIndex, Int4 bestPosition) const {
   int chosen = 0;
   for (int lane = 1; lane < 4; ++lane) {
     if (best[lane] < best[chosen] ||

@@ -34,12 +34,20 @@ class FineEntrySet {
   explicit FineEntrySet(std::span<const PaletteEntry> entries);
   bool Holds(const Rgb& colour) const;
 
-  // The nearest entry; among equally near ones the lowest index.
-  const FineEntry& Nearest(const OkLab& lab) const;
+  // The nearest entry; among equally near ones the lowest index. `near`, an
+  // entry of this set that is likely near (the one chosen for the pixel
+  // before), only speeds the search up.
+  const FineEntry& Nearest(const OkLab& lab, const FineEntry* near = nullptr) const;
 
   std::span<const FineEntry> Entries() const { return entries_; }
 
  private:
+  // The nearest of the lanes' nearest entries.
+  const FineEntry& Chosen(Float4 best, Int4 bestIndex, Int4 bestPosition) const;
+
+  // Sets of up to this many groups are searched whole, without the walk.
+  static constexpr std::size_t kWholeSearch = 4;
+
   std::vector<FineEntry> entries_;  // in the order added
   // The entries in order of lightness, four to a group; the last group is
   // filled up with a point farther from every colour than any entry.

@@ -19,7 +19,9 @@ namespace pictorix {
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 
-inline Float4 CubeRoot4(Float4 x) {
+// x^(-1/3) for x >= 0, values below 2^-60 counting as that: fine_colour.h's
+// InverseCubeRoot, four at a time.
+inline Float4 InverseCubeRoot4(Float4 x) {
   const Float4 smallest = Float4{} + kSmallestCubed;
   x = x < smallest ? smallest : x;
   const Int4 bits = reinterpret_cast<Int4>(x);
@@ -28,6 +30,11 @@ inline Float4 CubeRoot4(Float4 x) {
   Float4 r = reinterpret_cast<Float4>(kCubeRootGuess - third);
   const Float4 e = 1.0f - x * (r * r * r);
   r = r * (1.0f + e * (1.0f / 3.0f + e * (2.0f / 9.0f)));
+  return r * (4.0f - x * (r * r * r)) * (1.0f / 3.0f);
+}
+
+inline Float4 CubeRoot4(Float4 x) {
+  const Float4 r = InverseCubeRoot4(x);
   return x * r * r;
 }
 
@@ -37,11 +44,9 @@ struct OkLab4 {
   Float4 b;
 };
 
-// From the cone responses (fine_colour.h's ConeResponse), four at a time.
-inline OkLab4 OkLabOfCones4(Float4 l, Float4 m, Float4 s) {
-  const Float4 l3 = CubeRoot4(l);
-  const Float4 m3 = CubeRoot4(m);
-  const Float4 s3 = CubeRoot4(s);
+// From the cube roots of the cone responses (fine_colour.h), four at a
+// time.
+inline OkLab4 OkLabOfRoots4(Float4 l3, Float4 m3, Float4 s3) {
   return {0.2104542553f * l3 + 0.7936177850f * m3 - 0.0040720468f * s3,
           1.9779984951f * l3 - 2.4285922050f * m3 + 0.4505937099f * s3,
           0.0259040371f * l3 + 0.7827717662f * m3 - 0.8086757660f * s3};

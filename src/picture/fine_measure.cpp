@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "picture/fine_lanes.h"
+
 namespace pictorix {
 
 PixelIndices UnpackPixels16(const Pixels16& packed) {
@@ -28,25 +30,55 @@ std::vector<LinearRgb> LinearFrame(const SourceFrame& source) {
 }
 
 std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture) {
-  std::vector<OkLab> blurred(kPixels256Bytes);
+  // The box sums, first along the rows, then down the columns; the box of
+  // an edge pixel holds only the pixels inside the frame.
+  const auto at = [](int y, int x) { return static_cast<std::size_t>(y * kFrameWidth + x); };
+  std::vector<LinearRgb> rows(kPixels256Bytes);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      LinearRgb sum;
-      int count = 0;
-      for (int yy = std::max(y - 1, 0); yy <= std::min(y + 1, kFrameHeight - 1); ++yy) {
-        for (int xx = std::max(x - 1, 0); xx <= std::min(x + 1, kFrameWidth - 1); ++xx) {
-          const LinearRgb& c = picture[static_cast<std::size_t>(yy * kFrameWidth + xx)];
-          sum.red += c.red;
-          sum.green += c.green;
-          sum.blue += c.blue;
-          ++count;
-        }
+      LinearRgb sum = picture[at(y, x)];
+      for (const int xx : {x - 1, x + 1}) {
+        if (xx < 0 || xx >= kFrameWidth) continue;
+        const LinearRgb& c = picture[at(y, xx)];
+        sum = {sum.red + c.red, sum.green + c.green, sum.blue + c.blue};
       }
-      const float share = 1.0f / static_cast<float>(count);
-      blurred[static_cast<std::size_t>(y * kFrameWidth + x)] =
-          OkLabOf({sum.red * share, sum.green * share, sum.blue * share});
+      rows[at(y, x)] = sum;
     }
   }
+  const auto span = [](int v, int size) { return (v > 0 ? 2 : 1) + (v + 1 < size ? 1 : 0); };
+  std::vector<OkLab> blurred(kPixels256Bytes);
+  Float4 red{}, green{}, blue{};
+  std::size_t filled = 0;
+  const auto convert = [&](std::size_t end) {
+    // Four means at a time, each lane as OkLabOf would convert it alone.
+    const Float4 l = 0.4122214708f * red + 0.5363325363f * green + 0.0514459929f * blue;
+    const Float4 m = 0.2119034982f * red + 0.6806995451f * green + 0.1073969566f * blue;
+    const Float4 s = 0.0883024619f * red + 0.2817188376f * green + 0.6299787005f * blue;
+    const OkLab4 lab = OkLabOfRoots4(CubeRoot4(l), CubeRoot4(m), CubeRoot4(s));
+    for (std::size_t k = 0; k < filled; ++k) {
+      const auto lane = static_cast<int>(k);
+      blurred[end - filled + k] = {lab.lightness[lane], lab.a[lane], lab.b[lane]};
+    }
+    filled = 0;
+  };
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      LinearRgb sum = rows[at(y, x)];
+      for (const int yy : {y - 1, y + 1}) {
+        if (yy < 0 || yy >= kFrameHeight) continue;
+        const LinearRgb& c = rows[at(yy, x)];
+        sum = {sum.red + c.red, sum.green + c.green, sum.blue + c.blue};
+      }
+      const float share =
+          1.0f / static_cast<float>(span(x, kFrameWidth) * span(y, kFrameHeight));
+      const auto lane = static_cast<int>(filled);
+      red[lane] = sum.red * share;
+      green[lane] = sum.green * share;
+      blue[lane] = sum.blue * share;
+      if (++filled == 4) convert(at(y, x) + 1);
+    }
+  }
+  if (filled > 0) convert(kPixels256Bytes);
   return blurred;
 }
 

@@ -318,6 +318,12 @@ void CloseFile(int handle) {
   ::close(handle);
 }
 
+std::optional<std::int64_t> RegularFileSize(int handle) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content) {
   std::string target = HostPathForCreate(dosPath);
   if (target.empty()) return ReplaceResult::CannotCreate;

@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,15 @@ void CloseFile(int handle) {
   // either way.
   const OpenFile file = Handles().Remove(handle);
   if (file.handle != INVALID_HANDLE_VALUE) ::CloseHandle(file.handle);
+}
+
+std::optional<std::int64_t> RegularFileSize(int handle) {
+  const HANDLE file = Handles().Find(handle).handle;
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (::GetFileType(file) != FILE_TYPE_DISK || IsDirectory(file)) return std::nullopt;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file, &size) == 0) return std::nullopt;
+  return size.QuadPart;
 }
 
 ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content) {

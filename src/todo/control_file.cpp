@@ -88,8 +88,9 @@ void ReadControlFile(Dialogue& dialogue, TodoList& todo) {
     dialogue.console().WriteLine("  Control file not used.");
     return;
   }
+  // A device or FIFO is refused as a missing file is: it may never end.
   platform::TextFileReader file;
-  if (!file.Open(name)) Fatal("Can't open file `" + name + "'");
+  if (file.Open(name) != platform::TextOpen::Opened) Fatal("Can't open file `" + name + "'");
 
   // Every line counts, comments and empty lines too, so that the numbers in
   // the warnings match what an editor shows.

@@ -3,9 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/dialogue.h"
 #include "app/options.h"
 #include "app/progress.h"
+#include "app/todo_listing.h"
 #include "hostcfg/resource_config.h"
 #include "picture/converter.h"
 #include "platform/process.h"
@@ -25,7 +27,9 @@ struct RunSettings {
   std::string sourceDirectory = "bmp";
   std::string optionLetters;
   std::string outputFileName = "bmps.res";
+  bool outputNamed = false;  // a listing may leave the output name out
   OptionFlags options = 0;
+  ConversionQuality quality = ConversionQuality::Classic;
 };
 
 void WriteOptionsMenu(Console& console) {
@@ -39,7 +43,7 @@ void WriteOptionsMenu(Console& console) {
   console.WriteLine("`-----------------------------------------------------");
 }
 
-void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
+void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo, bool listing) {
   Console& console = dialogue.console();
   console.WriteLine(kBanner);
   console.WriteLine("");
@@ -60,8 +64,13 @@ void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
   if (settings.options & kOptionHullSpec) ReadHullSpecification(dialogue, todo);
   if (settings.options & kOptionControlFile) ReadControlFile(dialogue, todo);
 
-  dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
-  DefaultExtension(settings.outputFileName, "res", false);
+  // A listing writes nothing, so it asks for the output name only when the
+  // command line gives one, to check it as a run would.
+  if (!listing || dialogue.ParametersLeft()) {
+    dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
+    DefaultExtension(settings.outputFileName, "res", false);
+    settings.outputNamed = true;
+  }
   if (dialogue.CommandLineMode() && dialogue.ParametersLeft()) {
     Fatal("Too many parameters on command line.");
   }
@@ -75,11 +84,17 @@ bool NamesAKorvathFile(const std::string& outputFileName) {
   return name == "KV.RES" || name == "KV-RES.CFG";
 }
 
+// What would end a run before its first picture, raised the same way for a
+// run and for a listing.
+void CheckBeforeConverting(const RunSettings& settings) {
+  if (settings.outputNamed && NamesAKorvathFile(settings.outputFileName)) {
+    Fatal("Output file `" + ShortText(settings.hostDirectory + settings.outputFileName) +
+          "' would replace a file of Korvath");
+  }
+}
+
 std::unique_ptr<ResourceWriter> CreateOutputFile(const RunSettings& settings) {
   const std::string path = ShortText(settings.hostDirectory + settings.outputFileName);
-  if (NamesAKorvathFile(settings.outputFileName)) {
-    Fatal("Output file `" + path + "' would replace a file of Korvath");
-  }
   auto stream = std::make_unique<DosStream>(path, kCreateOrTruncate);
   if (stream->Status() != StatusOk) Fatal("Unable to create output file `" + path + "'");
   auto writer = ResourceWriter::Create(std::move(stream));
@@ -98,24 +113,44 @@ void ConvertEntry(const TodoEntry& entry, const RunSettings& settings, PictureCo
   converter.ConvertPicture(input, entry.id, entry.fileName, output, progress, settings.options);
 }
 
-int RunMainSequence(Console& console, std::vector<std::string> parameters) {
-  PictureConverter converter;
-  Dialogue dialogue(console, std::move(parameters));
-  RunSettings settings;
-  TodoList todo;
-  HoldDialogue(dialogue, settings, todo);
-
+// The dialogue and the to-do list's sources, as a run and a listing share
+// them: false when the list is empty ("Nothing to do!").
+bool FillTodoList(Dialogue& dialogue, RunSettings& settings, TodoList& todo, bool listing) {
+  Console& console = dialogue.console();
+  HoldDialogue(dialogue, settings, todo, listing);
   console.WriteLine("");
   console.WriteLine("- Scanning KV.RES...");
   ScanHostResources(settings.hostDirectory, settings.options, todo);
   if (todo.Empty()) {
     console.WriteLine("Nothing to do!");
-    return kExitOk;
+    return false;
   }
   console.WriteLine("  To-do list contains " + IntToText(static_cast<std::int32_t>(todo.Count())) +
                     " entries.");
+  return true;
+}
+
+// --list: what a run would convert and what it would find, with nothing
+// created, changed or registered.
+int RunListing(Console& console, const CommandLine& commandLine) {
+  Dialogue dialogue(console, commandLine.parameters);
+  RunSettings settings;
+  TodoList todo;
+  if (FillTodoList(dialogue, settings, todo, true)) CheckBeforeConverting(settings);
+  WriteTodoListing(console, todo, settings.sourceDirectory);
+  return kExitOk;
+}
+
+int RunConversion(Console& console, const CommandLine& commandLine) {
+  PictureConverter converter;
+  Dialogue dialogue(console, commandLine.parameters);
+  RunSettings settings;
+  settings.quality = commandLine.quality;
+  TodoList todo;
+  if (!FillTodoList(dialogue, settings, todo, false)) return kExitOk;
   console.WriteLine("- Converting Images...");
 
+  CheckBeforeConverting(settings);
   std::unique_ptr<ResourceWriter> output = CreateOutputFile(settings);
   ProgressDisplay progress(console);
   progress.Start();
@@ -144,7 +179,10 @@ int RunMainSequence(Console& console, std::vector<std::string> parameters) {
 
 int RunPictorix(Console& console, std::vector<std::string> parameters) {
   try {
-    return RunMainSequence(console, std::move(parameters));
+    // A bad option ends the run before anything is shown, read or written.
+    const CommandLine commandLine = ParseCommandLine(std::move(parameters));
+    return commandLine.list ? RunListing(console, commandLine)
+                            : RunConversion(console, commandLine);
   } catch (const FatalError& error) {
     console.Write("PICTORIX: ");
     console.WriteLine(error.what());

@@ -16,11 +16,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "hostcfg/config_file.h"
 #include "hostcfg/registration_texts.h"
 #include "hostcfg/resource_config.h"
+#include "platform/process.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
 
@@ -131,6 +134,58 @@ TEST(RegisterResourceFile, SimultaneousRegistrationsAllSurvive) {
   EXPECT_EQ(std::count(config.begin(), config.end(), '\n'), 1 + kRuns * kNamesPerRun);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(korvath.path()), {}), 1)
       << "no temporary file left";
+}
+
+// Ctrl-C at any moment of a rewrite leaves kv-res.cfg whole, old or new,
+// and no temporary file beside it. A child rewrites the file over and over
+// (a line in, a line out) and is interrupted after a random pause; the
+// trials spread the interrupts over every step of the replace.
+TEST(RegisterResourceFile, InterruptDuringTheRewriteLeavesNoTemporaryFile) {
+  const std::string without = "; mine\r\nold.res\r\n";
+  const std::string with = without + "x.res\r\n";
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> pause(0, 3000);  // microseconds
+  for (int trial = 0; trial < 40; ++trial) {
+    testing::ScratchDir korvath;
+    korvath.Write("kv-res.cfg", without);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(20);
+      ::close(ready[0]);
+      InstallInterruptHandlers();
+      testing::FakeConsole console;
+      Dialogue dialogue(console, {});
+      for (bool told = false;; told = true) {
+        EditResourceConfig(korvath.DosText(), dialogue, [](ConfigText& config) {
+          if (config.lines.size() == 3) {
+            config.lines.pop_back();
+          } else {
+            config.lines.emplace_back("x.res");
+          }
+          return ConfigChange::Rewrite;
+        });
+        if (!told && ::write(ready[1], "r", 1) != 1) ::_exit(7);
+        if (!console.Output().empty()) ::_exit(6);
+      }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::usleep(static_cast<useconds_t>(pause(random)));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "trial " << trial << ": status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255) << "trial " << trial;
+    const std::string after = korvath.Read("kv-res.cfg");
+    EXPECT_TRUE(after == without || after == with) << "trial " << trial << ": " << after;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(korvath.path()), {}), 1)
+        << "trial " << trial;
+  }
 }
 
 // The failures of the rewrite need a user whom permission bits stop; root

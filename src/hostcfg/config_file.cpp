@@ -45,16 +45,16 @@ std::string TextOf(const ConfigText& config) {
   return text;
 }
 
-void SaveConfig(const std::string& path, const ConfigText& config, Dialogue& dialogue) {
+void SaveConfig(const std::string& path, const ConfigText& config, Warnings& warnings) {
   // The old file stays as it was until the new text is safely on disk.
   switch (platform::ReplaceFileContent(path, TextOf(config))) {
     case platform::ReplaceResult::Ok:
       break;
     case platform::ReplaceResult::CannotCreate:
-      dialogue.Warning("Can't create file `kv-res.cfg'.");
+      warnings.Warning("Can't create file `kv-res.cfg'.");
       break;
     case platform::ReplaceResult::WriteFailed:
-      dialogue.Warning("Error writing file `kv-res.cfg'.");
+      warnings.Warning("Error writing file `kv-res.cfg'.");
       break;
   }
 }
@@ -65,7 +65,7 @@ std::string ResourceConfigPath(std::string_view hostDirectory) {
   return CutTo(std::string(hostDirectory) + kConfigName, kPathStringCapacity);
 }
 
-void EditResourceConfig(std::string_view hostDirectory, Dialogue& dialogue,
+void EditResourceConfig(std::string_view hostDirectory, Warnings& warnings,
                         const std::function<ConfigChange(ConfigText&)>& edit,
                         std::chrono::milliseconds lockWait) {
   const std::string path = ResourceConfigPath(hostDirectory);
@@ -74,7 +74,7 @@ void EditResourceConfig(std::string_view hostDirectory, Dialogue& dialogue,
   // what goes wrong there.
   platform::ReplaceLock lock;
   if (lock.Acquire(path, lockWait) == platform::LockOutcome::Busy) {
-    dialogue.Warning("Can't lock file `kv-res.cfg' -- not changed.");
+    warnings.Warning("Can't lock file `kv-res.cfg' -- not changed.");
     return;
   }
   ConfigText config;
@@ -82,13 +82,13 @@ void EditResourceConfig(std::string_view hostDirectory, Dialogue& dialogue,
     case LoadResult::Loaded:
       break;
     case LoadResult::Unreadable:
-      dialogue.Warning("Can't read file `kv-res.cfg' -- not changed.");
+      warnings.Warning("Can't read file `kv-res.cfg' -- not changed.");
       return;
     case LoadResult::TooLarge:
-      dialogue.Warning("`kv-res.cfg' too large to rewrite -- not changed.");
+      warnings.Warning("`kv-res.cfg' too large to rewrite -- not changed.");
       return;
   }
-  if (edit(config) == ConfigChange::Rewrite) SaveConfig(path, config, dialogue);
+  if (edit(config) == ConfigChange::Rewrite) SaveConfig(path, config, warnings);
 }
 
 }  // namespace pictorix

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dialogue.h"
+#include "console/warnings.h"
 
 namespace pictorix {
 
@@ -37,7 +37,7 @@ std::string ResourceConfigPath(std::string_view hostDirectory);
 // writes it back with CR LF line ends and the text after a Ctrl-Z as it
 // was. Whenever the file cannot be locked, read whole or replaced, a
 // warning says so and the file is not changed.
-void EditResourceConfig(std::string_view hostDirectory, Dialogue& dialogue,
+void EditResourceConfig(std::string_view hostDirectory, Warnings& warnings,
                         const std::function<ConfigChange(ConfigText&)>& edit,
                         std::chrono::milliseconds lockWait = kConfigLockWait);
 

@@ -36,11 +36,11 @@ bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
 }  // namespace
 
 void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
-                          std::string_view comment, Dialogue& dialogue) {
-  EditResourceConfig(hostDirectory, dialogue, [&](ConfigText& config) {
+                          std::string_view comment, Warnings& warnings) {
+  EditResourceConfig(hostDirectory, warnings, [&](ConfigText& config) {
     std::vector<std::string>& lines = config.lines;
     if (lines.size() > kMaxConfigLines) {
-      dialogue.Warning("`kv-res.cfg' too long, truncating it.");
+      warnings.Warning("`kv-res.cfg' too long, truncating it.");
       lines.resize(kMaxConfigLines);
     }
     if (lines.empty()) lines.emplace_back(kFirstLine);

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "stream/dos_stream.h"
+#include "todo/picture_ids.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
 #include "util/little_endian.h"
@@ -22,12 +23,10 @@
 namespace pictorix {
 namespace {
 
-constexpr char kHullSpecName[] = "hullspec.dat";
 constexpr std::uint16_t kRecordSize = 60;
 constexpr std::size_t kNameSize = 30;
 constexpr std::size_t kPictureOffset = 30;
 constexpr std::int16_t kHighestPicture = 255;
-constexpr std::int16_t kFirstShipId = 1000;
 
 using HullRecord = std::array<unsigned char, kRecordSize>;
 
@@ -50,17 +49,14 @@ std::optional<std::int64_t> OpenedRegularFileSize(const DosStream& file) {
 
 }  // namespace
 
-void ReadHullSpecification(Dialogue& dialogue, TodoList& todo) {
-  std::string name = kHullSpecName;
-  dialogue.Prompt(" Name of hullspec file", name);
-
+void ReadHullSpecification(std::string_view name, Warnings& warnings, TodoList& todo) {
   // Only a regular file is read, and only as far as its size at open: a
   // device or FIFO may never end, so it is refused as a missing file is.
   DosStream file(name, kOpenReadOnly);
   std::optional<std::int64_t> size = OpenedRegularFileSize(file);
   if (!size) {
     // The user may have named the directory that holds the file.
-    std::string joined = name;
+    std::string joined(name);
     JoinPath(joined, kHullSpecName);
     file.Reopen(joined, kOpenReadOnly);
     size = OpenedRegularFileSize(file);
@@ -73,12 +69,11 @@ void ReadHullSpecification(Dialogue& dialogue, TodoList& todo) {
        records > 0 && file.Read(record.data(), kRecordSize) == kRecordSize; --records) {
     const std::int16_t picture = PictureNumber(record);
     if (picture < 0 || picture > kHighestPicture) {
-      dialogue.Warning("Hull `" + HullName(record) + "' has invalid picture id " +
+      warnings.Warning("Hull `" + HullName(record) + "' has invalid picture id " +
                        IntToText(picture) + " -- ignored");
       continue;
     }
-    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture),
-             "vpl" + IntToText(picture) + ".bmp");
+    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture), GamePictureFileName(picture));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/dialogue.h"
 #include "hostcfg/registration_texts.h"
 #include "platform/replace_lock.h"
 #include "support/test_support.h"

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "console/dialogue.h"
 #include "hostcfg/config_file.h"
 #include "hostcfg/registration_texts.h"
 #include "hostcfg/resource_config.h"

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstddef>
 
-#include "picture/bmp_input.h"
 #include "picture/colour_distance.h"
 #include "picture/dither.h"
 #include "picture/palette_builder.h"
 #include "picture/picture_encoder.h"
+#include "picture/picture_input.h"
 #include "picture/picture_member.h"
 #include "picture/picture_types.h"
 
@@ -32,6 +32,7 @@ std::array<std::uint8_t, kCount * 3> PaletteExtension(const Palette256& palette,
 
 // Single instances reused for every picture.
 struct PictureConverter::WorkingData {
+  PixelFrame8 decoded;
   PixelFrame frame{};
   ColourCube cube;
   PictureColours colours;
@@ -57,7 +58,12 @@ void PictureConverter::ConvertPicture(Stream& input, std::int16_t id, std::strin
                                       MemberSink& sink, ProgressDisplay& progress,
                                       OptionFlags options) {
   WorkingData& w = *work_;
-  if (!LoadBmp(input, fileName, w.frame, progress)) return;
+  const LoadOutcome outcome = LoadPicture(input, w.decoded);
+  if (!outcome.Loaded()) {
+    progress.Message(SkipMessage(fileName, outcome));
+    return;
+  }
+  ReduceToSixBits(w.decoded, w.frame);
   const auto entryId = static_cast<std::uint16_t>(id);
 
   progress.StageLetter('c');

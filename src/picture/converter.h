@@ -1,4 +1,4 @@
-// Turns one BMP file into the two Korvath pictures of a to-do entry: the
+// Turns one picture file (BMP or PNG) into the two Korvath pictures of a to-do entry: the
 // 256-colour picture under id + 20000 and, unless switched off, the
 // 16-colour picture under id, each a compressed member of the output file.
 #pragma once
@@ -25,8 +25,8 @@ class PictureConverter {
   PictureConverter(const PictureConverter&) = delete;
   PictureConverter& operator=(const PictureConverter&) = delete;
 
-  // Loads the BMP from `input` (at the start of the file) and stores its
-  // pictures in `output`. An unusable file is reported on the progress
+  // Loads the picture from `input` (at the start of the file) and stores
+  // its pictures in `output`. An unusable file is reported on the progress
   // display's message line and skipped.
   void ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
                       ResourceWriter& output, ProgressDisplay& progress, OptionFlags options);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "picture/bmp_fixtures.h"
-#include "picture/bmp_input.h"
 #include "picture/dither.h"
 #include "picture/member_sink.h"
 #include "picture/palette_builder.h"
@@ -129,11 +128,9 @@ TEST(ConvertPicture, MembersDecodeToTheConvertedPictures) {
     const Conversion c = Convert(file, 77, kOptionShips);
     ASSERT_EQ(c.sink.members.size(), 2u);
 
-    FakeConsole console;
-    ProgressDisplay progress(console);
     MemoryStream input(file);
     PixelFrame frame{};
-    ASSERT_TRUE(LoadBmp(input, "pic.bmp", frame, progress));
+    ASSERT_TRUE(testing::LoadSixBitFrame(input, frame).Loaded());
     ColourCube cube;
     PictureColours colours;
     Pixels256 pixels256{};

@@ -3,11 +3,15 @@
 #include <memory>
 #include <string>
 
-#include "app/dialogue.h"
+#include "app/command_line.h"
 #include "app/options.h"
-#include "app/progress.h"
+#include "app/todo_listing.h"
+#include "console/dialogue.h"
+#include "console/progress.h"
 #include "hostcfg/resource_config.h"
 #include "picture/converter.h"
+#include "picture/picture_report.h"
+#include "picture/writer_sink.h"
 #include "platform/process.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
@@ -25,7 +29,9 @@ struct RunSettings {
   std::string sourceDirectory = "bmp";
   std::string optionLetters;
   std::string outputFileName = "bmps.res";
+  bool outputNamed = false;  // a listing may leave the output name out
   OptionFlags options = 0;
+  ConversionQuality quality = ConversionQuality::Classic;
 };
 
 void WriteOptionsMenu(Console& console) {
@@ -39,7 +45,20 @@ void WriteOptionsMenu(Console& console) {
   console.WriteLine("`-----------------------------------------------------");
 }
 
-void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
+ScanSelection SelectionOf(OptionFlags options) {
+  ScanSelection selection;
+  selection.ships = (options & kOptionShips) != 0;
+  selection.fighters = (options & kOptionFighters) != 0;
+  selection.raceMembers = (options & kOptionRaceMembers) != 0;
+  selection.placeholders = (options & kOptionPlaceholders) != 0;
+  return selection;
+}
+
+// The whole dialogue, top to bottom, and the to-do list it fills, as a run
+// and a listing share them: each source is read right after its prompt, so
+// its warnings stand below it, and the scan of kv.res follows the last
+// prompt.
+TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   Console& console = dialogue.console();
   console.WriteLine(kBanner);
   console.WriteLine("");
@@ -56,15 +75,37 @@ void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
   JoinPath(settings.hostDirectory, "");
   settings.options = ParseOptionLetters(settings.optionLetters);
 
-  todo.Clear();
-  if (settings.options & kOptionHullSpec) ReadHullSpecification(dialogue, todo);
-  if (settings.options & kOptionControlFile) ReadControlFile(dialogue, todo);
+  TodoList todo;
+  if (settings.options & kOptionHullSpec) {
+    std::string hullSpecName = kHullSpecName;
+    dialogue.Prompt(" Name of hullspec file", hullSpecName);
+    ReadHullSpecification(hullSpecName, dialogue, todo);
+  }
+  if (settings.options & kOptionControlFile) {
+    std::string controlFileName;
+    dialogue.Prompt(" Name of control file", controlFileName);
+    if (controlFileName.empty()) {
+      console.WriteLine("  Control file not used.");
+    } else {
+      ReadControlFile(controlFileName, dialogue, todo);
+    }
+  }
 
-  dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
-  DefaultExtension(settings.outputFileName, "res", false);
+  // A listing writes nothing, so it asks for the output name only when the
+  // command line gives one, to check it as a run would.
+  if (!listing || dialogue.ParametersLeft()) {
+    dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
+    DefaultExtension(settings.outputFileName, "res", false);
+    settings.outputNamed = true;
+  }
   if (dialogue.CommandLineMode() && dialogue.ParametersLeft()) {
     Fatal("Too many parameters on command line.");
   }
+
+  console.WriteLine("");
+  console.WriteLine("- Scanning KV.RES...");
+  ScanHostResources(settings.hostDirectory, SelectionOf(settings.options), todo);
+  return todo;
 }
 
 // The output file is made in the Korvath folder, where creating it cuts an
@@ -75,11 +116,17 @@ bool NamesAKorvathFile(const std::string& outputFileName) {
   return name == "KV.RES" || name == "KV-RES.CFG";
 }
 
+// What would end a run before its first picture, raised the same way for a
+// run and for a listing.
+void CheckBeforeConverting(const RunSettings& settings) {
+  if (settings.outputNamed && NamesAKorvathFile(settings.outputFileName)) {
+    Fatal("Output file `" + ShortText(settings.hostDirectory + settings.outputFileName) +
+          "' would replace a file of Korvath");
+  }
+}
+
 std::unique_ptr<ResourceWriter> CreateOutputFile(const RunSettings& settings) {
   const std::string path = ShortText(settings.hostDirectory + settings.outputFileName);
-  if (NamesAKorvathFile(settings.outputFileName)) {
-    Fatal("Output file `" + path + "' would replace a file of Korvath");
-  }
   auto stream = std::make_unique<DosStream>(path, kCreateOrTruncate);
   if (stream->Status() != StatusOk) Fatal("Unable to create output file `" + path + "'");
   auto writer = ResourceWriter::Create(std::move(stream));
@@ -87,42 +134,69 @@ std::unique_ptr<ResourceWriter> CreateOutputFile(const RunSettings& settings) {
   return writer;
 }
 
-void ConvertEntry(const TodoEntry& entry, const RunSettings& settings, PictureConverter& converter,
-                  ResourceWriter& output, ProgressDisplay& progress) {
+PictureReport ConvertEntry(const TodoEntry& entry, const RunSettings& settings,
+                           PictureConverter& converter, MemberSink& output) {
   DosStream input(ShortText(settings.sourceDirectory + entry.fileName), kOpenReadOnly);
   if (input.Status() != StatusOk) {
-    progress.Message(ShortText("  . can't open file `" + entry.fileName + "' for entry " +
-                               IntToText(entry.id) + " -- skipped this entry"));
-    return;
+    PictureReport report;
+    report.skipMessage = ShortText("  . can't open file `" + entry.fileName + "' for entry " +
+                                   IntToText(entry.id) + " -- skipped this entry");
+    return report;
   }
-  converter.ConvertPicture(input, entry.id, entry.fileName, output, progress, settings.options);
+  const PictureForms forms = (settings.options & kOptionNo16Colour) != 0
+                                 ? PictureForms::Only256Colours
+                                 : PictureForms::Both;
+  return converter.ConvertPicture(input, entry.id, entry.fileName, output, forms);
 }
 
-int RunMainSequence(Console& console, std::vector<std::string> parameters) {
-  PictureConverter converter;
-  Dialogue dialogue(console, std::move(parameters));
-  RunSettings settings;
-  TodoList todo;
-  HoldDialogue(dialogue, settings, todo);
+// The report on the console: the stage letters over the bar's next column,
+// then the message line.
+void ShowReport(const PictureReport& report, ProgressDisplay& progress) {
+  for (const char letter : report.stageLetters) progress.StageLetter(letter);
+  if (report.skipMessage) progress.Message(*report.skipMessage);
+}
 
-  console.WriteLine("");
-  console.WriteLine("- Scanning KV.RES...");
-  ScanHostResources(settings.hostDirectory, settings.options, todo);
+// The to-do list's count line: false when the list is empty ("Nothing to
+// do!").
+bool AnnounceTodoList(Console& console, const TodoList& todo) {
   if (todo.Empty()) {
     console.WriteLine("Nothing to do!");
-    return kExitOk;
+    return false;
   }
   console.WriteLine("  To-do list contains " + IntToText(static_cast<std::int32_t>(todo.Count())) +
                     " entries.");
+  return true;
+}
+
+// --list: what a run would convert and what it would find, with nothing
+// created, changed or registered.
+int RunListing(Console& console, const CommandLine& commandLine) {
+  Dialogue dialogue(console, commandLine.parameters);
+  RunSettings settings;
+  const TodoList todo = HoldDialogue(dialogue, settings, true);
+  if (AnnounceTodoList(console, todo)) CheckBeforeConverting(settings);
+  WriteTodoListing(console, todo, settings.sourceDirectory);
+  return kExitOk;
+}
+
+int RunConversion(Console& console, const CommandLine& commandLine) {
+  PictureConverter converter;
+  Dialogue dialogue(console, commandLine.parameters);
+  RunSettings settings;
+  settings.quality = commandLine.quality;
+  const TodoList todo = HoldDialogue(dialogue, settings, false);
+  if (!AnnounceTodoList(console, todo)) return kExitOk;
   console.WriteLine("- Converting Images...");
 
+  CheckBeforeConverting(settings);
   std::unique_ptr<ResourceWriter> output = CreateOutputFile(settings);
+  WriterSink members(*output);
   ProgressDisplay progress(console);
   progress.Start();
   const int total = static_cast<int>(todo.Count()) + 1;  // the bar is never full
   for (std::size_t i = 0; i < todo.Count(); ++i) {
     progress.Advance(static_cast<int>(i) + 1, total);
-    ConvertEntry(todo[i], settings, converter, *output, progress);
+    ShowReport(ConvertEntry(todo[i], settings, converter, members), progress);
   }
   progress.Erase();
   console.WriteLine("- Registering file with KVH...");
@@ -144,7 +218,10 @@ int RunMainSequence(Console& console, std::vector<std::string> parameters) {
 
 int RunPictorix(Console& console, std::vector<std::string> parameters) {
   try {
-    return RunMainSequence(console, std::move(parameters));
+    // A bad option ends the run before anything is shown, read or written.
+    const CommandLine commandLine = ParseCommandLine(std::move(parameters));
+    return commandLine.list ? RunListing(console, commandLine)
+                            : RunConversion(console, commandLine);
   } catch (const FatalError& error) {
     console.Write("PICTORIX: ");
     console.WriteLine(error.what());

@@ -7,6 +7,7 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  pictorix::EnsureStandardHandles();
   pictorix::InstallOutOfMemoryHandler();
   pictorix::InstallInterruptHandlers();
   std::vector<std::string> parameters = pictorix::CommandLineParameters(argc, argv);

@@ -1,7 +1,12 @@
 // The process on Windows: parameters in the console's code page, Ctrl-C
-// and Ctrl-Break through the console's control handler.
+// and Ctrl-Break through the console's control handler, which also hears
+// the console window being closed and the user logging off or the system
+// shutting down. Each of them first removes the files that the run is
+// still making (RemovedOnInterrupt).
 #include <windows.h>
 
+#include <array>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -11,17 +16,73 @@
 namespace pictorix {
 namespace {
 
-// The console calls this on a thread of its own; ending the process from
-// there stops the main thread wherever it is, even inside a console read.
+// The status Windows gives a console program that it ends for the
+// console's sake (STATUS_CONTROL_C_EXIT).
+constexpr UINT kExitEndedBySystem = 0xC000013A;
+
+// The console's control handler runs on a thread of its own, beside the
+// main thread, so the watched files and the holds share one lock: the
+// handler takes it before it removes the files and ends the process, and
+// a hold keeps it until its critical section is over.
+class EndLock {
+ public:
+  EndLock() { ::InitializeCriticalSection(&section_); }
+  void Enter() { ::EnterCriticalSection(&section_); }
+  void Leave() { ::LeaveCriticalSection(&section_); }
+
+ private:
+  CRITICAL_SECTION section_;
+};
+
+EndLock& TheEndLock() {
+  static EndLock lock;
+  return lock;
+}
+
+struct WatchSlot {
+  bool watched = false;
+  wchar_t path[32768];  // the longest path Win32 takes
+};
+
+std::array<WatchSlot, 8>& WatchSlots() {
+  static std::array<WatchSlot, 8> slots;
+  return slots;
+}
+
+// A file still open here is removed once the process has ended and its
+// handles are closed; the program opens every file shared for deleting.
+void RemoveWatchedFiles() {
+  for (const WatchSlot& slot : WatchSlots()) {
+    if (slot.watched) ::DeleteFileW(slot.path);
+  }
+}
+
+[[noreturn]] void EndProcess(UINT code) {
+  TheEndLock().Enter();  // waits for a hold to end; never left again
+  RemoveWatchedFiles();
+  ::ExitProcess(code);
+}
+
+// Ending the process from the handler's thread stops the main thread
+// wherever it is, even inside a console read.
 BOOL WINAPI OnControl(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ::ExitProcess(kExitCancelled);
-  return FALSE;  // closing the window, logging off: the system's own way
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      EndProcess(kExitCancelled);
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      EndProcess(kExitEndedBySystem);
+    default:
+      return FALSE;
+  }
 }
 
 void OutOfMemoryHandler() {
   static constexpr char kMessage[] = "PICTORIX: Out of memory.\r\n";
   WriteStandardOutputRaw(kMessage, sizeof kMessage - 1);
-  ::ExitProcess(kExitFatal);
+  EndProcess(kExitFatal);
 }
 
 // The text of an argument in the ANSI code page, in which the C library
@@ -49,7 +110,23 @@ std::vector<std::string> CommandLineParameters(int argc, char** argv) {
   return parameters;
 }
 
+void EnsureStandardHandles() {
+  // The program's own file numbers never meet the standard handles, but a
+  // missing one is given the null device all the same, so that the C
+  // library and the console find something to write to.
+  constexpr DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (const DWORD which : kStandard) {
+    const HANDLE handle = ::GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    const HANDLE null =
+        ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (null != INVALID_HANDLE_VALUE) ::SetStdHandle(which, null);
+  }
+}
+
 void InstallInterruptHandlers() {
+  TheEndLock();  // made before the handler can need it
   // A process started in a new process group begins with Ctrl-C ignored;
   // the program takes it in every case, as on DOS.
   ::SetConsoleCtrlHandler(nullptr, FALSE);
@@ -68,6 +145,37 @@ void WriteStandardOutputRaw(const char* bytes, unsigned long count) {
   }
 }
 
-void ExitImmediately(int code) { ::ExitProcess(static_cast<UINT>(code)); }
+void ExitImmediately(int code) { EndProcess(static_cast<UINT>(code)); }
+
+RemovedOnInterrupt::RemovedOnInterrupt(HostPathView hostPath) {
+  std::array<WatchSlot, 8>& slots = WatchSlots();
+  if (hostPath.empty() || hostPath.size() >= std::size(slots[0].path)) return;
+  if (hostPath.find(L'\0') != HostPathView::npos) return;
+  TheEndLock().Enter();
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].watched) continue;
+    std::memcpy(slots[i].path, hostPath.data(), hostPath.size() * sizeof(wchar_t));
+    slots[i].path[hostPath.size()] = L'\0';
+    slots[i].watched = true;
+    slot_ = static_cast<int>(i);
+    break;
+  }
+  TheEndLock().Leave();
+}
+
+RemovedOnInterrupt::~RemovedOnInterrupt() { Release(); }
+
+void RemovedOnInterrupt::Release() {
+  if (slot_ < 0) return;
+  TheEndLock().Enter();
+  WatchSlots()[static_cast<std::size_t>(slot_)].watched = false;
+  TheEndLock().Leave();
+  slot_ = -1;
+}
+
+// The lock is recursive for its owner, so holds nest.
+InterruptHold::InterruptHold() { TheEndLock().Enter(); }
+
+InterruptHold::~InterruptHold() { TheEndLock().Leave(); }
 
 }  // namespace pictorix

@@ -11,7 +11,6 @@
 #include "picture/member_sink.h"
 #include "picture/picture_input.h"
 #include "stream/dos_stream.h"
-#include "support/test_support.h"
 
 namespace pictorix {
 namespace {
@@ -37,10 +36,10 @@ LoadOutcome Decode(const char* name, PixelFrame8& frame) {
 std::vector<testing::RecordingSink::Member> Convert(const char* name) {
   DosStream input(FixturePath(name), kOpenReadOnly);
   PictureConverter converter;
-  testing::FakeConsole console;
-  ProgressDisplay progress(console);
   testing::RecordingSink sink;
-  converter.ConvertPicture(input, 1015, name, sink, progress, kOptionShips);
+  const PictureReport report =
+      converter.ConvertPicture(input, 1015, name, sink, PictureForms::Both);
+  EXPECT_FALSE(report.skipMessage) << *report.skipMessage;
   return sink.members;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -36,6 +37,27 @@ TEST(OutOfMemoryHandler, EndsTheRunWithItsMessageAndExitCode1) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.output, "PICTORIX: Out of memory." + std::string(testing::kConsoleLineEnd));
 #endif
+}
+
+TEST(RemovedOnInterrupt, AnEarlyEndOfTheProgramRemovesTheWatchedFileOnly) {
+  // A folder of a fixed name: on Windows the child is a new run of this
+  // test, which would make a scratch folder of its own.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "pictorix-removed-on-interrupt";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  testing::WriteFileBytes(dir / "making.tmp", "half a file");
+  testing::WriteFileBytes(dir / "released.tmp", "finished");
+  const testing::ChildRun run = testing::RunInChild([&] {
+    RemovedOnInterrupt watch((dir / "making.tmp").native());
+    RemovedOnInterrupt done((dir / "released.tmp").native());
+    done.Release();
+    ExitImmediately(kExitCancelled);
+  });
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_FALSE(std::filesystem::exists(dir / "making.tmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "released.tmp"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLineParameters, DropsEmptyArgumentsAndTheProgramName) {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/dither.h"
+#include "picture/dither_kernels.h"
 #include "picture/fine_conversion.h"
 #include "picture/fine_measure.h"
 #include "picture/palette_builder.h"
@@ -30,7 +30,7 @@ using namespace pictorix;
 
 namespace {
 
-std::optional<SourceFrame> ReadPpm(const fs::path& path) {
+std::optional<PixelFrame8> ReadPpm(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   // The header's fields, each after blanks and "#" comment lines.
   const auto field = [&in]() {
@@ -46,8 +46,8 @@ std::optional<SourceFrame> ReadPpm(const fs::path& path) {
     return std::nullopt;
   }
   in.get();
-  SourceFrame frame{};
-  in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
+  PixelFrame8 frame;
+  in.read(reinterpret_cast<char*>(frame.bytes.data()), static_cast<std::streamsize>(frame.bytes.size()));
   if (!in) return std::nullopt;
   return frame;
 }
@@ -58,20 +58,22 @@ struct Converted {
   Pixels16 pixels16{};
 };
 
-void Classic(const SourceFrame& source, ColourCube& cube, Converted& out) {
-  const PixelFrame frame = SixBitFrame(source);
-  CountColours(frame, cube);
-  BuildPalettes(cube, out.colours);
-  Dither256(frame, out.colours, cube, out.pixels256);
-  Dither16(frame, out.colours, out.pixels16);
-}
+// The classic conversion as the program makes it.
+class Classic {
+ public:
+  void Convert(const PixelFrame8& source, Converted& out) {
+    ReduceToSixBits(source, frame_);
+    CountColours(frame_, cube_);
+    BuildPalettes(cube_, out.colours);
+    DitherPictures(frame_, out.colours, cube_, tables_, out.pixels256, &out.pixels16, path_);
+  }
 
-void Fine(const SourceFrame& source, Converted& out) {
-  const PictureMeasure measure(source);
-  out.colours.palette = FixedPalette();
-  FineConvert256(source, measure, out.colours.palette, out.pixels256);
-  FineConvert16(source, measure, out.colours.palette, out.pixels16);
-}
+ private:
+  PixelFrame frame_{};
+  ColourCube cube_;
+  SearchTables tables_;
+  KernelPath path_ = BestKernelPath();
+};
 
 template <typename Run>
 double MillisecondsPerRun(Run run) {
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
   std::sort(pictures.begin(), pictures.end());
   std::sort(tools.begin(), tools.end());
 
-  ColourCube cube;
+  Classic classicConversion;
   Ratios fine256, fine16;
   std::map<std::string, Ratios> peers256, peers16;
   double classicTime = 0, fineTime = 0;
@@ -140,15 +142,20 @@ int main(int argc, char** argv) {
               "classic16", "fine16", "ratio");
   for (const fs::path& path : pictures) {
     const std::string name = path.stem().string();
-    const std::optional<SourceFrame> source = ReadPpm(path);
+    const std::optional<PixelFrame8> source = ReadPpm(path);
     if (!source) {
       std::fprintf(stderr, "%s: not a 105 x 93 binary PPM of 8 bits\n", path.string().c_str());
       return 1;
     }
     const PictureMeasure measure(*source);
     Converted classic, fine;
-    classicTime += MillisecondsPerRun([&] { Classic(*source, cube, classic); });
-    fineTime += MillisecondsPerRun([&] { Fine(*source, fine); });
+    classicTime += MillisecondsPerRun([&] { classicConversion.Convert(*source, classic); });
+    // The fine conversion as the program makes it: the classic one, then
+    // the fine one in its place where it measures closer.
+    fineTime += MillisecondsPerRun([&] {
+      classicConversion.Convert(*source, fine);
+      ImproveByFineConversion(*source, true, fine.colours.palette, fine.pixels256, fine.pixels16);
+    });
     const double c256 = measure.ErrorOf(classic.colours.palette, classic.pixels256);
     const double c16 = measure.ErrorOf(classic.colours.palette, classic.pixels16);
     const double f256 = measure.ErrorOf(fine.colours.palette, fine.pixels256);
@@ -160,7 +167,7 @@ int main(int argc, char** argv) {
     for (const std::string& tool : tools) {
       for (const bool big : {true, false}) {
         const fs::path result = path.parent_path() / (name + "." + tool + (big ? "256" : "16") + ".ppm");
-        const std::optional<SourceFrame> frame = ReadPpm(result);
+        const std::optional<PixelFrame8> frame = ReadPpm(result);
         if (!frame) continue;
         const double error = measure.ErrorOf(LinearFrame(*frame));
         (big ? peers256 : peers16)[tool].Add(name, error / (big ? c256 : c16));

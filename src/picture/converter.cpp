@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "console/message_line.h"
-#include "picture/bmp_input.h"
 #include "picture/colour_distance.h"
-#include "picture/dither.h"
+#include "picture/dither_kernels.h"
 #include "picture/palette_builder.h"
 #include "picture/picture_encoder.h"
+#include "picture/picture_input.h"
 #include "picture/picture_member.h"
 #include "picture/picture_types.h"
 
@@ -30,26 +29,19 @@ std::array<std::uint8_t, kCount * 3> PaletteExtension(const Palette256& palette,
   return bytes;
 }
 
-// LoadBmp's message line, kept in the report.
-class ReportedMessage final : public MessageLine {
- public:
-  explicit ReportedMessage(PictureReport& report) : report_(report) {}
-  void Message(std::string_view text) override { report_.skipMessage = std::string(text); }
-
- private:
-  PictureReport& report_;
-};
-
 }  // namespace
 
 // Single instances reused for every picture.
 struct PictureConverter::WorkingData {
+  PixelFrame8 decoded;
   PixelFrame frame{};
   ColourCube cube;
   PictureColours colours;
   Pixels256 pixels256{};
   Pixels16 pixels16{};
+  SearchTables searchTables;
   PictureEncoder encoder;
+  KernelPath path = BestKernelPath();
 };
 
 PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {}
@@ -61,8 +53,12 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
                                                PictureForms forms) {
   WorkingData& w = *work_;
   PictureReport report;
-  ReportedMessage messages(report);
-  if (!LoadBmp(input, fileName, w.frame, messages)) return report;
+  const LoadOutcome outcome = LoadPicture(input, w.decoded);
+  if (!outcome.Loaded()) {
+    report.skipMessage = SkipMessage(fileName, outcome);
+    return report;
+  }
+  ReduceToSixBits(w.decoded, w.frame);
   const auto entryId = static_cast<std::uint16_t>(id);
   std::string& stages = report.stageLetters;
 
@@ -71,7 +67,11 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
   stages += 'a';
   BuildPalettes(w.cube, w.colours);
   stages += 'd';
-  Dither256(w.frame, w.colours, w.cube, w.pixels256);
+  // Both passes at once; the 16-colour picture waits in its array until
+  // the 256-colour one is stored.
+  const bool with16 = forms != PictureForms::Only256Colours;
+  DitherPictures(w.frame, w.colours, w.cube, w.searchTables, w.pixels256,
+                 with16 ? &w.pixels16 : nullptr, w.path);
 
   stages += 'w';
   {
@@ -80,10 +80,9 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
     w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours256),
                            {header, extension, w.pixels256});
   }
-  if (forms == PictureForms::Only256Colours) return report;
+  if (!with16) return report;
 
   stages += 'v';
-  Dither16(w.frame, w.colours, w.pixels16);
   stages += 'w';
   const auto header = MakePictureHeader(PictureKind::Colours16);
   const auto extension = PaletteExtension<5>(w.colours.palette, 10);

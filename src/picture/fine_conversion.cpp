@@ -1,5 +1,6 @@
 #include "picture/fine_conversion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +39,7 @@ const FineEntrySet& FixedEntries(bool colours256) {
 
 // Chooses the free colours of a form, writes them into `palette` from
 // `first` on (unused ones black) and makes the pixels.
-void ConvertForm(const SourceFrame& source, const PictureMeasure& measure, bool colours256,
+void ConvertForm(const PixelFrame8& source, const PictureMeasure& measure, bool colours256,
                  Palette256& palette, PixelIndices& indices) {
   const int first = colours256 ? 192 : 10;
   const int count = colours256 ? 64 : 5;
@@ -55,18 +56,12 @@ void ConvertForm(const SourceFrame& source, const PictureMeasure& measure, bool 
 
 }  // namespace
 
-PixelFrame SixBitFrame(const SourceFrame& source) {
-  PixelFrame frame{};
-  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(source[i] >> 2);
-  return frame;
-}
-
-void FineConvert256(const SourceFrame& source, const PictureMeasure& measure, Palette256& palette,
-                    Pixels256& pixels) {
+void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure,
+                    Palette256& palette, Pixels256& pixels) {
   ConvertForm(source, measure, true, palette, pixels);
 }
 
-void FineConvert16(const SourceFrame& source, const PictureMeasure& measure, Palette256& palette,
+void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
                    Pixels16& pixels) {
   PixelIndices indices{};
   ConvertForm(source, measure, false, palette, indices);
@@ -74,10 +69,39 @@ void FineConvert16(const SourceFrame& source, const PictureMeasure& measure, Pal
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const std::uint8_t index = indices[static_cast<std::size_t>(y * kFrameWidth + x)];
-      auto& byte = pixels[static_cast<std::size_t>(y) * kPixels16RowBytes + static_cast<std::size_t>(x / 2)];
+      auto& byte = pixels[static_cast<std::size_t>(y) * kPixels16RowBytes +
+                          static_cast<std::size_t>(x / 2)];
       byte = static_cast<std::uint8_t>(byte | (x % 2 == 0 ? index : index << 4));
     }
   }
+}
+
+FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
+                                   Pixels256& pixels256, Pixels16& pixels16) {
+  const PictureMeasure measure(source);
+  FineChoice choice;
+  // The fine results go into a copy of the palette: each form's entries are
+  // its own (192..255, 10..14), so the form that stays classic keeps its.
+  Palette256 fine = palette;
+  {
+    Pixels256 pixels{};
+    FineConvert256(source, measure, fine, pixels);
+    choice.fine256 = measure.ErrorOf(fine, pixels) < measure.ErrorOf(palette, pixels256);
+    if (choice.fine256) {
+      std::copy(fine.begin() + 192, fine.end(), palette.begin() + 192);
+      pixels256 = pixels;
+    }
+  }
+  if (with16) {
+    Pixels16 pixels{};
+    FineConvert16(source, measure, fine, pixels);
+    choice.fine16 = measure.ErrorOf(fine, pixels) < measure.ErrorOf(palette, pixels16);
+    if (choice.fine16) {
+      std::copy(fine.begin() + 10, fine.begin() + 15, palette.begin() + 10);
+      pixels16 = pixels;
+    }
+  }
+  return choice;
 }
 
 }  // namespace pictorix

@@ -20,16 +20,24 @@ namespace pictorix {
 
 // Entries 192..255 of `palette` (the rest of them black) and the pixels of
 // the 256-colour picture, which stores only 0..9, 15 and 48..255.
-void FineConvert256(const SourceFrame& source, const PictureMeasure& measure, Palette256& palette,
-                    Pixels256& pixels);
+void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure,
+                    Palette256& palette, Pixels256& pixels);
 
 // Entries 10..14 of `palette` (the rest of them black) and the pixels of
 // the 16-colour picture.
-void FineConvert16(const SourceFrame& source, const PictureMeasure& measure, Palette256& palette,
+void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
                    Pixels16& pixels);
 
-// The 6-bit working frame the classic conversion reads: each value's top
-// six bits.
-PixelFrame SixBitFrame(const SourceFrame& source);
+// Which form came out of the fine method and which stayed classic.
+struct FineChoice {
+  bool fine256 = false;
+  bool fine16 = false;
+};
+
+// Takes the classic conversion of `source` (its palette entries and pixels,
+// the 16-colour ones only when `with16`) and puts the fine result in the
+// place of each form where that one measures closer to the source.
+FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
+                                   Pixels256& pixels256, Pixels16& pixels16);
 
 }  // namespace pictorix

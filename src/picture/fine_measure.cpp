@@ -20,11 +20,12 @@ PixelIndices UnpackPixels16(const Pixels16& packed) {
   return indices;
 }
 
-std::vector<LinearRgb> LinearFrame(const SourceFrame& source) {
+std::vector<LinearRgb> LinearFrame(const PixelFrame8& source) {
   const auto& table = LinearOf8Bit();
   std::vector<LinearRgb> linear(kPixels256Bytes);
   for (std::size_t i = 0; i < linear.size(); ++i) {
-    linear[i] = {table[source[i * 3]], table[source[i * 3 + 1]], table[source[i * 3 + 2]]};
+    const std::uint8_t* rgb = &source.bytes[i * 3];
+    linear[i] = {table[rgb[0]], table[rgb[1]], table[rgb[2]]};
   }
   return linear;
 }
@@ -82,7 +83,7 @@ std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture) {
   return blurred;
 }
 
-PictureMeasure::PictureMeasure(const SourceFrame& source)
+PictureMeasure::PictureMeasure(const PixelFrame8& source)
     : linear_(LinearFrame(source)), blurred_(BlurredLab(linear_)) {}
 
 double PictureMeasure::ErrorOf(const Palette256& palette, const PixelIndices& indices) const {

@@ -15,22 +15,19 @@
 
 namespace pictorix {
 
-// The picture's 8-bit values, laid out like the working frame.
-using SourceFrame = std::array<std::uint8_t, kFrameBytes>;
-
 // One palette index per pixel, rows top to bottom, as the 256-colour
 // picture stores them; the 16-colour picture's two-to-a-byte packing undone.
 using PixelIndices = Pixels256;
 PixelIndices UnpackPixels16(const Pixels16& packed);
 
 // Linear light of every pixel.
-std::vector<LinearRgb> LinearFrame(const SourceFrame& source);
+std::vector<LinearRgb> LinearFrame(const PixelFrame8& source);
 // The 3 x 3 box means of a linear picture, in OKLab.
 std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture);
 
 class PictureMeasure {
  public:
-  explicit PictureMeasure(const SourceFrame& source);
+  explicit PictureMeasure(const PixelFrame8& source);
 
   // The mean distance of a result, given as its palette and indices.
   double ErrorOf(const Palette256& palette, const PixelIndices& indices) const;

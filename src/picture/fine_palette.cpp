@@ -14,12 +14,12 @@ struct Cell {
   OkLab lab;
 };
 
-std::vector<Cell> CountCells(const SourceFrame& source, std::span<const LinearRgb> linear) {
+std::vector<Cell> CountCells(const PixelFrame8& source, std::span<const LinearRgb> linear) {
   std::vector<int> slot(kCellCount, -1);
   std::vector<Cell> cells;
   for (std::size_t i = 0; i < linear.size(); ++i) {
-    const int number = (source[i * 3] >> 3) << 10 | (source[i * 3 + 1] >> 3) << 5 |
-                       (source[i * 3 + 2] >> 3);
+    const std::uint8_t* rgb = &source.bytes[i * 3];
+    const int number = (rgb[0] >> 3) << 10 | (rgb[1] >> 3) << 5 | (rgb[2] >> 3);
     int& at = slot[static_cast<std::size_t>(number)];
     if (at < 0) {
       at = static_cast<int>(cells.size());
@@ -133,7 +133,7 @@ Worst ServeAndFindWorst(CellLanes& cells, const OkLab* added) {
 
 }  // namespace
 
-std::vector<Rgb> ChooseFreeColours(const SourceFrame& source, std::span<const LinearRgb> linear,
+std::vector<Rgb> ChooseFreeColours(const PixelFrame8& source, std::span<const LinearRgb> linear,
                                    const FineEntrySet& fixed, int count) {
   const std::vector<Cell> cells = CountCells(source, linear);
   CellLanes lanes(cells, fixed);

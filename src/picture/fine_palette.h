@@ -17,7 +17,7 @@ namespace pictorix {
 
 // Up to `count` 6-bit colours, none equal to an entry of `fixed`, in the
 // order chosen. `linear` is the picture in linear light.
-std::vector<Rgb> ChooseFreeColours(const SourceFrame& source, std::span<const LinearRgb> linear,
+std::vector<Rgb> ChooseFreeColours(const PixelFrame8& source, std::span<const LinearRgb> linear,
                                    const FineEntrySet& fixed, int count);
 
 // The 6-bit colour nearest to a linear colour in OKLab, among the 27 around

@@ -9,10 +9,12 @@
 // picture/fine_measure.h) of the classic and the fine result and their
 // ratio; then per form the mean ratio, the worst picture, the same ratios
 // of the other tools, and the time per picture (both forms, one thread).
+#include "picture/fine_measure.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,7 +24,6 @@
 
 #include "picture/dither_kernels.h"
 #include "picture/fine_conversion.h"
-#include "picture/fine_measure.h"
 #include "picture/palette_builder.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,8 @@ std::optional<PixelFrame8> ReadPpm(const fs::path& path) {
   }
   in.get();
   PixelFrame8 frame;
-  in.read(reinterpret_cast<char*>(frame.bytes.data()), static_cast<std::streamsize>(frame.bytes.size()));
+  in.read(reinterpret_cast<char*>(frame.bytes.data()),
+          static_cast<std::streamsize>(frame.bytes.size()));
   if (!in) return std::nullopt;
   return frame;
 }
@@ -126,8 +128,10 @@ int main(int argc, char** argv) {
       pictures.push_back(item.path());
     } else {
       std::string tool = stem.substr(dot + 1);
-      if (tool.size() > 3 && tool.ends_with("256")) tool.resize(tool.size() - 3);
-      else if (tool.size() > 2 && tool.ends_with("16")) tool.resize(tool.size() - 2);
+      if (tool.size() > 3 && tool.ends_with("256"))
+        tool.resize(tool.size() - 3);
+      else if (tool.size() > 2 && tool.ends_with("16"))
+        tool.resize(tool.size() - 2);
       if (std::find(tools.begin(), tools.end(), tool) == tools.end()) tools.push_back(tool);
     }
   }
@@ -166,7 +170,8 @@ int main(int argc, char** argv) {
                 f256 / c256, c16, f16, f16 / c16);
     for (const std::string& tool : tools) {
       for (const bool big : {true, false}) {
-        const fs::path result = path.parent_path() / (name + "." + tool + (big ? "256" : "16") + ".ppm");
+        const fs::path result =
+            path.parent_path() / (name + "." + tool + (big ? "256" : "16") + ".ppm");
         const std::optional<PixelFrame8> frame = ReadPpm(result);
         if (!frame) continue;
         const double error = measure.ErrorOf(LinearFrame(*frame));
@@ -175,8 +180,8 @@ int main(int argc, char** argv) {
     }
   }
   const auto count = static_cast<double>(pictures.size());
-  std::printf("\n%-10s %12s %12s   %-28s %s\n", "form", "mean ratio", "worst ratio", "worst picture",
-              "");
+  std::printf("\n%-10s %12s %12s   %-28s %s\n", "form", "mean ratio", "worst ratio",
+              "worst picture", "");
   std::printf("%-10s %12.3f %12.3f   %-28s\n", "fine 256", fine256.Mean(), fine256.worst,
               fine256.worstName.c_str());
   std::printf("%-10s %12.3f %12.3f   %-28s\n", "fine 16", fine16.Mean(), fine16.worst,

@@ -180,7 +180,7 @@ int RunListing(Console& console, const CommandLine& commandLine) {
 }
 
 int RunConversion(Console& console, const CommandLine& commandLine) {
-  PictureConverter converter;
+  PictureConverter converter(commandLine.quality);
   Dialogue dialogue(console, commandLine.parameters);
   RunSettings settings;
   settings.quality = commandLine.quality;

@@ -37,8 +37,7 @@ inline std::uint8_t WidenTo8Bit(std::uint8_t six) {
 
 inline LinearRgb LinearOf(const Rgb& six) {
   const auto& table = LinearOf8Bit();
-  return {table[WidenTo8Bit(six.red)], table[WidenTo8Bit(six.green)],
-          table[WidenTo8Bit(six.blue)]};
+  return {table[WidenTo8Bit(six.red)], table[WidenTo8Bit(six.green)], table[WidenTo8Bit(six.blue)]};
 }
 
 // x^(-1/3) for x >= 0 to float precision (values below 2^-60 count as

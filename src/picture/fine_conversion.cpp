@@ -56,8 +56,8 @@ void ConvertForm(const PixelFrame8& source, const PictureMeasure& measure, bool 
 
 }  // namespace
 
-void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure,
-                    Palette256& palette, Pixels256& pixels) {
+void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
+                    Pixels256& pixels) {
   ConvertForm(source, measure, true, palette, pixels);
 }
 
@@ -69,8 +69,8 @@ void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Pal
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const std::uint8_t index = indices[static_cast<std::size_t>(y * kFrameWidth + x)];
-      auto& byte = pixels[static_cast<std::size_t>(y) * kPixels16RowBytes +
-                          static_cast<std::size_t>(x / 2)];
+      auto& byte =
+          pixels[static_cast<std::size_t>(y) * kPixels16RowBytes + static_cast<std::size_t>(x / 2)];
       byte = static_cast<std::uint8_t>(byte | (x % 2 == 0 ? index : index << 4));
     }
   }

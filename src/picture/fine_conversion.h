@@ -20,8 +20,8 @@ namespace pictorix {
 
 // Entries 192..255 of `palette` (the rest of them black) and the pixels of
 // the 256-colour picture, which stores only 0..9, 15 and 48..255.
-void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure,
-                    Palette256& palette, Pixels256& pixels);
+void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
+                    Pixels256& pixels);
 
 // Entries 10..14 of `palette` (the rest of them black) and the pixels of
 // the 16-colour picture.

@@ -84,8 +84,8 @@ struct BoxPlanes {
   std::vector<float> l = std::vector<float>(kPlaneSize);
   std::vector<float> m = std::vector<float>(kPlaneSize);
   std::vector<float> s = std::vector<float>(kPlaneSize);
-  std::vector<float> share = std::vector<float>(kPlaneSize);   // 1 / pixels in the box
-  std::vector<float> weight = std::vector<float>(kPlaneSize);  // 1 inside the frame, 0 outside
+  std::vector<float> share = std::vector<float>(kPlaneSize);      // 1 / pixels in the box
+  std::vector<float> weight = std::vector<float>(kPlaneSize);     // 1 inside the frame, 0 outside
   std::vector<float> lightness = std::vector<float>(kPlaneSize);  // the blurred source
   std::vector<float> a = std::vector<float>(kPlaneSize);
   std::vector<float> b = std::vector<float>(kPlaneSize);
@@ -129,8 +129,8 @@ inline RowState RowAfter(const BoxPlanes& planes, std::size_t at, const Cones& d
   row.rootL = InverseCubeRoot4(l);
   row.rootM = InverseCubeRoot4(m);
   row.rootS = InverseCubeRoot4(s);
-  const OkLab4 lab =
-      OkLabOfRoots4(l * row.rootL * row.rootL, m * row.rootM * row.rootM, s * row.rootS * row.rootS);
+  const OkLab4 lab = OkLabOfRoots4(l * row.rootL * row.rootL, m * row.rootM * row.rootM,
+                                   s * row.rootS * row.rootS);
   row.off = {lab.lightness - Load4(planes.lightness, at), lab.a - Load4(planes.a, at),
              lab.b - Load4(planes.b, at)};
   row.distance = SquareRoot4(row.off.lightness * row.off.lightness + row.off.a * row.off.a +
@@ -157,9 +157,9 @@ inline void Refresh(BoxPlanes& planes, std::size_t at) {
 // their sums, estimated along the slopes: a few multiplications instead of
 // three cube roots per box.
 inline Float4 EstimatedRowDistances(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
-  const OkLab4 moved = OkLabOfRoots4(Load4(planes.slopeL, at) * delta.l,
-                                     Load4(planes.slopeM, at) * delta.m,
-                                     Load4(planes.slopeS, at) * delta.s);
+  const OkLab4 moved =
+      OkLabOfRoots4(Load4(planes.slopeL, at) * delta.l, Load4(planes.slopeM, at) * delta.m,
+                    Load4(planes.slopeS, at) * delta.s);
   const Float4 dl = Load4(planes.offL, at) + moved.lightness;
   const Float4 da = Load4(planes.offA, at) + moved.a;
   const Float4 db = Load4(planes.offB, at) + moved.b;
@@ -186,8 +186,7 @@ inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
   return columns[0] + columns[1] + columns[2];
 }
 
-BoxPlanes MakePlanes(std::span<const OkLab> blurredSource,
-                     const std::array<Cones, 257>& conesOf,
+BoxPlanes MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cones, 257>& conesOf,
                      const std::vector<std::uint16_t>& pixels) {
   BoxPlanes planes;
   // The margin's pixels have no colour (conesOf[256] is 0) and no count.
@@ -263,9 +262,9 @@ void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entrie
       }
       if (found == 0) continue;
       const auto rowStart = [first](std::size_t row) { return first + row * kStride; };
-      const float before = SumOfNine(Load4(planes.distance, rowStart(0)),
-                                     Load4(planes.distance, rowStart(1)),
-                                     Load4(planes.distance, rowStart(2)));
+      const float before =
+          SumOfNine(Load4(planes.distance, rowStart(0)), Load4(planes.distance, rowStart(1)),
+                    Load4(planes.distance, rowStart(2)));
       const Cones& from = conesOf[now];
       std::size_t best = kMostCandidates;
       float bestTotal = before;

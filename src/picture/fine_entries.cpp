@@ -62,8 +62,8 @@ const FineEntry& FineEntrySet::Nearest(const OkLab& lab, const FineEntry* near) 
   Int4 bestIndex = Int4{} + 256;
   Int4 bestPosition{};
   // No entry farther than `near` can win, whichever lane it sits in.
-  float bound = near != nullptr ? DistanceSquared(near->lab, lab)
-                                : std::numeric_limits<float>::infinity();
+  float bound =
+      near != nullptr ? DistanceSquared(near->lab, lab) : std::numeric_limits<float>::infinity();
   const auto visit = [&](const Lanes& group) {
     const Float4 dl = group.lightness - lab.lightness;
     const Float4 da = group.a - lab.a;

@@ -25,8 +25,8 @@ inline Float4 InverseCubeRoot4(Float4 x) {
   const Float4 smallest = Float4{} + kSmallestCubed;
   x = x < smallest ? smallest : x;
   const Int4 bits = reinterpret_cast<Int4>(x);
-  const Int4 third = __builtin_convertvector(__builtin_convertvector(bits, Float4) * (1.0f / 3.0f),
-                                             Int4);
+  const Int4 third =
+      __builtin_convertvector(__builtin_convertvector(bits, Float4) * (1.0f / 3.0f), Int4);
   Float4 r = reinterpret_cast<Float4>(kCubeRootGuess - third);
   const Float4 e = 1.0f - x * (r * r * r);
   r = r * (1.0f + e * (1.0f / 3.0f + e * (2.0f / 9.0f)));

@@ -70,8 +70,7 @@ std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture) {
         const LinearRgb& c = rows[at(yy, x)];
         sum = {sum.red + c.red, sum.green + c.green, sum.blue + c.blue};
       }
-      const float share =
-          1.0f / static_cast<float>(span(x, kFrameWidth) * span(y, kFrameHeight));
+      const float share = 1.0f / static_cast<float>(span(x, kFrameWidth) * span(y, kFrameHeight));
       const auto lane = static_cast<int>(filled);
       red[lane] = sum.red * share;
       green[lane] = sum.green * share;

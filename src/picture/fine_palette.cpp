@@ -149,8 +149,8 @@ std::vector<Rgb> ChooseFreeColours(const PixelFrame8& source, std::span<const Li
     // Rounded onto a colour that is there already: this cell is served as
     // well as six bits allow.
     lanes.served[at / 4][static_cast<int>(at % 4)] = 0;
-    const bool known = fixed.Holds(colour) ||
-                       std::find(chosen.begin(), chosen.end(), colour) != chosen.end();
+    const bool known =
+        fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end();
     if (known) continue;
     chosen.push_back(colour);
     added = OkLabOf(LinearOf(colour));

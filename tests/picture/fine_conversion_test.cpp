@@ -320,9 +320,9 @@ TEST(FineArithmetic, FourLanesGiveTheBitsOfOneColourAtATime) {
     for (int lane = 0; lane < 4; ++lane) {
       Float4 v = Float4{} + 0.5f;
       v[lane] = x;
-      const Float4 root = CubeRoot4(v);
+      const float fromLanes = CubeRoot4(v)[lane];
       const float one = CubeRoot(x);
-      ASSERT_EQ(std::memcmp(&root[lane], &one, sizeof one), 0) << x << " lane " << lane;
+      ASSERT_EQ(std::memcmp(&fromLanes, &one, sizeof one), 0) << x << " lane " << lane;
     }
   }
   EXPECT_NEAR(CubeRoot(0.125f), 0.5f, 1e-6f);

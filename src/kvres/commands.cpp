@@ -12,6 +12,7 @@
 #include "kvres/picture_image.h"
 #include "kvres/resource_file.h"
 #include "kvres/sheet.h"
+#include "pictorix_version.h"
 #include "stream/dos_stream.h"
 #include "util/text.h"
 
@@ -338,6 +339,10 @@ int Dispatch(Context& context, const std::vector<std::string>& arguments) {
   const std::size_t count = arguments.size() - 1;
   if (arguments.size() == 1 && (command == "--help" || command == "-h")) {
     context.console.WriteText(kUsageText);
+    return kExitDone;
+  }
+  if (arguments.size() == 1 && command == "--version") {
+    context.Line("kvres (Pictorix) " PICTORIX_VERSION);
     return kExitDone;
   }
   if (command == "list" && count == 1) return List(context, arguments[1]);

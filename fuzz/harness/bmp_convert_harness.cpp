@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/progress.h"
+#include "console/progress.h"
 #include "harness_support.h"
 #include "picture/bmp_input.h"
 #include "picture/converter.h"
 #include "picture/palette_builder.h"
 #include "picture/picture_member.h"
+#include "picture/writer_sink.h"
 #include "resource/resource_reader.h"
 #include "resource/resource_writer.h"
 #include "support/memory_stream.h"
@@ -81,17 +81,21 @@ const std::string& OtherPicture() {
 
 // The conversion of `file` into a fresh resource file; its bytes.
 std::string ConvertToResourceFile(PictureConverter& converter, const std::string& file,
-                                  OptionFlags options, std::string& messages) {
+                                  PictureForms forms, PictureReport& report) {
   auto bytes = std::make_shared<std::string>();
   auto writer = ResourceWriter::Create(std::make_unique<SharedBytesStream>(bytes));
   Expect(writer != nullptr, "the writer is built");
-  RecordingConsole console;
-  ProgressDisplay progress(console);
+  WriterSink sink(*writer);
   testing::MemoryStream input(file);
-  converter.ConvertPicture(input, kEntryId, kFileName, *writer, progress, options);
+  report = converter.ConvertPicture(input, kEntryId, kFileName, sink, forms);
   Expect(writer->Done(), "the resource file is completed");
-  messages = console.Output();
   return *bytes;
+}
+
+void CheckReport(const PictureReport& report, bool loaded, PictureForms forms) {
+  const char* stages = !loaded ? "" : forms == PictureForms::Both ? "cadwvw" : "cadw";
+  Expect(report.stageLetters == stages, "the report names the stages that ran");
+  Expect(report.skipMessage.has_value() == !loaded, "only a skipped file has a message");
 }
 
 void CheckPalette(std::span<const std::uint8_t> extension, std::string_view what) {
@@ -121,14 +125,14 @@ void CheckPicture(const std::vector<std::uint8_t>& picture, PictureKind kind) {
   }
 }
 
-void CheckResourceFile(const std::string& file, bool loaded, OptionFlags options) {
+void CheckResourceFile(const std::string& file, bool loaded, PictureForms forms) {
   auto reader = ResourceReader::Create(std::make_unique<testing::MemoryStream>(file));
   Expect(reader != nullptr && file.substr(0, 2) == "RZ", "a complete resource file");
   std::vector<std::uint16_t> ids;
   for (const DirectoryEntry& entry : reader->Directory()) ids.push_back(entry.id);
   std::vector<std::uint16_t> expected;
   if (loaded) expected.push_back(kEntryId + kColour256IdOffset);
-  if (loaded && (options & kOptionNo16Colour) == 0) expected.push_back(kEntryId);
+  if (loaded && forms == PictureForms::Both) expected.push_back(kEntryId);
   Expect(ids == expected, "the members of a converted picture");
   for (const DirectoryEntry& entry : reader->Directory()) {
     Expect(entry.position <= file.size() && entry.length <= file.size() - entry.position,
@@ -171,8 +175,8 @@ void FuzzBmpConversion(Bytes data) {
   static PictureConverter converter;
   const std::string file = AsText(data);
   // Option V for inputs of odd length: the 16-colour picture is left out.
-  const OptionFlags options =
-      data.size() % 2 == 1 ? kOptionShips | kOptionNo16Colour : kOptionShips;
+  const PictureForms forms =
+      data.size() % 2 == 1 ? PictureForms::Only256Colours : PictureForms::Both;
 
   PixelFrame frame{};
   RecordingConsole console;
@@ -192,15 +196,16 @@ void FuzzBmpConversion(Bytes data) {
            "a refused file is reported on the message line");
   }
 
-  std::string messages;
-  const std::string first = ConvertToResourceFile(converter, file, options, messages);
-  CheckResourceFile(first, loaded, options);
+  PictureReport report;
+  const std::string first = ConvertToResourceFile(converter, file, forms, report);
+  CheckReport(report, loaded, forms);
+  CheckResourceFile(first, loaded, forms);
   // A third of the inputs (by length, apart from the choice of option V)
   // are converted again after another picture, which doubles their cost.
   if (!loaded || data.size() % 3 != 0) return;
-  std::string ignored;
-  ConvertToResourceFile(converter, OtherPicture(), options, ignored);
-  const std::string again = ConvertToResourceFile(converter, file, options, ignored);
+  PictureReport ignored;
+  ConvertToResourceFile(converter, OtherPicture(), forms, ignored);
+  const std::string again = ConvertToResourceFile(converter, file, forms, ignored);
   Expect(again == first, "nothing of one picture reaches the next");
 }
 

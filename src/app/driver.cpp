@@ -4,12 +4,14 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/dialogue.h"
 #include "app/options.h"
-#include "app/progress.h"
 #include "app/todo_listing.h"
+#include "console/dialogue.h"
+#include "console/progress.h"
 #include "hostcfg/resource_config.h"
 #include "picture/converter.h"
+#include "picture/picture_report.h"
+#include "picture/writer_sink.h"
 #include "platform/process.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
@@ -43,7 +45,20 @@ void WriteOptionsMenu(Console& console) {
   console.WriteLine("`-----------------------------------------------------");
 }
 
-void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo, bool listing) {
+ScanSelection SelectionOf(OptionFlags options) {
+  ScanSelection selection;
+  selection.ships = (options & kOptionShips) != 0;
+  selection.fighters = (options & kOptionFighters) != 0;
+  selection.raceMembers = (options & kOptionRaceMembers) != 0;
+  selection.placeholders = (options & kOptionPlaceholders) != 0;
+  return selection;
+}
+
+// The whole dialogue, top to bottom, and the to-do list it fills, as a run
+// and a listing share them: each source is read right after its prompt, so
+// its warnings stand below it, and the scan of kv.res follows the last
+// prompt.
+TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   Console& console = dialogue.console();
   console.WriteLine(kBanner);
   console.WriteLine("");
@@ -60,9 +75,21 @@ void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo, boo
   JoinPath(settings.hostDirectory, "");
   settings.options = ParseOptionLetters(settings.optionLetters);
 
-  todo.Clear();
-  if (settings.options & kOptionHullSpec) ReadHullSpecification(dialogue, todo);
-  if (settings.options & kOptionControlFile) ReadControlFile(dialogue, todo);
+  TodoList todo;
+  if (settings.options & kOptionHullSpec) {
+    std::string hullSpecName = kHullSpecName;
+    dialogue.Prompt(" Name of hullspec file", hullSpecName);
+    ReadHullSpecification(hullSpecName, dialogue, todo);
+  }
+  if (settings.options & kOptionControlFile) {
+    std::string controlFileName;
+    dialogue.Prompt(" Name of control file", controlFileName);
+    if (controlFileName.empty()) {
+      console.WriteLine("  Control file not used.");
+    } else {
+      ReadControlFile(controlFileName, dialogue, todo);
+    }
+  }
 
   // A listing writes nothing, so it asks for the output name only when the
   // command line gives one, to check it as a run would.
@@ -74,6 +101,11 @@ void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo, boo
   if (dialogue.CommandLineMode() && dialogue.ParametersLeft()) {
     Fatal("Too many parameters on command line.");
   }
+
+  console.WriteLine("");
+  console.WriteLine("- Scanning KV.RES...");
+  ScanHostResources(settings.hostDirectory, SelectionOf(settings.options), todo);
+  return todo;
 }
 
 // The output file is made in the Korvath folder, where creating it cuts an
@@ -102,25 +134,31 @@ std::unique_ptr<ResourceWriter> CreateOutputFile(const RunSettings& settings) {
   return writer;
 }
 
-void ConvertEntry(const TodoEntry& entry, const RunSettings& settings, PictureConverter& converter,
-                  ResourceWriter& output, ProgressDisplay& progress) {
+PictureReport ConvertEntry(const TodoEntry& entry, const RunSettings& settings,
+                           PictureConverter& converter, MemberSink& output) {
   DosStream input(ShortText(settings.sourceDirectory + entry.fileName), kOpenReadOnly);
   if (input.Status() != StatusOk) {
-    progress.Message(ShortText("  . can't open file `" + entry.fileName + "' for entry " +
-                               IntToText(entry.id) + " -- skipped this entry"));
-    return;
+    PictureReport report;
+    report.skipMessage = ShortText("  . can't open file `" + entry.fileName + "' for entry " +
+                                   IntToText(entry.id) + " -- skipped this entry");
+    return report;
   }
-  converter.ConvertPicture(input, entry.id, entry.fileName, output, progress, settings.options);
+  const PictureForms forms = (settings.options & kOptionNo16Colour) != 0
+                                 ? PictureForms::Only256Colours
+                                 : PictureForms::Both;
+  return converter.ConvertPicture(input, entry.id, entry.fileName, output, forms);
 }
 
-// The dialogue and the to-do list's sources, as a run and a listing share
-// them: false when the list is empty ("Nothing to do!").
-bool FillTodoList(Dialogue& dialogue, RunSettings& settings, TodoList& todo, bool listing) {
-  Console& console = dialogue.console();
-  HoldDialogue(dialogue, settings, todo, listing);
-  console.WriteLine("");
-  console.WriteLine("- Scanning KV.RES...");
-  ScanHostResources(settings.hostDirectory, settings.options, todo);
+// The report on the console: the stage letters over the bar's next column,
+// then the message line.
+void ShowReport(const PictureReport& report, ProgressDisplay& progress) {
+  for (const char letter : report.stageLetters) progress.StageLetter(letter);
+  if (report.skipMessage) progress.Message(*report.skipMessage);
+}
+
+// The to-do list's count line: false when the list is empty ("Nothing to
+// do!").
+bool AnnounceTodoList(Console& console, const TodoList& todo) {
   if (todo.Empty()) {
     console.WriteLine("Nothing to do!");
     return false;
@@ -135,8 +173,8 @@ bool FillTodoList(Dialogue& dialogue, RunSettings& settings, TodoList& todo, boo
 int RunListing(Console& console, const CommandLine& commandLine) {
   Dialogue dialogue(console, commandLine.parameters);
   RunSettings settings;
-  TodoList todo;
-  if (FillTodoList(dialogue, settings, todo, true)) CheckBeforeConverting(settings);
+  const TodoList todo = HoldDialogue(dialogue, settings, true);
+  if (AnnounceTodoList(console, todo)) CheckBeforeConverting(settings);
   WriteTodoListing(console, todo, settings.sourceDirectory);
   return kExitOk;
 }
@@ -146,18 +184,19 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   Dialogue dialogue(console, commandLine.parameters);
   RunSettings settings;
   settings.quality = commandLine.quality;
-  TodoList todo;
-  if (!FillTodoList(dialogue, settings, todo, false)) return kExitOk;
+  const TodoList todo = HoldDialogue(dialogue, settings, false);
+  if (!AnnounceTodoList(console, todo)) return kExitOk;
   console.WriteLine("- Converting Images...");
 
   CheckBeforeConverting(settings);
   std::unique_ptr<ResourceWriter> output = CreateOutputFile(settings);
+  WriterSink members(*output);
   ProgressDisplay progress(console);
   progress.Start();
   const int total = static_cast<int>(todo.Count()) + 1;  // the bar is never full
   for (std::size_t i = 0; i < todo.Count(); ++i) {
     progress.Advance(static_cast<int>(i) + 1, total);
-    ConvertEntry(todo[i], settings, converter, *output, progress);
+    ShowReport(ConvertEntry(todo[i], settings, converter, members), progress);
   }
   progress.Erase();
   console.WriteLine("- Registering file with KVH...");

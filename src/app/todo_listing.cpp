@@ -5,11 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/progress.h"
+#include "console/message_line.h"
 #include "picture/bmp_input.h"
 #include "picture/picture_types.h"
 #include "platform/files.h"
 #include "stream/dos_stream.h"
+#include "todo/picture_ids.h"
 #include "util/little_endian.h"
 #include "util/text.h"
 
@@ -36,13 +37,10 @@ std::string OpenFailure(int dosError) {
   }
 }
 
-// Collects what the loader writes on the message line.
-class MessageLine final : public Console {
+// Keeps what the loader writes on the message line.
+class KeptMessage final : public MessageLine {
  public:
-  void Write(std::string_view bytes) override { text_.append(bytes); }
-  std::string ReadLine() override { return {}; }
-  std::string PromptSquare() const override { return {}; }
-  std::string_view LineEnd() const override { return "\n"; }
+  void Message(std::string_view text) override { text_.assign(text); }
   const std::string& Text() const { return text_; }
 
  private:
@@ -84,10 +82,10 @@ std::string PictureInfo(Stream& input) {
 }  // namespace
 
 std::string PictureIdKind(std::int16_t id) {
-  if (id == 100) return "placeholder";
-  if (id >= 201 && id <= 211) return "race member of race " + IntToText(id - 200);
-  if (id >= 1000 && id <= 1999 && id != 1200) return "ship " + IntToText(id - 1000);
-  if (id >= 4001 && id <= 4011) return "fighter of race " + IntToText(id - 4000);
+  if (id == kPlaceholderId) return "placeholder";
+  if (IsRaceMemberId(id)) return "race member of race " + IntToText(id - kFirstRaceMemberId + 1);
+  if (IsShipId(id)) return "ship " + IntToText(id - kFirstShipId);
+  if (IsFighterId(id)) return "fighter of race " + IntToText(id - kFirstFighterId + 1);
   return "other";
 }
 
@@ -100,10 +98,9 @@ PictureFinding ExaminePicture(std::string_view path, std::string_view fileName) 
     }
     return {PictureState::Unreadable, "unreadable: can't open file (" + OpenFailure(error) + ")"};
   }
-  MessageLine messages;
-  ProgressDisplay progress(messages);
+  KeptMessage messages;
   PixelFrame frame{};
-  if (!LoadBmp(input, fileName, frame, progress)) {
+  if (!LoadBmp(input, fileName, frame, messages)) {
     return {PictureState::Unreadable, "unreadable: " + SkipReason(messages.Text(), fileName)};
   }
   return {PictureState::Ready, "ok " + PictureInfo(input)};

@@ -25,7 +25,7 @@ struct ConfigLines {
   bool readFailed = false;  // the file broke off while it was read
 };
 
-ConfigLines LoadConfigLines(const std::string& path, Dialogue& dialogue) {
+ConfigLines LoadConfigLines(const std::string& path, Warnings& warnings) {
   ConfigLines config;
   std::vector<std::string>& lines = config.lines;
   platform::TextFileReader file;
@@ -39,7 +39,7 @@ ConfigLines LoadConfigLines(const std::string& path, Dialogue& dialogue) {
     if (count <= kMaxConfigLines) lines.push_back(std::move(line));
   }
   config.readFailed = file.Failed();
-  if (count > kMaxConfigLines) dialogue.Warning("`kv-res.cfg' too long, truncating it.");
+  if (count > kMaxConfigLines) warnings.Warning("`kv-res.cfg' too long, truncating it.");
   return config;
 }
 
@@ -58,7 +58,7 @@ bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
 }
 
 void SaveConfigLines(const std::string& path, const std::vector<std::string>& lines,
-                     Dialogue& dialogue) {
+                     Warnings& warnings) {
   std::string content;
   for (const std::string& line : lines) {
     content += line;
@@ -69,10 +69,10 @@ void SaveConfigLines(const std::string& path, const std::vector<std::string>& li
     case platform::ReplaceResult::Ok:
       break;
     case platform::ReplaceResult::CannotCreate:
-      dialogue.Warning("Can't create file `kv-res.cfg'.");
+      warnings.Warning("Can't create file `kv-res.cfg'.");
       break;
     case platform::ReplaceResult::WriteFailed:
-      dialogue.Warning("Error writing file `kv-res.cfg'.");
+      warnings.Warning("Error writing file `kv-res.cfg'.");
       break;
   }
 }
@@ -80,20 +80,20 @@ void SaveConfigLines(const std::string& path, const std::vector<std::string>& li
 }  // namespace
 
 void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
-                          std::string_view comment, Dialogue& dialogue) {
+                          std::string_view comment, Warnings& warnings) {
   const std::string path = CutTo(std::string(hostDirectory) + kConfigName, kPathStringCapacity);
-  ConfigLines config = LoadConfigLines(path, dialogue);
+  ConfigLines config = LoadConfigLines(path, warnings);
   // Rewriting a file that could not be read to its end would drop the
   // player's lines after the failure.
   if (config.readFailed) {
-    dialogue.Warning("Can't read file `kv-res.cfg' -- not changed.");
+    warnings.Warning("Can't read file `kv-res.cfg' -- not changed.");
     return;
   }
   std::vector<std::string>& lines = config.lines;
   if (lines.empty()) lines.emplace_back(kFirstLine);
   if (ListsName(lines, name)) return;
   lines.push_back(ShortText(std::string(name) + "        ; " + std::string(comment)));
-  SaveConfigLines(path, lines, dialogue);
+  SaveConfigLines(path, lines, warnings);
 }
 
 }  // namespace pictorix

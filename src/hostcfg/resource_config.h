@@ -4,13 +4,13 @@
 
 #include <string_view>
 
-#include "app/dialogue.h"
+#include "console/warnings.h"
 
 namespace pictorix {
 
 // Appends "name        ; comment" to hostDirectory + "kv-res.cfg" unless a
-// line already begins with the name; warnings go to the dialogue.
+// line already begins with the name; problems go to `warnings`.
 void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
-                          std::string_view comment, Dialogue& dialogue);
+                          std::string_view comment, Warnings& warnings);
 
 }  // namespace pictorix

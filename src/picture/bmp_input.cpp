@@ -129,15 +129,14 @@ void ReadRows8(Stream& input, const RowLayout& layout, std::uint32_t infoHeaderS
   });
 }
 
-void ReportSkipped(ProgressDisplay& progress, std::string_view fileName, std::string_view why) {
-  progress.Message(
+void ReportSkipped(MessageLine& messages, std::string_view fileName, std::string_view why) {
+  messages.Message(
       ShortText("  . `" + std::string(fileName) + "' " + std::string(why) + " -- skipped"));
 }
 
 }  // namespace
 
-bool LoadBmp(Stream& input, std::string_view fileName, PixelFrame& frame,
-             ProgressDisplay& progress) {
+bool LoadBmp(Stream& input, std::string_view fileName, PixelFrame& frame, MessageLine& messages) {
   std::array<std::uint8_t, kHeaderSize> header{};
   const std::uint16_t count = input.Read(header.data(), kHeaderSize);
 
@@ -154,13 +153,13 @@ bool LoadBmp(Stream& input, std::string_view fileName, PixelFrame& frame,
   if (count != kHeaderSize || header[0] != 'B' || header[1] != 'M' || compression != 0 ||
       infoHeaderSize < kSmallestInfoHeader || width < 0 ||
       height == std::numeric_limits<std::int32_t>::min()) {
-    ReportSkipped(progress, fileName, "is not a BMP file");
+    ReportSkipped(messages, fileName, "is not a BMP file");
     return false;
   }
 
   frame.fill(0);
   if (bitsPerPixel != 8 && bitsPerPixel != 24) {
-    ReportSkipped(progress, fileName, "has an unsupported bit depth");
+    ReportSkipped(messages, fileName, "has an unsupported bit depth");
     return false;
   }
   const RowLayout layout = MakeLayout(dataOffset, width, height, bitsPerPixel == 24 ? 3 : 1);

@@ -32,17 +32,16 @@
 
 #include <string_view>
 
-#include "app/progress.h"
+#include "console/message_line.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
 
 namespace pictorix {
 
 // Reads the file from `input`, which stands at its start, into `frame`.
-// Yields false, with a message on the progress display's message line, for
-// a file that is not a BMP file of a kind the converter handles. `fileName`
-// is used in the messages only.
-bool LoadBmp(Stream& input, std::string_view fileName, PixelFrame& frame,
-             ProgressDisplay& progress);
+// Yields false, with a message on the message line, for a file that is not
+// a BMP file of a kind the converter handles. `fileName` is used in the
+// messages only.
+bool LoadBmp(Stream& input, std::string_view fileName, PixelFrame& frame, MessageLine& messages);
 
 }  // namespace pictorix

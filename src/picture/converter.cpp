@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
+#include "console/message_line.h"
 #include "picture/bmp_input.h"
 #include "picture/colour_distance.h"
 #include "picture/dither.h"
@@ -28,6 +30,16 @@ std::array<std::uint8_t, kCount * 3> PaletteExtension(const Palette256& palette,
   return bytes;
 }
 
+// LoadBmp's message line, kept in the report.
+class ReportedMessage final : public MessageLine {
+ public:
+  explicit ReportedMessage(PictureReport& report) : report_(report) {}
+  void Message(std::string_view text) override { report_.skipMessage = std::string(text); }
+
+ private:
+  PictureReport& report_;
+};
+
 }  // namespace
 
 // Single instances reused for every picture.
@@ -40,49 +52,44 @@ struct PictureConverter::WorkingData {
   PictureEncoder encoder;
 };
 
-PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {
-  CurveTable();  // built now, not in the middle of the first picture
-}
+PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {}
 
 PictureConverter::~PictureConverter() = default;
 
-void PictureConverter::ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
-                                      ResourceWriter& output, ProgressDisplay& progress,
-                                      OptionFlags options) {
-  WriterSink sink(output);
-  ConvertPicture(input, id, fileName, sink, progress, options);
-}
-
-void PictureConverter::ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
-                                      MemberSink& sink, ProgressDisplay& progress,
-                                      OptionFlags options) {
+PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
+                                               std::string_view fileName, MemberSink& sink,
+                                               PictureForms forms) {
   WorkingData& w = *work_;
-  if (!LoadBmp(input, fileName, w.frame, progress)) return;
+  PictureReport report;
+  ReportedMessage messages(report);
+  if (!LoadBmp(input, fileName, w.frame, messages)) return report;
   const auto entryId = static_cast<std::uint16_t>(id);
+  std::string& stages = report.stageLetters;
 
-  progress.StageLetter('c');
+  stages += 'c';
   CountColours(w.frame, w.cube);
-  progress.StageLetter('a');
+  stages += 'a';
   BuildPalettes(w.cube, w.colours);
-  progress.StageLetter('d');
+  stages += 'd';
   Dither256(w.frame, w.colours, w.cube, w.pixels256);
 
-  progress.StageLetter('w');
+  stages += 'w';
   {
     const auto header = MakePictureHeader(PictureKind::Colours256);
     const auto extension = PaletteExtension<64>(w.colours.palette, 192);
     w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours256),
                            {header, extension, w.pixels256});
   }
-  if ((options & kOptionNo16Colour) != 0) return;
+  if (forms == PictureForms::Only256Colours) return report;
 
-  progress.StageLetter('v');
+  stages += 'v';
   Dither16(w.frame, w.colours, w.pixels16);
-  progress.StageLetter('w');
+  stages += 'w';
   const auto header = MakePictureHeader(PictureKind::Colours16);
   const auto extension = PaletteExtension<5>(w.colours.palette, 10);
   w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours16),
                          {header, extension, w.pixels16});
+  return report;
 }
 
 }  // namespace pictorix

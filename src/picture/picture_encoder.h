@@ -19,8 +19,6 @@
 #include <initializer_list>
 #include <span>
 
-#include "resource/resource_writer.h"
-
 namespace pictorix {
 
 // One count per byte value; a count stops at 65535.
@@ -39,19 +37,6 @@ class MemberSink {
   virtual bool OpenMember(std::uint16_t id) = 0;
   // Hands on 1 to 4096 bytes of the open member.
   virtual void WriteExact(std::span<const std::uint8_t> bytes) = 0;
-};
-
-// The output resource file as a sink.
-class WriterSink final : public MemberSink {
- public:
-  explicit WriterSink(ResourceWriter& writer) : writer_(writer) {}
-  bool OpenMember(std::uint16_t id) override { return writer_.OpenMember(id); }
-  void WriteExact(std::span<const std::uint8_t> bytes) override {
-    writer_.WriteExact(bytes.data(), static_cast<std::uint16_t>(bytes.size()));
-  }
-
- private:
-  ResourceWriter& writer_;
 };
 
 class PictureEncoder {

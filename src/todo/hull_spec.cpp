@@ -12,6 +12,7 @@
 #include <string>
 
 #include "stream/dos_stream.h"
+#include "todo/picture_ids.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
 #include "util/little_endian.h"
@@ -20,12 +21,10 @@
 namespace pictorix {
 namespace {
 
-constexpr char kHullSpecName[] = "hullspec.dat";
 constexpr std::uint16_t kRecordSize = 60;
 constexpr std::size_t kNameSize = 30;
 constexpr std::size_t kPictureOffset = 30;
 constexpr std::int16_t kHighestPicture = 255;
-constexpr std::int16_t kFirstShipId = 1000;
 
 using HullRecord = std::array<unsigned char, kRecordSize>;
 
@@ -42,14 +41,11 @@ std::int16_t PictureNumber(const HullRecord& record) {
 
 }  // namespace
 
-void ReadHullSpecification(Dialogue& dialogue, TodoList& todo) {
-  std::string name = kHullSpecName;
-  dialogue.Prompt(" Name of hullspec file", name);
-
+void ReadHullSpecification(std::string_view name, Warnings& warnings, TodoList& todo) {
   DosStream file(name, kOpenReadOnly);
   if (file.Status() != StatusOk) {
     // The user may have named the directory that holds the file.
-    std::string joined = name;
+    std::string joined(name);
     JoinPath(joined, kHullSpecName);
     file.Reopen(joined, kOpenReadOnly);
     if (file.Status() != StatusOk) Fatal("Can't open file `" + joined + "'");
@@ -60,12 +56,11 @@ void ReadHullSpecification(Dialogue& dialogue, TodoList& todo) {
   while (file.Read(record.data(), kRecordSize) == kRecordSize) {
     const std::int16_t picture = PictureNumber(record);
     if (picture < 0 || picture > kHighestPicture) {
-      dialogue.Warning("Hull `" + HullName(record) + "' has invalid picture id " +
+      warnings.Warning("Hull `" + HullName(record) + "' has invalid picture id " +
                        IntToText(picture) + " -- ignored");
       continue;
     }
-    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture),
-             "vpl" + IntToText(picture) + ".bmp");
+    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture), GamePictureFileName(picture));
   }
 }
 

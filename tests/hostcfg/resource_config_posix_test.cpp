@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console/dialogue.h"
 #include "hostcfg/registration_texts.h"
 #include "hostcfg/resource_config.h"
 #include "support/child_process.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/dialogue.h"
 #include "hostcfg/registration_texts.h"
 #include "support/test_support.h"
 

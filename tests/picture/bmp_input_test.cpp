@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/progress.h"
 #include "picture/bmp_fixtures.h"
 #include "support/test_support.h"
 

@@ -58,8 +58,10 @@ std::optional<std::int32_t> ParseId(std::string_view text) {
 }  // namespace
 
 void ReadControlFile(std::string_view name, Warnings& warnings, TodoList& todo) {
+  // A device or FIFO is refused as a missing file is: it may never end.
   platform::TextFileReader file;
-  if (!file.Open(name)) Fatal("Can't open file `" + std::string(name) + "'");
+  if (file.Open(name) != platform::TextOpen::Opened)
+    Fatal("Can't open file `" + std::string(name) + "'");
 
   // Every line counts, comments and empty lines too, so that the numbers in
   // the warnings match what an editor shows.

@@ -9,8 +9,10 @@
 //   offset 32  28 bytes  further hull data, not read here
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/files.h"
 #include "stream/dos_stream.h"
 #include "todo/picture_ids.h"
 #include "todo/sources.h"
@@ -39,21 +41,32 @@ std::int16_t PictureNumber(const HullRecord& record) {
   return static_cast<std::int16_t>(LoadU16(record.data() + kPictureOffset));
 }
 
+// The size of the file that the stream opened, when it is a regular one.
+std::optional<std::int64_t> OpenedRegularFileSize(const DosStream& file) {
+  if (file.Status() != StatusOk) return std::nullopt;
+  return platform::RegularFileSize(file.Handle());
+}
+
 }  // namespace
 
 void ReadHullSpecification(std::string_view name, Warnings& warnings, TodoList& todo) {
+  // Only a regular file is read, and only as far as its size at open: a
+  // device or FIFO may never end, so it is refused as a missing file is.
   DosStream file(name, kOpenReadOnly);
-  if (file.Status() != StatusOk) {
+  std::optional<std::int64_t> size = OpenedRegularFileSize(file);
+  if (!size) {
     // The user may have named the directory that holds the file.
     std::string joined(name);
     JoinPath(joined, kHullSpecName);
     file.Reopen(joined, kOpenReadOnly);
-    if (file.Status() != StatusOk) Fatal("Can't open file `" + joined + "'");
+    size = OpenedRegularFileSize(file);
+    if (!size) Fatal("Can't open file `" + joined + "'");
   }
 
   // The end of the file and a read error both end the records.
   HullRecord record{};
-  while (file.Read(record.data(), kRecordSize) == kRecordSize) {
+  for (std::int64_t records = *size / kRecordSize;
+       records > 0 && file.Read(record.data(), kRecordSize) == kRecordSize; --records) {
     const std::int16_t picture = PictureNumber(record);
     if (picture < 0 || picture > kHighestPicture) {
       warnings.Warning("Hull `" + HullName(record) + "' has invalid picture id " +

@@ -199,6 +199,7 @@ struct ConfigCase {
   bool unprivileged;
   // Makes the folder's kv-res.cfg irreplaceable.
   void (*prepare)(const ScratchDir& korvath);
+  const char* warning = "Can't create file `kv-res.cfg'.";
 };
 void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
@@ -217,10 +218,9 @@ TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWas) {
           : RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
   SKIP_IF_PRIVILEGES_STAY(run);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(EndsWith(run.output,
-                       "- Registering file with KVH...\n"
-                       "PICTORIX: warning: Can't create file `kv-res.cfg'.\n"
-                       "All done.\n"))
+  EXPECT_TRUE(EndsWith(run.output, std::string("- Registering file with KVH...\n"
+                                               "PICTORIX: warning: ") +
+                                       GetParam().warning + "\nAll done.\n"))
       << run.output;
   Entries after = Snapshot(korvath.path());
   // The output file is complete; everything else, kv-res.cfg included, is
@@ -251,11 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    testing::GiveToUnprivileged(korvath.path());
                                    fs::permissions(korvath.path(), kReadOnlyFolder);
                                  }},
+                      // A folder is no text that could be read, let alone rewritten.
                       ConfigCase{"FolderInItsPlace", false,
                                  [](const ScratchDir& korvath) {
                                    fs::remove(korvath / "kv-res.cfg");
                                    korvath.Write("kv-res.cfg/keep.txt", "the player's");
-                                 }}),
+                                 },
+                                 "Can't read file `kv-res.cfg' -- not changed."}),
     [](const auto& config) { return std::string(config.param.name); });
 
 TEST(Faults, BmpWithoutReadPermissionIsSkippedAndTheOthersConverted) {

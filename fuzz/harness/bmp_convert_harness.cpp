@@ -1,6 +1,10 @@
-// A BMP file through LoadBmp and the whole conversion into a resource file.
-// The model: a file loads only with "BM", compression 0 and 8 or 24 bits
-// per pixel; every channel of the frame is 0..63; a loaded file becomes
+// A picture file through LoadPicture and the whole conversion into a
+// resource file. The model: only a file that starts as a BMP or a PNG
+// loads, and a refused one gets one message line that names the file and
+// describes the outcome; a header that is readable alone is readable when
+// the picture is loaded too, with the same info, and a BMP that
+// loads can be inspected to the same info; every channel of the 6-bit
+// frame is 0..63; a loaded file becomes
 // member id + 20000 (256 colours) and, without option V, member id (16
 // colours), each decoding to a picture of its kind in which the 256-colour
 // pixels never use the entries 10 to 47, the 16-colour rows leave the high
@@ -17,9 +21,9 @@
 
 #include "console/progress.h"
 #include "harness_support.h"
-#include "picture/bmp_input.h"
 #include "picture/converter.h"
 #include "picture/palette_builder.h"
+#include "picture/picture_input.h"
 #include "picture/picture_member.h"
 #include "picture/writer_sink.h"
 #include "resource/resource_reader.h"
@@ -32,19 +36,14 @@ namespace {
 constexpr std::int16_t kEntryId = 1015;
 constexpr char kFileName[] = "fuzz.bmp";
 
-std::uint32_t FieldU32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
-  }
-  return value;
+bool MayLoad(Bytes data) {
+  const PictureFormat format = IdentifyFormat(data.first(std::min<std::size_t>(data.size(), 12)));
+  return format == PictureFormat::Bmp || format == PictureFormat::Png;
 }
 
-bool MayLoad(std::string_view file) {
-  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return false;
-  const auto bits = static_cast<unsigned>(static_cast<std::uint8_t>(file[28]) |
-                                          (static_cast<std::uint8_t>(file[29]) << 8));
-  return FieldU32(file, 30) == 0 && (bits == 8 || bits == 24);
+bool SameInfo(const PictureInfo& a, const PictureInfo& b) {
+  return a.format == b.format && a.width == b.width && a.height == b.height &&
+         a.bitsPerPixel == b.bitsPerPixel;
 }
 
 // A small picture of many colours, converted before a second conversion
@@ -178,28 +177,38 @@ void FuzzBmpConversion(Bytes data) {
   const PictureForms forms =
       data.size() % 2 == 1 ? PictureForms::Only256Colours : PictureForms::Both;
 
-  PixelFrame frame{};
-  RecordingConsole console;
-  ProgressDisplay progress(console);
+  static PixelFrame8 decoded;
   testing::MemoryStream input(file);
-  const bool loaded = LoadBmp(input, kFileName, frame, progress);
-  Expect(!loaded || MayLoad(file), "only an uncompressed 8- or 24-bit BMP loads");
+  const LoadOutcome outcome = LoadPicture(input, decoded);
+  const bool loaded = outcome.Loaded();
+  Expect(!loaded || MayLoad(data), "only a file that starts as a BMP or a PNG loads");
+  testing::MemoryStream header(file);
+  const LoadOutcome inspected = InspectPicture(header);
+  Expect(!loaded || inspected.Loaded(), "a picture that loads has a readable header");
+  Expect(!inspected.Loaded() || outcome.status == LoadStatus::Loaded ||
+             outcome.status == LoadStatus::DamagedPng || outcome.status == LoadStatus::PngTooLarge,
+         "only the decoding of a PNG finds more than its header shows");
+  Expect(!loaded || SameInfo(inspected.info, outcome.info), "inspecting gives the loaded info");
   if (loaded) {
+    PixelFrame frame{};
+    ReduceToSixBits(decoded, frame);
     Expect(std::all_of(frame.begin(), frame.end(), [](std::uint8_t c) { return c <= 63; }),
            "frame channels are 0..63");
     ComparePaletteBuilders(frame);
-  } else {
-    const std::string& text = console.Output();
-    Expect(text.find("  . `fuzz.bmp' is not a BMP file -- skipped") != std::string::npos ||
-               text.find("  . `fuzz.bmp' has an unsupported bit depth -- skipped") !=
-                   std::string::npos,
-           "a refused file is reported on the message line");
   }
 
   PictureReport report;
   const std::string first = ConvertToResourceFile(converter, file, forms, report);
   CheckReport(report, loaded, forms);
   CheckResourceFile(first, loaded, forms);
+  if (!loaded) {
+    Expect(report.skipMessage == SkipMessage(kFileName, outcome),
+           "a refused file is reported with the message of its outcome");
+    const std::string description = DescribeLoadOutcome(outcome);
+    Expect(description.starts_with("is not a BMP file") || description.starts_with("has an ") ||
+               description.starts_with("is a "),
+           "the message says what the file is");
+  }
   // A third of the inputs (by length, apart from the choice of option V)
   // are converted again after another picture, which doubles their cost.
   if (!loaded || data.size() % 3 != 0) return;

@@ -1,17 +1,13 @@
 #include "app/todo_listing.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
 #include <vector>
 
-#include "console/message_line.h"
-#include "picture/bmp_input.h"
+#include "picture/picture_input.h"
 #include "picture/picture_types.h"
 #include "platform/files.h"
 #include "stream/dos_stream.h"
 #include "todo/picture_ids.h"
-#include "util/little_endian.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -37,27 +33,6 @@ std::string OpenFailure(int dosError) {
   }
 }
 
-// Keeps what the loader writes on the message line.
-class KeptMessage final : public MessageLine {
- public:
-  void Message(std::string_view text) override { text_.assign(text); }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
-// The skip message "  . `name' why -- skipped" without its frame.
-std::string SkipReason(const std::string& message, std::string_view fileName) {
-  std::string reason = message;
-  reason.erase(0, reason.find_first_not_of("\r "));
-  const std::string head = ". `" + std::string(fileName) + "' ";
-  if (reason.compare(0, head.size(), head) == 0) reason.erase(0, head.size());
-  const std::size_t tail = reason.find(" -- skipped");
-  if (tail != std::string::npos) reason.erase(tail);
-  return reason;
-}
-
 std::string Placement(std::int64_t width, std::int64_t height) {
   if (width > kFrameWidth || height > kFrameHeight) return " cropped";
   // The picture keeps its own size in the frame's top-left corner, on black.
@@ -65,18 +40,11 @@ std::string Placement(std::int64_t width, std::int64_t height) {
   return "";
 }
 
-// The picture's size and depth as its header gives them; only called for a
-// file the loader took.
-std::string PictureInfo(Stream& input) {
-  std::array<std::uint8_t, 54> header{};
-  input.Seek(0);
-  input.ReadExact(header.data(), static_cast<std::uint16_t>(header.size()));
-  const auto width = static_cast<std::int32_t>(LoadU32(&header[18]));
-  const auto height =
-      std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(LoadU32(&header[22]))));
-  const unsigned depth = LoadU16(&header[28]);
-  return IntToText(width) + "x" + std::to_string(height) + " BMP " + std::to_string(depth) +
-         "-bit" + Placement(width, height);
+// The picture's size, kind and depth, and where it lies in the frame.
+std::string DescribeFound(const PictureInfo& info) {
+  return std::to_string(info.width) + "x" + std::to_string(info.height) + " " +
+         std::string(FormatName(info.format)) + " " + std::to_string(info.bitsPerPixel) + "-bit" +
+         Placement(info.width, info.height);
 }
 
 }  // namespace
@@ -89,7 +57,7 @@ std::string PictureIdKind(std::int16_t id) {
   return "other";
 }
 
-PictureFinding ExaminePicture(std::string_view path, std::string_view fileName) {
+PictureFinding ExaminePicture(std::string_view path) {
   DosStream input(path, kOpenReadOnly);
   if (input.Status() != StatusOk) {
     const int error = input.ErrorInfo();
@@ -98,12 +66,12 @@ PictureFinding ExaminePicture(std::string_view path, std::string_view fileName) 
     }
     return {PictureState::Unreadable, "unreadable: can't open file (" + OpenFailure(error) + ")"};
   }
-  KeptMessage messages;
-  PixelFrame frame{};
-  if (!LoadBmp(input, fileName, frame, messages)) {
-    return {PictureState::Unreadable, "unreadable: " + SkipReason(messages.Text(), fileName)};
-  }
-  return {PictureState::Ready, "ok " + PictureInfo(input)};
+  // Decoded whole: a PNG shows whether it is damaged only then.
+  PixelFrame8 frame;
+  const LoadOutcome outcome = LoadPicture(input, frame);
+  if (!outcome.Loaded())
+    return {PictureState::Unreadable, "unreadable: " + DescribeLoadOutcome(outcome)};
+  return {PictureState::Ready, "ok " + DescribeFound(outcome.info)};
 }
 
 void WriteTodoListing(Console& console, const TodoList& todo, std::string_view sourceDirectory) {
@@ -118,7 +86,7 @@ void WriteTodoListing(Console& console, const TodoList& todo, std::string_view s
   std::size_t unreadable = 0;
   for (std::size_t i = 0; i < todo.Count(); ++i) {
     const TodoEntry& entry = todo[i];
-    const PictureFinding finding = ExaminePicture(paths[i], entry.fileName);
+    const PictureFinding finding = ExaminePicture(paths[i]);
     switch (finding.state) {
       case PictureState::Ready:
         ++ready;

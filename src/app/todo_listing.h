@@ -27,7 +27,7 @@ struct PictureFinding {
 };
 
 // Opens and reads the picture at `path` as the run's conversion would.
-PictureFinding ExaminePicture(std::string_view path, std::string_view fileName);
+PictureFinding ExaminePicture(std::string_view path);
 
 // The entries in to-do order, then "N entries: R ready, M missing, U unreadable.".
 void WriteTodoListing(Console& console, const TodoList& todo, std::string_view sourceDirectory);

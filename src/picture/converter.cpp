@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "console/message_line.h"
-#include "picture/bmp_input.h"
 #include "picture/colour_distance.h"
 #include "picture/dither.h"
 #include "picture/palette_builder.h"
 #include "picture/picture_encoder.h"
+#include "picture/picture_input.h"
 #include "picture/picture_member.h"
 #include "picture/picture_types.h"
 
@@ -30,20 +29,11 @@ std::array<std::uint8_t, kCount * 3> PaletteExtension(const Palette256& palette,
   return bytes;
 }
 
-// LoadBmp's message line, kept in the report.
-class ReportedMessage final : public MessageLine {
- public:
-  explicit ReportedMessage(PictureReport& report) : report_(report) {}
-  void Message(std::string_view text) override { report_.skipMessage = std::string(text); }
-
- private:
-  PictureReport& report_;
-};
-
 }  // namespace
 
 // Single instances reused for every picture.
 struct PictureConverter::WorkingData {
+  PixelFrame8 decoded;
   PixelFrame frame{};
   ColourCube cube;
   PictureColours colours;
@@ -61,8 +51,12 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
                                                PictureForms forms) {
   WorkingData& w = *work_;
   PictureReport report;
-  ReportedMessage messages(report);
-  if (!LoadBmp(input, fileName, w.frame, messages)) return report;
+  const LoadOutcome outcome = LoadPicture(input, w.decoded);
+  if (!outcome.Loaded()) {
+    report.skipMessage = SkipMessage(fileName, outcome);
+    return report;
+  }
+  ReduceToSixBits(w.decoded, w.frame);
   const auto entryId = static_cast<std::uint16_t>(id);
   std::string& stages = report.stageLetters;
 

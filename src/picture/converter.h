@@ -1,4 +1,4 @@
-// Turns one BMP file into the two Korvath pictures of a to-do entry: the
+// Turns one picture file (BMP or PNG) into the two Korvath pictures of a to-do entry: the
 // 256-colour picture under id + 20000 and, unless switched off, the
 // 16-colour picture under id, each a compressed member of the output file.
 // A conversion says what happened in its report instead of writing to the
@@ -28,7 +28,7 @@ class PictureConverter {
   PictureConverter(const PictureConverter&) = delete;
   PictureConverter& operator=(const PictureConverter&) = delete;
 
-  // Loads the BMP from `input` (at the start of the file) and stores its
+  // Loads the picture from `input` (at the start of the file) and stores its
   // pictures in `output`. An unusable file makes no member; the report
   // holds its skip message. `fileName` is used in that message only.
   PictureReport ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,

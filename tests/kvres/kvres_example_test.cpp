@@ -12,7 +12,7 @@
 #include "console/progress.h"
 #include "kvres/kvres_fixtures.h"
 #include "kvres/picture_image.h"
-#include "picture/bmp_input.h"
+#include "picture/bmp_fixtures.h"
 #include "picture/bmp_writer.h"
 #include "picture/converter.h"
 #include "picture/dither.h"
@@ -39,11 +39,10 @@ Colour Wide(const Rgb& c) {
 }
 
 PixelFrame LoadFrame(const std::string& path) {
-  FakeConsole console;
-  ProgressDisplay progress(console);
   DosStream input(path, kOpenReadOnly);
   PixelFrame frame{};
-  EXPECT_TRUE(LoadBmp(input, path, frame, progress)) << path << console.Output();
+  const LoadOutcome outcome = pictorix::testing::LoadSixBitFrame(input, frame);
+  EXPECT_TRUE(outcome.Loaded()) << SkipMessage(path, outcome);
   return frame;
 }
 

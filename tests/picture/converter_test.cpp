@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "picture/bmp_fixtures.h"
-#include "picture/bmp_input.h"
 #include "picture/dither.h"
 #include "picture/member_sink.h"
 #include "picture/palette_builder.h"
@@ -48,13 +47,6 @@ Conversion Convert(const std::string& file, std::int16_t id,
   result.report = converter.ConvertPicture(input, id, "pic.bmp", result.sink, forms);
   return result;
 }
-
-// The message line of LoadBmp, kept for a test.
-class KeptMessages final : public MessageLine {
- public:
-  void Message(std::string_view text) override { texts.emplace_back(text); }
-  std::vector<std::string> texts;
-};
 
 Bytes Decode(const RecordingSink::Member& member) {
   const MemberDecodeResult decoded = DecodePictureMember(member.bytes);
@@ -135,10 +127,9 @@ TEST(ConvertPicture, MembersDecodeToTheConvertedPictures) {
     const Conversion c = Convert(file, 77);
     ASSERT_EQ(c.sink.members.size(), 2u);
 
-    KeptMessages messages;
     MemoryStream input(file);
     PixelFrame frame{};
-    ASSERT_TRUE(LoadBmp(input, "pic.bmp", frame, messages));
+    ASSERT_TRUE(testing::LoadSixBitFrame(input, frame).Loaded());
     ColourCube cube;
     PictureColours colours;
     Pixels256 pixels256{};

@@ -19,6 +19,7 @@
 #include "picture/member_sink.h"
 #include "picture/picture_input.h"
 #include "stream/dos_stream.h"
+#include "support/memory_stream.h"
 
 namespace pictorix {
 namespace {
@@ -111,13 +112,7 @@ std::string BmpOf(const PixelFrame8& frame) {
 }
 
 std::vector<RecordingSink::Member> ConvertFine(const PixelFrame8& frame) {
-  const std::string path = ::testing::TempDir() + "fine-input.bmp";
-  {
-    DosStream output(path, kCreateOrTruncate);
-    const std::string file = BmpOf(frame);
-    output.WriteExact(file.data(), static_cast<std::uint16_t>(file.size()));
-  }
-  DosStream input(path, kOpenReadOnly);
+  testing::MemoryStream input(BmpOf(frame));
   PictureConverter converter(ConversionQuality::Fine);
   RecordingSink sink;
   const PictureReport report =

@@ -11,6 +11,7 @@
 #include "platform/text_file.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
+#include "util/path_limit.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -88,6 +89,7 @@ void ReadControlFile(Dialogue& dialogue, TodoList& todo) {
     dialogue.console().WriteLine("  Control file not used.");
     return;
   }
+  RequireWholePath(name);
   platform::TextFileReader file;
   if (!file.Open(name)) Fatal("Can't open file `" + name + "'");
 

@@ -10,6 +10,7 @@
 #include "stream/dos_stream.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
+#include "util/path_limit.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -82,7 +83,9 @@ void WalkDirectory(const std::vector<DirectoryEntry>& directory, OptionFlags opt
 
 void ScanHostResources(std::string_view hostDirectory, OptionFlags options, TodoList& todo) {
   const std::string directory(hostDirectory);
-  auto file = std::make_unique<DosStream>(ShortText(directory + "kv.res"), kOpenReadOnly);
+  const std::string path = directory + "kv.res";
+  RequireWholePath(path);
+  auto file = std::make_unique<DosStream>(path, kOpenReadOnly);
   if (file->Status() != StatusOk) Fatal("Unable to open KV.RES in `" + directory + "'");
   // The reader owns the file from here on and closes it when it goes.
   const std::unique_ptr<ResourceReader> reader = ResourceReader::Create(std::move(file));

@@ -15,6 +15,7 @@
 #include "todo/sources.h"
 #include "util/fatal.h"
 #include "util/little_endian.h"
+#include "util/path_limit.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -46,11 +47,12 @@ void ReadHullSpecification(Dialogue& dialogue, TodoList& todo) {
   std::string name = kHullSpecName;
   dialogue.Prompt(" Name of hullspec file", name);
 
+  RequireWholePath(name);
   DosStream file(name, kOpenReadOnly);
   if (file.Status() != StatusOk) {
     // The user may have named the directory that holds the file.
-    std::string joined = name;
-    JoinPath(joined, kHullSpecName);
+    const std::string joined = JoinedPath(name, kHullSpecName);
+    RequireWholePath(joined);
     file.Reopen(joined, kOpenReadOnly);
     if (file.Status() != StatusOk) Fatal("Can't open file `" + joined + "'");
   }

@@ -19,14 +19,6 @@
 namespace pictorix {
 namespace {
 
-class SilentConsole final : public Console {
- public:
-  void Write(std::string_view) override {}
-  std::string ReadLine() override { return ""; }
-  std::string PromptSquare() const override { return "\xFE"; }
-  std::string_view LineEnd() const override { return "\n"; }
-};
-
 // Takes the members and keeps only their size.
 class CountingSink final : public MemberSink {
  public:
@@ -84,13 +76,11 @@ const bool kRegistered = [] {
         (std::string("ConvertPicture/") + kind.name).c_str(),
         [file](benchmark::State& state) {
           PictureConverter converter;
-          SilentConsole console;
-          ProgressDisplay progress(console);
           testing::MemoryStream input(*file);
           CountingSink sink;
           for (auto _ : state) {
             input.Seek(0);
-            converter.ConvertPicture(input, 1234, "pic.bmp", sink, progress, kOptionShips);
+            converter.ConvertPicture(input, 1234, "pic.bmp", sink, PictureForms::Both);
           }
           benchmark::DoNotOptimize(sink.stored);
           state.counters["stored_bytes"] = benchmark::Counter(static_cast<double>(sink.stored),

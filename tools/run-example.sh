@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds Pictorix and converts the example Korvath folder. The folder is
-# copied first, so the repository itself is never written.
+# Builds Pictorix and converts the example Korvath folder. It first
+# installs what a fresh Debian 12 machine lacks (tools/install-packages.sh).
+# The folder is copied first, so the repository itself is never written.
 #   tools/run-example.sh [OPTIONS]      (default options: S, the ship pictures)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 options="${1:-S}"
 
+tools/install-packages.sh build
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
 

@@ -8,24 +8,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
-#include "app/dialogue.h"
+#include "console/warnings.h"
 #include "todo/sources.h"
 
 namespace pictorix {
 namespace {
 
-// Answers every prompt with one name and drops all output.
-class AnsweringConsole final : public Console {
+// Drops every warning.
+class IgnoredWarnings final : public Warnings {
  public:
-  explicit AnsweringConsole(std::string answer) : answer_(std::move(answer)) {}
-  void Write(std::string_view) override {}
-  std::string ReadLine() override { return answer_; }
-  std::string PromptSquare() const override { return "\xFE"; }
-  std::string_view LineEnd() const override { return "\n"; }
-
- private:
-  std::string answer_;
+  void Warning(std::string_view) override {}
 };
 
 std::string BenchFile(const char* name, const std::string& bytes) {
@@ -50,10 +44,9 @@ void HullspecOfAMillionRecords(benchmark::State& state) {
   }
   const std::string path = BenchFile("hullspec.dat", bytes);
   for (auto _ : state) {
-    AnsweringConsole console(path);
-    Dialogue dialogue(console, {});
+    IgnoredWarnings warnings;
     TodoList todo;
-    ReadHullSpecification(dialogue, todo);
+    ReadHullSpecification(path, warnings, todo);
     benchmark::DoNotOptimize(todo.Count());
   }
   std::filesystem::remove(path);
@@ -68,10 +61,9 @@ void ControlFileOfAMillionLines(benchmark::State& state) {
   }
   const std::string path = BenchFile("pictorix.ctl", bytes);
   for (auto _ : state) {
-    AnsweringConsole console(path);
-    Dialogue dialogue(console, {});
+    IgnoredWarnings warnings;
     TodoList todo;
-    ReadControlFile(dialogue, todo);
+    ReadControlFile(path, warnings, todo);
     benchmark::DoNotOptimize(todo.Count());
   }
   std::filesystem::remove(path);

@@ -1,6 +1,10 @@
-// A BMP file through LoadBmp and the whole conversion into a resource file.
-// The model: a file loads only with "BM", compression 0 and 8 or 24 bits
-// per pixel; every channel of the frame is 0..63; a loaded file becomes
+// A picture file through LoadPicture and the whole conversion into a
+// resource file. The model: only a file that starts as a BMP or a PNG
+// loads, and a refused one gets one message line that names the file and
+// describes the outcome; a header that is readable alone is readable when
+// the picture is loaded too, with the same info, and a BMP that
+// loads can be inspected to the same info; every channel of the 6-bit
+// frame is 0..63; a loaded file becomes
 // member id + 20000 (256 colours) and, without option V, member id (16
 // colours), each decoding to a picture of its kind in which the 256-colour
 // pixels never use the entries 10 to 47, the 16-colour rows leave the high
@@ -15,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/progress.h"
+#include "console/progress.h"
 #include "harness_support.h"
-#include "picture/bmp_input.h"
 #include "picture/converter.h"
 #include "picture/palette_builder.h"
+#include "picture/picture_input.h"
 #include "picture/picture_member.h"
+#include "picture/writer_sink.h"
 #include "resource/resource_reader.h"
 #include "resource/resource_writer.h"
 #include "support/memory_stream.h"
@@ -32,19 +36,14 @@ namespace {
 constexpr std::int16_t kEntryId = 1015;
 constexpr char kFileName[] = "fuzz.bmp";
 
-std::uint32_t FieldU32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
-  }
-  return value;
+bool MayLoad(Bytes data) {
+  const PictureFormat format = IdentifyFormat(data.first(std::min<std::size_t>(data.size(), 12)));
+  return format == PictureFormat::Bmp || format == PictureFormat::Png;
 }
 
-bool MayLoad(std::string_view file) {
-  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return false;
-  const auto bits = static_cast<unsigned>(static_cast<std::uint8_t>(file[28]) |
-                                          (static_cast<std::uint8_t>(file[29]) << 8));
-  return FieldU32(file, 30) == 0 && (bits == 8 || bits == 24);
+bool SameInfo(const PictureInfo& a, const PictureInfo& b) {
+  return a.format == b.format && a.width == b.width && a.height == b.height &&
+         a.bitsPerPixel == b.bitsPerPixel;
 }
 
 // A small picture of many colours, converted before a second conversion
@@ -81,17 +80,21 @@ const std::string& OtherPicture() {
 
 // The conversion of `file` into a fresh resource file; its bytes.
 std::string ConvertToResourceFile(PictureConverter& converter, const std::string& file,
-                                  OptionFlags options, std::string& messages) {
+                                  PictureForms forms, PictureReport& report) {
   auto bytes = std::make_shared<std::string>();
   auto writer = ResourceWriter::Create(std::make_unique<SharedBytesStream>(bytes));
   Expect(writer != nullptr, "the writer is built");
-  RecordingConsole console;
-  ProgressDisplay progress(console);
+  WriterSink sink(*writer);
   testing::MemoryStream input(file);
-  converter.ConvertPicture(input, kEntryId, kFileName, *writer, progress, options);
+  report = converter.ConvertPicture(input, kEntryId, kFileName, sink, forms);
   Expect(writer->Done(), "the resource file is completed");
-  messages = console.Output();
   return *bytes;
+}
+
+void CheckReport(const PictureReport& report, bool loaded, PictureForms forms) {
+  const char* stages = !loaded ? "" : forms == PictureForms::Both ? "cadwvw" : "cadw";
+  Expect(report.stageLetters == stages, "the report names the stages that ran");
+  Expect(report.skipMessage.has_value() == !loaded, "only a skipped file has a message");
 }
 
 void CheckPalette(std::span<const std::uint8_t> extension, std::string_view what) {
@@ -121,14 +124,14 @@ void CheckPicture(const std::vector<std::uint8_t>& picture, PictureKind kind) {
   }
 }
 
-void CheckResourceFile(const std::string& file, bool loaded, OptionFlags options) {
+void CheckResourceFile(const std::string& file, bool loaded, PictureForms forms) {
   auto reader = ResourceReader::Create(std::make_unique<testing::MemoryStream>(file));
   Expect(reader != nullptr && file.substr(0, 2) == "RZ", "a complete resource file");
   std::vector<std::uint16_t> ids;
   for (const DirectoryEntry& entry : reader->Directory()) ids.push_back(entry.id);
   std::vector<std::uint16_t> expected;
   if (loaded) expected.push_back(kEntryId + kColour256IdOffset);
-  if (loaded && (options & kOptionNo16Colour) == 0) expected.push_back(kEntryId);
+  if (loaded && forms == PictureForms::Both) expected.push_back(kEntryId);
   Expect(ids == expected, "the members of a converted picture");
   for (const DirectoryEntry& entry : reader->Directory()) {
     Expect(entry.position <= file.size() && entry.length <= file.size() - entry.position,
@@ -171,36 +174,47 @@ void FuzzBmpConversion(Bytes data) {
   static PictureConverter converter;
   const std::string file = AsText(data);
   // Option V for inputs of odd length: the 16-colour picture is left out.
-  const OptionFlags options =
-      data.size() % 2 == 1 ? kOptionShips | kOptionNo16Colour : kOptionShips;
+  const PictureForms forms =
+      data.size() % 2 == 1 ? PictureForms::Only256Colours : PictureForms::Both;
 
-  PixelFrame frame{};
-  RecordingConsole console;
-  ProgressDisplay progress(console);
+  static PixelFrame8 decoded;
   testing::MemoryStream input(file);
-  const bool loaded = LoadBmp(input, kFileName, frame, progress);
-  Expect(!loaded || MayLoad(file), "only an uncompressed 8- or 24-bit BMP loads");
+  const LoadOutcome outcome = LoadPicture(input, decoded);
+  const bool loaded = outcome.Loaded();
+  Expect(!loaded || MayLoad(data), "only a file that starts as a BMP or a PNG loads");
+  testing::MemoryStream header(file);
+  const LoadOutcome inspected = InspectPicture(header);
+  Expect(!loaded || inspected.Loaded(), "a picture that loads has a readable header");
+  Expect(!inspected.Loaded() || outcome.status == LoadStatus::Loaded ||
+             outcome.status == LoadStatus::DamagedPng || outcome.status == LoadStatus::PngTooLarge,
+         "only the decoding of a PNG finds more than its header shows");
+  Expect(!loaded || SameInfo(inspected.info, outcome.info), "inspecting gives the loaded info");
   if (loaded) {
+    PixelFrame frame{};
+    ReduceToSixBits(decoded, frame);
     Expect(std::all_of(frame.begin(), frame.end(), [](std::uint8_t c) { return c <= 63; }),
            "frame channels are 0..63");
     ComparePaletteBuilders(frame);
-  } else {
-    const std::string& text = console.Output();
-    Expect(text.find("  . `fuzz.bmp' is not a BMP file -- skipped") != std::string::npos ||
-               text.find("  . `fuzz.bmp' has an unsupported bit depth -- skipped") !=
-                   std::string::npos,
-           "a refused file is reported on the message line");
   }
 
-  std::string messages;
-  const std::string first = ConvertToResourceFile(converter, file, options, messages);
-  CheckResourceFile(first, loaded, options);
+  PictureReport report;
+  const std::string first = ConvertToResourceFile(converter, file, forms, report);
+  CheckReport(report, loaded, forms);
+  CheckResourceFile(first, loaded, forms);
+  if (!loaded) {
+    Expect(report.skipMessage == SkipMessage(kFileName, outcome),
+           "a refused file is reported with the message of its outcome");
+    const std::string description = DescribeLoadOutcome(outcome);
+    Expect(description.starts_with("is not a BMP file") || description.starts_with("has an ") ||
+               description.starts_with("is a "),
+           "the message says what the file is");
+  }
   // A third of the inputs (by length, apart from the choice of option V)
   // are converted again after another picture, which doubles their cost.
   if (!loaded || data.size() % 3 != 0) return;
-  std::string ignored;
-  ConvertToResourceFile(converter, OtherPicture(), options, ignored);
-  const std::string again = ConvertToResourceFile(converter, file, options, ignored);
+  PictureReport ignored;
+  ConvertToResourceFile(converter, OtherPicture(), forms, ignored);
+  const std::string again = ConvertToResourceFile(converter, file, forms, ignored);
   Expect(again == first, "nothing of one picture reaches the next");
 }
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/dialogue.h"
+#include "console/dialogue.h"
 #include "harness_support.h"
 #include "todo/sources.h"
 #include "todo/todo_list.h"
@@ -113,11 +113,11 @@ void FuzzControlFile(Bytes data) {
   WriteWholeFile(folder + "pictorix.ctl", file);
 
   RecordingConsole console;
-  Dialogue dialogue(console, {folder + "pictorix.ctl"});
+  Dialogue warnings(console, {});
   TodoList todo;
   bool tooMany = false;
   try {
-    ReadControlFile(dialogue, todo);
+    ReadControlFile(folder + "pictorix.ctl", warnings, todo);
   } catch (const FatalError& error) {
     Expect(std::string_view(error.what()) == "Too many files to convert.",
            "the only fatal error of a readable control file is a full list");
@@ -129,9 +129,7 @@ void FuzzControlFile(Bytes data) {
   std::vector<std::pair<int, std::string>> listing;
   for (const TodoEntry& entry : todo.Entries()) listing.emplace_back(entry.id, entry.fileName);
   Expect(listing == model.listing, "listed ids and names in line order");
-  const std::string& output = console.Output();
-  const std::string warnings = output.substr(output.find('\n') + 1);
-  if (warnings != model.warnings) Mismatch("warnings", model.warnings, warnings);
+  if (console.Output() != model.warnings) Mismatch("warnings", model.warnings, console.Output());
 }
 
 }  // namespace pictorix::fuzz

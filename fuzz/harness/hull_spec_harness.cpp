@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/dialogue.h"
+#include "console/dialogue.h"
 #include "harness_support.h"
 #include "todo/sources.h"
 #include "todo/todo_list.h"
@@ -50,22 +50,19 @@ void FuzzHullSpecification(Bytes data) {
   const std::string file = AsText(data);
   const std::string folder = ScratchFolder::Instance().Fresh();
   WriteWholeFile(folder + "hullspec.dat", file);
-  // The answer may name the folder: the reader then joins the file's name.
-  const std::string answer = data.size() % 2 == 1 ? folder : folder + "hullspec.dat";
+  // The name may be the folder's: the reader then joins the file's name.
+  const std::string name = data.size() % 2 == 1 ? folder : folder + "hullspec.dat";
 
   RecordingConsole console;
-  Dialogue dialogue(console, {answer});
+  Dialogue warnings(console, {});
   TodoList todo;
-  ReadHullSpecification(dialogue, todo);
+  ReadHullSpecification(name, warnings, todo);
 
   const HullModel model = ModelHullFile(file);
   std::vector<std::pair<int, std::string>> listing;
   for (const TodoEntry& entry : todo.Entries()) listing.emplace_back(entry.id, entry.fileName);
   Expect(listing == model.listing, "hull pictures listed once each, in record order");
-  // Everything after the prompt's line is warnings.
-  const std::string& output = console.Output();
-  const std::string warnings = output.substr(output.find('\n') + 1);
-  if (warnings != model.warnings) Mismatch("warnings", model.warnings, warnings);
+  if (console.Output() != model.warnings) Mismatch("warnings", model.warnings, console.Output());
 }
 
 }  // namespace pictorix::fuzz

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogue.h"
+#include "console/dialogue.h"
 #include "harness_support.h"
 #include "hostcfg/resource_config.h"
 

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/options.h"
 #include "harness_support.h"
 #include "resource/resource_reader.h"
 #include "support/memory_stream.h"
@@ -66,24 +65,24 @@ constexpr std::array<std::pair<int, int>, 11> kRacePictures = {{{22, 34},
                                                                 {139, 130},
                                                                 {150, 145}}};
 
-Listing ModelScan(const std::vector<DirectoryEntry>& directory, OptionFlags options) {
+Listing ModelScan(const std::vector<DirectoryEntry>& directory, const ScanSelection& selection) {
   Listing listing;
   std::vector<bool> listed(65536, false);
   // Before the first member 100 the placeholder position is 0xFFFFFFFF, so
   // an entry at that very position counts as a placeholder there too.
   std::uint32_t placeholder = 0xFFFFFFFF;
   for (const DirectoryEntry& entry : directory) {
-    const bool isPlaceholder = (options & kOptionPlaceholders) && entry.position == placeholder;
+    const bool isPlaceholder = selection.placeholders && entry.position == placeholder;
     const int id = entry.id;
     int picture = 0;
     if (id == 100) {
       placeholder = entry.position;
     } else if (id >= 201 && id <= 211) {
-      if (isPlaceholder || (options & kOptionRaceMembers)) picture = kRacePictures[id - 201].first;
+      if (isPlaceholder || selection.raceMembers) picture = kRacePictures[id - 201].first;
     } else if (id >= 1000 && id <= 1999 && id != 1200) {
-      if (isPlaceholder || (options & kOptionShips)) picture = id - 1000;
+      if (isPlaceholder || selection.ships) picture = id - 1000;
     } else if (id >= 4001 && id <= 4011) {
-      if (isPlaceholder || (options & kOptionFighters)) picture = kRacePictures[id - 4001].second;
+      if (isPlaceholder || selection.fighters) picture = kRacePictures[id - 4001].second;
     }
     if (picture != 0 && !listed[id]) {
       listed[id] = true;
@@ -140,15 +139,22 @@ void CheckLookups(ResourceReader& reader, std::string_view file,
   }
 }
 
-OptionFlags OptionsFrom(std::uint8_t byte) {
-  return static_cast<OptionFlags>(byte & (kOptionAll | kOptionNo16Colour));
+// The first byte's bits 1, 2, 4 and 8 select as the option letters S, F, P
+// and M do.
+ScanSelection SelectionFrom(std::uint8_t byte) {
+  ScanSelection selection;
+  selection.ships = (byte & 1) != 0;
+  selection.fighters = (byte & 2) != 0;
+  selection.raceMembers = (byte & 4) != 0;
+  selection.placeholders = (byte & 8) != 0;
+  return selection;
 }
 
 }  // namespace
 
 void FuzzResourceDirectory(Bytes data) {
   if (data.empty()) return;
-  const OptionFlags options = OptionsFrom(data[0]);
+  const ScanSelection selection = SelectionFrom(data[0]);
   const std::string file = AsText(data.subspan(1));
   const std::vector<DirectoryEntry> model = ModelDirectory(file);
 
@@ -159,8 +165,8 @@ void FuzzResourceDirectory(Bytes data) {
              std::to_string(reader->Directory().size()) + " entries, or other values");
   }
   TodoList todo;
-  WalkDirectory(reader->Directory(), options, todo);
-  const Listing expected = ModelScan(model, options);
+  WalkDirectory(reader->Directory(), selection, todo);
+  const Listing expected = ModelScan(model, selection);
   if (ListingOf(todo) != expected) Mismatch("scan", Describe(expected), Describe(ListingOf(todo)));
   CheckLookups(*reader, file, model);
   reader.reset();
@@ -170,7 +176,7 @@ void FuzzResourceDirectory(Bytes data) {
   const std::string folder = ScratchFolder::Instance().Fresh();
   WriteWholeFile(folder + "kv.res", file);
   TodoList scanned;
-  ScanHostResources(folder, options, scanned);
+  ScanHostResources(folder, selection, scanned);
   if (ListingOf(scanned) != expected) {
     Mismatch("scan of kv.res", Describe(expected), Describe(ListingOf(scanned)));
   }

@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/progress.h"
 #include "picture/bmp_writer.h"
 #include "picture/converter.h"
-#include "platform/console.h"
+#include "picture/writer_sink.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
 
@@ -241,29 +240,20 @@ void BmpSeeds() {
   Seed("bmp_convert", "frame-24-option-v", withoutSixteen);
 }
 
-class SilentConsole final : public pictorix::Console {
- public:
-  void Write(std::string_view) override {}
-  std::string ReadLine() override { return ""; }
-  std::string PromptSquare() const override { return "#"; }
-  std::string_view LineEnd() const override { return "\n"; }
-};
-
 // A resource file as the program writes it: the pictures of these BMPs.
 std::string ConvertedFile(const std::vector<std::pair<std::int16_t, std::string>>& pictures,
-                          OptionFlags options) {
+                          pictorix::PictureForms forms) {
   const fs::path path = fs::temp_directory_path() / "pictorix-seed.res";
   {
     auto writer = pictorix::ResourceWriter::Create(
         std::make_unique<pictorix::DosStream>(path.string(), pictorix::kCreateOrTruncate));
     pictorix::PictureConverter converter;
-    SilentConsole console;
-    pictorix::ProgressDisplay progress(console);
+    pictorix::WriterSink sink(*writer);
     for (const auto& [id, bmp] : pictures) {
       const fs::path input = fs::temp_directory_path() / "pictorix-seed.bmp";
       std::ofstream(input, std::ios::binary) << bmp;
       pictorix::DosStream stream(input.string(), pictorix::kOpenReadOnly);
-      converter.ConvertPicture(stream, id, "seed.bmp", *writer, progress, options);
+      converter.ConvertPicture(stream, id, "seed.bmp", sink, forms);
       fs::remove(input);
     }
     writer->Done();
@@ -277,11 +267,10 @@ std::string ConvertedFile(const std::vector<std::pair<std::int16_t, std::string>
 void KvresSeeds() {
   const std::string two = ConvertedFile(
       {{1001, Bmp8(50, 40, 16)}, {1002, pictorix::WriteBmp24(30, 30, GradientRgb(30, 30))}},
-      pictorix::kOptionShips);
+      pictorix::PictureForms::Both);
   Seed("kvres", "two-pictures", two);
   Seed("kvres", "option-v",
-       ConvertedFile({{4600, Bmp8(20, 20, 4)}},
-                     pictorix::kOptionShips | pictorix::kOptionNo16Colour));
+       ConvertedFile({{4600, Bmp8(20, 20, 4)}}, pictorix::PictureForms::Only256Colours));
   // By hand, damage: an unfinished file, a member cut short inside the
   // file, a directory that runs past the end, and other data.
   std::string unfinished = two;

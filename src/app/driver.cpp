@@ -1,13 +1,18 @@
 #include "app/driver.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "app/dialogue.h"
+#include "app/command_line.h"
 #include "app/options.h"
-#include "app/progress.h"
+#include "app/todo_listing.h"
+#include "console/dialogue.h"
+#include "console/progress.h"
 #include "hostcfg/resource_config.h"
 #include "picture/converter.h"
+#include "picture/picture_report.h"
+#include "picture/writer_sink.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "resource/resource_writer.h"
@@ -28,7 +33,9 @@ struct RunSettings {
   std::string sourceDirectoryAsGiven;  // for messages: the answer as typed
   std::string optionLetters;
   std::string outputFileName = "bmps.res";
+  bool outputNamed = false;  // a listing may leave the output name out
   OptionFlags options = 0;
+  ConversionQuality quality = ConversionQuality::Classic;
 };
 
 void WriteOptionsMenu(Console& console) {
@@ -42,7 +49,20 @@ void WriteOptionsMenu(Console& console) {
   console.WriteLine("`-----------------------------------------------------");
 }
 
-void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
+ScanSelection SelectionOf(OptionFlags options) {
+  ScanSelection selection;
+  selection.ships = (options & kOptionShips) != 0;
+  selection.fighters = (options & kOptionFighters) != 0;
+  selection.raceMembers = (options & kOptionRaceMembers) != 0;
+  selection.placeholders = (options & kOptionPlaceholders) != 0;
+  return selection;
+}
+
+// The whole dialogue, top to bottom, and the to-do list it fills, as a run
+// and a listing share them: each source is read right after its prompt, so
+// its warnings stand below it, and the scan of kv.res follows the last
+// prompt.
+TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   Console& console = dialogue.console();
   console.WriteLine(kBanner);
   console.WriteLine("");
@@ -62,15 +82,37 @@ void HoldDialogue(Dialogue& dialogue, RunSettings& settings, TodoList& todo) {
   settings.hostDirectory = JoinedPath(settings.hostDirectory, "");
   settings.options = ParseOptionLetters(settings.optionLetters);
 
-  todo.Clear();
-  if (settings.options & kOptionHullSpec) ReadHullSpecification(dialogue, todo);
-  if (settings.options & kOptionControlFile) ReadControlFile(dialogue, todo);
+  TodoList todo;
+  if (settings.options & kOptionHullSpec) {
+    std::string hullSpecName = kHullSpecName;
+    dialogue.Prompt(" Name of hullspec file", hullSpecName);
+    ReadHullSpecification(hullSpecName, dialogue, todo);
+  }
+  if (settings.options & kOptionControlFile) {
+    std::string controlFileName;
+    dialogue.Prompt(" Name of control file", controlFileName);
+    if (controlFileName.empty()) {
+      console.WriteLine("  Control file not used.");
+    } else {
+      ReadControlFile(controlFileName, dialogue, todo);
+    }
+  }
 
-  dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
-  settings.outputFileName = WithDefaultExtension(settings.outputFileName, "res", false);
+  // A listing writes nothing, so it asks for the output name only when the
+  // command line gives one, to check it as a run would.
+  if (!listing || dialogue.ParametersLeft()) {
+    dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
+    settings.outputFileName = WithDefaultExtension(settings.outputFileName, "res", false);
+    settings.outputNamed = true;
+  }
   if (dialogue.CommandLineMode() && dialogue.ParametersLeft()) {
     Fatal("Too many parameters on command line.");
   }
+
+  console.WriteLine("");
+  console.WriteLine("- Scanning KV.RES...");
+  ScanHostResources(settings.hostDirectory, SelectionOf(settings.options), todo);
+  return todo;
 }
 
 constexpr char kGameResourceName[] = "kv.res";
@@ -86,18 +128,22 @@ bool NamesAKorvathFile(const RunSettings& settings) {
          platform::NameSameFile(output, settings.hostDirectory + kResourceConfigName);
 }
 
-// Everything the conversion needs from the disk is there and nameable
-// before the output file is made, so that a mistake changes nothing.
-void CheckRunPaths(const RunSettings& settings) {
+// What would end a run before its first picture, raised the same way for a
+// run and for a listing: everything the conversion needs from the disk is
+// there and nameable before the output file is made, so that a mistake
+// changes nothing.
+void CheckBeforeConverting(const RunSettings& settings) {
   RequireWholePath(settings.sourceDirectory);
   if (!platform::FolderExists(settings.sourceDirectory)) {
     Fatal("Source directory `" + settings.sourceDirectoryAsGiven + "' does not exist");
   }
-  const std::string output = settings.hostDirectory + settings.outputFileName;
-  RequireWholePath(output);
-  RequireWholePath(settings.hostDirectory + kResourceConfigName);
-  if (NamesAKorvathFile(settings)) {
-    Fatal("Output file `" + output + "' would replace a file of Korvath");
+  if (settings.outputNamed) {
+    const std::string output = settings.hostDirectory + settings.outputFileName;
+    RequireWholePath(output);
+    RequireWholePath(settings.hostDirectory + kResourceConfigName);
+    if (NamesAKorvathFile(settings)) {
+      Fatal("Output file `" + output + "' would replace a file of Korvath");
+    }
   }
 }
 
@@ -118,46 +164,72 @@ OutputFile CreateOutputFile(const RunSettings& settings) {
   return output;
 }
 
-void ConvertEntry(const TodoEntry& entry, const RunSettings& settings, PictureConverter& converter,
-                  ResourceWriter& output, ProgressDisplay& progress) {
-  const auto skip = [&] {
-    progress.Message(ShortText("  . can't open file `" + entry.fileName + "' for entry " +
-                               IntToText(entry.id) + " -- skipped this entry"));
-  };
+PictureReport ConvertEntry(const TodoEntry& entry, const RunSettings& settings,
+                           PictureConverter& converter, MemberSink& output) {
   // A path that would have to be cut names another file, not this entry's.
   const std::string path = settings.sourceDirectory + entry.fileName;
-  if (!FitsDosPath(path)) return skip();
-  DosStream input(path, kOpenReadOnly);
-  if (input.Status() != StatusOk) return skip();
-  converter.ConvertPicture(input, entry.id, entry.fileName, output, progress, settings.options);
+  std::optional<DosStream> input;
+  if (FitsDosPath(path)) input.emplace(path, kOpenReadOnly);
+  if (!input || input->Status() != StatusOk) {
+    PictureReport report;
+    report.skipMessage = ShortText("  . can't open file `" + entry.fileName + "' for entry " +
+                                   IntToText(entry.id) + " -- skipped this entry");
+    return report;
+  }
+  const PictureForms forms = (settings.options & kOptionNo16Colour) != 0
+                                 ? PictureForms::Only256Colours
+                                 : PictureForms::Both;
+  return converter.ConvertPicture(*input, entry.id, entry.fileName, output, forms);
 }
 
-int RunMainSequence(Console& console, std::vector<std::string> parameters) {
-  PictureConverter converter;
-  Dialogue dialogue(console, std::move(parameters));
-  RunSettings settings;
-  TodoList todo;
-  HoldDialogue(dialogue, settings, todo);
+// The report on the console: the stage letters over the bar's next column,
+// then the message line.
+void ShowReport(const PictureReport& report, ProgressDisplay& progress) {
+  for (const char letter : report.stageLetters) progress.StageLetter(letter);
+  if (report.skipMessage) progress.Message(*report.skipMessage);
+}
 
-  console.WriteLine("");
-  console.WriteLine("- Scanning KV.RES...");
-  ScanHostResources(settings.hostDirectory, settings.options, todo);
+// The to-do list's count line: false when the list is empty ("Nothing to
+// do!").
+bool AnnounceTodoList(Console& console, const TodoList& todo) {
   if (todo.Empty()) {
     console.WriteLine("Nothing to do!");
-    return kExitOk;
+    return false;
   }
   console.WriteLine("  To-do list contains " + IntToText(static_cast<std::int32_t>(todo.Count())) +
                     " entries.");
+  return true;
+}
+
+// --list: what a run would convert and what it would find, with nothing
+// created, changed or registered.
+int RunListing(Console& console, const CommandLine& commandLine) {
+  Dialogue dialogue(console, commandLine.parameters);
+  RunSettings settings;
+  const TodoList todo = HoldDialogue(dialogue, settings, true);
+  if (AnnounceTodoList(console, todo)) CheckBeforeConverting(settings);
+  WriteTodoListing(console, todo, settings.sourceDirectory);
+  return kExitOk;
+}
+
+int RunConversion(Console& console, const CommandLine& commandLine) {
+  PictureConverter converter;
+  Dialogue dialogue(console, commandLine.parameters);
+  RunSettings settings;
+  settings.quality = commandLine.quality;
+  const TodoList todo = HoldDialogue(dialogue, settings, false);
+  if (!AnnounceTodoList(console, todo)) return kExitOk;
   console.WriteLine("- Converting Images...");
 
-  CheckRunPaths(settings);
+  CheckBeforeConverting(settings);
   OutputFile output = CreateOutputFile(settings);
+  WriterSink members(*output.writer);
   ProgressDisplay progress(console);
   progress.Start();
   const int total = static_cast<int>(todo.Count()) + 1;  // the bar is never full
   for (std::size_t i = 0; i < todo.Count(); ++i) {
     progress.Advance(static_cast<int>(i) + 1, total);
-    ConvertEntry(todo[i], settings, converter, *output.writer, progress);
+    ShowReport(ConvertEntry(todo[i], settings, converter, members), progress);
   }
   progress.Erase();
   console.WriteLine("- Registering file with KVH...");
@@ -179,7 +251,10 @@ int RunMainSequence(Console& console, std::vector<std::string> parameters) {
 
 int RunPictorix(Console& console, std::vector<std::string> parameters) {
   try {
-    return RunMainSequence(console, std::move(parameters));
+    // A bad option ends the run before anything is shown, read or written.
+    const CommandLine commandLine = ParseCommandLine(std::move(parameters));
+    return commandLine.list ? RunListing(console, commandLine)
+                            : RunConversion(console, commandLine);
   } catch (const FatalError& error) {
     console.Write("PICTORIX: ");
     console.WriteLine(error.what());

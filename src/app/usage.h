@@ -4,7 +4,8 @@ namespace pictorix {
 
 // What `pictorix --help` prints.
 inline constexpr char kUsageText[] =
-    "Usage: pictorix [KVH-DIRECTORY SOURCE-DIRECTORY OPTIONS [HULLSPEC] [CONTROL-FILE] OUTPUT]\n"
+    "Usage: pictorix [--list] [--quality=classic|fine]\n"
+    "                [KVH-DIRECTORY SOURCE-DIRECTORY OPTIONS [HULLSPEC] [CONTROL-FILE] OUTPUT]\n"
     "\n"
     "Converts BMP pictures (8 or 24 bits per pixel) into Korvath pictures, stores\n"
     "them in a resource file in the KVH directory and registers it in kv-res.cfg.\n"
@@ -16,6 +17,13 @@ inline constexpr char kUsageText[] =
     "  HULLSPEC          only with H: hullspec.dat or the directory holding it\n"
     "  CONTROL-FILE      only with C: a file of id=file.bmp lines\n"
     "  OUTPUT            output file name without path (default bmps.res)\n"
+    "\n"
+    "Leading options, before the parameters, in any order, each at most once:\n"
+    "  --list            shows the to-do list and what the run would find for each\n"
+    "                    picture; creates, changes and registers nothing. OUTPUT may\n"
+    "                    be left out, and without parameters the prompts stop after\n"
+    "                    the control file\n"
+    "  --quality=VALUE   classic (the default) or fine\n"
     "\n"
     "Options:\n"
     "  S  ships                        V  do not create 16-color pictures\n"

@@ -4,13 +4,19 @@
 
 #include <string_view>
 
-#include "app/dialogue.h"
+#include "console/warnings.h"
 
 namespace pictorix {
 
+// The client and a registration take a line as listing the name when the
+// line, blanks at its start ignored, begins with it in any case: "bmps.res ;
+// mine" and "bmps.resource" both list "bmps.res". Only the 255 characters
+// of a line that the client reads count.
+bool LineListsName(std::string_view line, std::string_view name);
+
 // Appends "name        ; comment" to hostDirectory + "kv-res.cfg" unless a
-// line already begins with the name; warnings go to the dialogue.
+// line already begins with the name; problems go to `warnings`.
 void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
-                          std::string_view comment, Dialogue& dialogue);
+                          std::string_view comment, Warnings& warnings);
 
 }  // namespace pictorix

@@ -12,6 +12,8 @@
 #include "kvres/picture_image.h"
 #include "kvres/resource_file.h"
 #include "kvres/sheet.h"
+#include "kvres/unregister.h"
+#include "pictorix_version.h"
 #include "stream/dos_stream.h"
 #include "util/text.h"
 
@@ -19,6 +21,7 @@ namespace pictorix::kvres {
 
 const char kUsageText[] =
     "Usage: kvres COMMAND FILE [ARGUMENTS]\n"
+    "       kvres unregister KVH-DIR NAME\n"
     "\n"
     "Shows what a Korvath resource file holds (kv.res, or a file the converter\n"
     "wrote, such as bmps.res) and its pictures as Korvath shows them.\n"
@@ -33,6 +36,12 @@ const char kUsageText[] =
     "  kvres check FILE              verifies the header, the directory, the entries\n"
     "                                and the framing of every picture member; one\n"
     "                                line per problem\n"
+    "  kvres unregister KVH-DIR NAME removes the registration of the resource file\n"
+    "                                NAME from KVH-DIR's kv-res.cfg: every line whose\n"
+    "                                first word is NAME, in any case; every other\n"
+    "                                byte stays. The resource file is not deleted\n"
+    "  kvres help                    this text (also --help)\n"
+    "  kvres --version               the version\n"
     "\n"
     "A member is a picture when one of its two size fields (bytes 0..3 and 4..5)\n"
     "holds 9963, the size of a 256-colour picture, or 4950, that of a 16-colour\n"
@@ -41,7 +50,8 @@ const char kUsageText[] =
     "converter stores them; the sheet shows at most 1000 pairs.\n"
     "\n"
     "Exit codes: 0 done, 1 the file cannot be read or check found a problem\n"
-    "(also for an unfinished \"rz\" file), 2 wrong command line.\n";
+    "(also for an unfinished \"rz\" file; for unregister: kv-res.cfg is missing or\n"
+    "cannot be read or replaced), 2 wrong command line.\n";
 
 namespace {
 
@@ -336,8 +346,13 @@ int Dispatch(Context& context, const std::vector<std::string>& arguments) {
   if (arguments.empty()) return Usage(context);
   const std::string& command = arguments.front();
   const std::size_t count = arguments.size() - 1;
-  if (arguments.size() == 1 && (command == "--help" || command == "-h")) {
+  if (arguments.size() == 1 &&
+      (command == "help" || command == "--help" || command == "-h" || command == "/?")) {
     context.console.WriteText(kUsageText);
+    return kExitDone;
+  }
+  if (arguments.size() == 1 && command == "--version") {
+    context.Line("kvres (Pictorix) " PICTORIX_VERSION);
     return kExitDone;
   }
   if (command == "list" && count == 1) return List(context, arguments[1]);
@@ -346,7 +361,11 @@ int Dispatch(Context& context, const std::vector<std::string>& arguments) {
     return Extract(context, arguments[1], arguments[2], arguments[3]);
   }
   if (command == "sheet" && count == 2) return Sheet(context, arguments[1], arguments[2]);
-  if (command == "list" || command == "check" || command == "extract" || command == "sheet") {
+  if (command == "unregister" && count == 2 && !arguments[2].empty()) {
+    return Unregister(context.console, arguments[1], arguments[2]);
+  }
+  if (command == "list" || command == "check" || command == "extract" || command == "sheet" ||
+      command == "unregister") {
     context.Line("kvres: wrong number of arguments for " + command);
   } else {
     context.Line("kvres: unknown command " + Quoted(command));

@@ -2,12 +2,13 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
-#include "picture/bmp_input.h"
 #include "picture/colour_distance.h"
-#include "picture/dither.h"
+#include "picture/dither_kernels.h"
 #include "picture/palette_builder.h"
 #include "picture/picture_encoder.h"
+#include "picture/picture_input.h"
 #include "picture/picture_member.h"
 #include "picture/picture_types.h"
 
@@ -32,57 +33,62 @@ std::array<std::uint8_t, kCount * 3> PaletteExtension(const Palette256& palette,
 
 // Single instances reused for every picture.
 struct PictureConverter::WorkingData {
+  PixelFrame8 decoded;
   PixelFrame frame{};
   ColourCube cube;
   PictureColours colours;
   Pixels256 pixels256{};
   Pixels16 pixels16{};
+  SearchTables searchTables;
   PictureEncoder encoder;
+  KernelPath path = BestKernelPath();
 };
 
-PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {
-  CurveTable();  // built now, not in the middle of the first picture
-}
+PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {}
 
 PictureConverter::~PictureConverter() = default;
 
-void PictureConverter::ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
-                                      ResourceWriter& output, ProgressDisplay& progress,
-                                      OptionFlags options) {
-  WriterSink sink(output);
-  ConvertPicture(input, id, fileName, sink, progress, options);
-}
-
-void PictureConverter::ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
-                                      MemberSink& sink, ProgressDisplay& progress,
-                                      OptionFlags options) {
+PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
+                                               std::string_view fileName, MemberSink& sink,
+                                               PictureForms forms) {
   WorkingData& w = *work_;
-  if (!LoadBmp(input, fileName, w.frame, progress)) return;
+  PictureReport report;
+  const LoadOutcome outcome = LoadPicture(input, w.decoded);
+  if (!outcome.Loaded()) {
+    report.skipMessage = SkipMessage(fileName, outcome);
+    return report;
+  }
+  ReduceToSixBits(w.decoded, w.frame);
   const auto entryId = static_cast<std::uint16_t>(id);
+  std::string& stages = report.stageLetters;
 
-  progress.StageLetter('c');
+  stages += 'c';
   CountColours(w.frame, w.cube);
-  progress.StageLetter('a');
+  stages += 'a';
   BuildPalettes(w.cube, w.colours);
-  progress.StageLetter('d');
-  Dither256(w.frame, w.colours, w.cube, w.pixels256);
+  stages += 'd';
+  // Both passes at once; the 16-colour picture waits in its array until
+  // the 256-colour one is stored.
+  const bool with16 = forms != PictureForms::Only256Colours;
+  DitherPictures(w.frame, w.colours, w.cube, w.searchTables, w.pixels256,
+                 with16 ? &w.pixels16 : nullptr, w.path);
 
-  progress.StageLetter('w');
+  stages += 'w';
   {
     const auto header = MakePictureHeader(PictureKind::Colours256);
     const auto extension = PaletteExtension<64>(w.colours.palette, 192);
     w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours256),
                            {header, extension, w.pixels256});
   }
-  if ((options & kOptionNo16Colour) != 0) return;
+  if (!with16) return report;
 
-  progress.StageLetter('v');
-  Dither16(w.frame, w.colours, w.pixels16);
-  progress.StageLetter('w');
+  stages += 'v';
+  stages += 'w';
   const auto header = MakePictureHeader(PictureKind::Colours16);
   const auto extension = PaletteExtension<5>(w.colours.palette, 10);
   w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours16),
                          {header, extension, w.pixels16});
+  return report;
 }
 
 }  // namespace pictorix

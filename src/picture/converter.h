@@ -1,38 +1,38 @@
-// Turns one BMP file into the two Korvath pictures of a to-do entry: the
+// Turns one picture file (BMP or PNG) into the two Korvath pictures of a to-do entry: the
 // 256-colour picture under id + 20000 and, unless switched off, the
 // 16-colour picture under id, each a compressed member of the output file.
+// A conversion says what happened in its report instead of writing to the
+// console.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
-#include "app/options.h"
-#include "app/progress.h"
-#include "resource/resource_writer.h"
+#include "picture/picture_encoder.h"
+#include "picture/picture_report.h"
 #include "stream/stream.h"
 
 namespace pictorix {
 
-class MemberSink;
+// Which of the two pictures a conversion makes.
+enum class PictureForms { Both, Only256Colours };
 
 class PictureConverter {
  public:
   // Allocates the working tables (the colour cube, the pixel arrays); done
-  // once at start-up, before the banner.
+  // once at start-up, before the banner. One converter converts one picture
+  // at a time.
   PictureConverter();
   ~PictureConverter();
   PictureConverter(const PictureConverter&) = delete;
   PictureConverter& operator=(const PictureConverter&) = delete;
 
-  // Loads the BMP from `input` (at the start of the file) and stores its
-  // pictures in `output`. An unusable file is reported on the progress
-  // display's message line and skipped.
-  void ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
-                      ResourceWriter& output, ProgressDisplay& progress, OptionFlags options);
-  // The same with the members going to any sink.
-  void ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName, MemberSink& output,
-                      ProgressDisplay& progress, OptionFlags options);
+  // Loads the picture from `input` (at the start of the file) and stores its
+  // pictures in `output`. An unusable file makes no member; the report
+  // holds its skip message. `fileName` is used in that message only.
+  PictureReport ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
+                               MemberSink& output, PictureForms forms);
 
  private:
   struct WorkingData;

@@ -18,8 +18,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
-
-#include "resource/resource_writer.h"
+#include <vector>
 
 namespace pictorix {
 
@@ -39,19 +38,6 @@ class MemberSink {
   virtual bool OpenMember(std::uint16_t id) = 0;
   // Hands on 1 to 4096 bytes of the open member.
   virtual void WriteExact(std::span<const std::uint8_t> bytes) = 0;
-};
-
-// The output resource file as a sink.
-class WriterSink final : public MemberSink {
- public:
-  explicit WriterSink(ResourceWriter& writer) : writer_(writer) {}
-  bool OpenMember(std::uint16_t id) override { return writer_.OpenMember(id); }
-  void WriteExact(std::span<const std::uint8_t> bytes) override {
-    writer_.WriteExact(bytes.data(), static_cast<std::uint16_t>(bytes.size()));
-  }
-
- private:
-  ResourceWriter& writer_;
 };
 
 class PictureEncoder {
@@ -75,7 +61,11 @@ class PictureEncoder {
   bool FinishPictureStream();
 
   // The whole sequence for one picture made of consecutive blocks. False,
-  // with nothing written, when the blocks exceed the 16-bit size field.
+  // with nothing written, when the blocks exceed the 16-bit size field or
+  // the member cannot be begun. The same bytes and the same pieces as the
+  // steps above, in one pass: the blocks are laid into one picture, the
+  // whole member is packed into one block, and that is handed on in pieces
+  // of 4096 bytes.
   bool StorePicture(MemberSink& sink, std::uint16_t id,
                     std::initializer_list<std::span<const std::uint8_t>> blocks);
 
@@ -86,6 +76,8 @@ class PictureEncoder {
   void FlushRun();
   void PutByte(std::uint8_t byte);
   void WriteBuffer();
+  // The member of picture_'s first `size` bytes into packed_; its length.
+  std::size_t PackPicture(std::size_t size);
 
   ByteHistogram histogram_{};
   std::uint8_t escape_ = 255;
@@ -95,6 +87,9 @@ class PictureEncoder {
   std::size_t fill_ = 0;
   MemberSink* sink_ = nullptr;
   bool memberOpen_ = false;
+  // StorePicture's picture and member, kept for the next picture.
+  std::vector<std::uint8_t> picture_;
+  std::vector<std::uint8_t> packed_;
 };
 
 }  // namespace pictorix

@@ -1,5 +1,5 @@
-// The conversion's working pictures and palettes. Inside the conversion
-// every colour channel is a 6-bit value 0..63.
+// The conversion's working pictures and palettes. Inside the classic
+// conversion every colour channel is a 6-bit value 0..63.
 #pragma once
 
 #include <array>
@@ -18,6 +18,22 @@ inline constexpr std::size_t kPixels16Bytes = kPixels16RowBytes * kFrameHeight; 
 
 // Rows top to bottom, pixels left to right, each red, green, blue.
 using PixelFrame = std::array<std::uint8_t, kFrameBytes>;
+
+// The same frame holding the picture's own 8-bit channel values, as the
+// picture input decodes them; the classic conversion works on its 6-bit
+// reduction, a finer one may use these values. A type of its own, so that
+// an 8-bit frame is never handed where 6-bit values are expected.
+struct PixelFrame8 {
+  std::array<std::uint8_t, kFrameBytes> bytes{};
+};
+
+// Every channel of `source` reduced to 6 bits (its top six), the one step
+// between the decoded picture and the classic conversion.
+inline void ReduceToSixBits(const PixelFrame8& source, PixelFrame& frame) {
+  for (std::size_t i = 0; i < kFrameBytes; ++i) {
+    frame[i] = static_cast<std::uint8_t>(source.bytes[i] >> 2);
+  }
+}
 
 struct Rgb {
   std::uint8_t red = 0;

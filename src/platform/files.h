@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,11 @@ FileResult WriteFile(int handle, const void* buffer, std::size_t count);
 FileResult SeekFile(int handle, std::int64_t offset, SeekOrigin origin);
 FileResult TruncateAtPosition(int handle);  // DOS's write of 0 bytes
 void CloseFile(int handle);
+
+// The size of an open file when it is a regular file on disk; none for a
+// device, a FIFO, a pipe, a directory or anything else that may never end
+// (a link to /dev/zero reads forever).
+std::optional<std::int64_t> RegularFileSize(int handle);
 
 // Replaces the file's whole content so that a failure halfway never loses
 // the old text: a temporary file beside it is written, flushed and renamed

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace pictorix::platform {
 namespace {
@@ -348,6 +349,12 @@ void CloseFile(int handle) {
   ::close(handle);
 }
 
+std::optional<std::int64_t> RegularFileSize(int handle) {
+  struct stat info {};
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
 ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content) {
   std::string target = HostPathForCreate(dosPath);
   if (target.empty()) return ReplaceResult::CannotCreate;
@@ -371,14 +378,27 @@ ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view cont
     ::close(probe);
   }
 
+  // The temporary file is watched from the moment it exists until it has
+  // been renamed into place or removed, so that an interrupt at any point
+  // in between removes it instead of leaving it beside kv-res.cfg.
   std::string temporary;
   int fd = -1;
-  for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = TemporaryNameBeside(target, attempt);
-    fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  std::optional<RemovedOnInterrupt> watch;
+  {
+    const InterruptHold hold;
+    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temporary = TemporaryNameBeside(target, attempt);
+      fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return ReplaceResult::CannotCreate;
+    watch.emplace(temporary);
+    if (!watch->Watching()) {
+      ::close(fd);
+      ::unlink(temporary.c_str());
+      return ReplaceResult::CannotCreate;
+    }
   }
-  if (fd < 0) return ReplaceResult::CannotCreate;
 
   bool written = true;
   if (oldExists) {
@@ -391,9 +411,12 @@ ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view cont
   }
   written = written && WriteAll(fd, content) && ::fsync(fd) == 0;
   written = (::close(fd) == 0) && written;
-  if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return ReplaceResult::WriteFailed;
+  {
+    const InterruptHold hold;
+    const bool replaced = written && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!replaced) ::unlink(temporary.c_str());
+    watch.reset();
+    if (!replaced) return ReplaceResult::WriteFailed;
   }
 
   // Make the rename itself last; a failure here leaves the new content in

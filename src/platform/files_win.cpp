@@ -30,6 +30,7 @@
 
 #include "platform/code_page_win.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace pictorix::platform {
 namespace {
@@ -403,6 +404,15 @@ void CloseFile(int handle) {
   if (file.handle != INVALID_HANDLE_VALUE) ::CloseHandle(file.handle);
 }
 
+std::optional<std::int64_t> RegularFileSize(int handle) {
+  const HANDLE file = Handles().Find(handle).handle;
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (::GetFileType(file) != FILE_TYPE_DISK || IsDirectory(file)) return std::nullopt;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file, &size) == 0) return std::nullopt;
+  return size.QuadPart;
+}
+
 ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content) {
   const std::string path = HostPathForCreate(dosPath);
   if (path.empty()) return ReplaceResult::CannotCreate;
@@ -424,16 +434,30 @@ ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view cont
     target = NameOnDisk(target);
   }
 
+  // The temporary file is watched from the moment it exists until it has
+  // been put in place or removed, so that an interrupt at any point in
+  // between removes it instead of leaving it beside the file; it is shared
+  // for deleting so that the interrupt can.
   std::wstring temporary;
   OwnedHandle file(INVALID_HANDLE_VALUE);
-  for (unsigned attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-    temporary = TemporaryNameBeside(target, attempt);
-    file.Reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD error = ::GetLastError();
-    if (!file.valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  std::optional<RemovedOnInterrupt> watch;
+  {
+    const InterruptHold hold;
+    for (unsigned attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+      temporary = TemporaryNameBeside(target, attempt);
+      file.Reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      const DWORD error = ::GetLastError();
+      if (!file.valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    if (!file.valid()) return ReplaceResult::CannotCreate;
+    watch.emplace(temporary);
+    if (!watch->Watching()) {
+      file.Close();
+      ::DeleteFileW(temporary.c_str());
+      return ReplaceResult::CannotCreate;
+    }
   }
-  if (!file.valid()) return ReplaceResult::CannotCreate;
 
   bool written = WriteAll(file.get(), content) && ::FlushFileBuffers(file.get()) != 0;
   written = file.Close() && written;
@@ -441,27 +465,23 @@ ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view cont
   if (written && oldExists) {
     written = ::SetFileAttributesW(temporary.c_str(), attributes & kKeptAttributes) != 0;
   }
-  if (!written) {
-    ::DeleteFileW(temporary.c_str());
-    return ReplaceResult::WriteFailed;
-  }
 
+  const InterruptHold hold;
   // ReplaceFileW also gives the new file the old one's access rights.
   // Where it cannot (no old file, or one whose rights may not be copied),
   // a plain rename over the old name still swaps the content in one step;
   // it also finishes the case where ReplaceFileW has moved the old file
   // away but not the new one in.
-  bool replaced =
-      oldExists && ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
-  if (!replaced) {
+  bool replaced = written && oldExists &&
+                  ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+  if (written && !replaced) {
     replaced = ::MoveFileExW(temporary.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
-  if (!replaced) {
-    ::DeleteFileW(temporary.c_str());
-    return ReplaceResult::WriteFailed;
-  }
+  if (!replaced) ::DeleteFileW(temporary.c_str());
+  watch.reset();
+  if (!replaced) return ReplaceResult::WriteFailed;
   return ReplaceResult::Ok;
 }
 

@@ -20,46 +20,71 @@ constexpr int kEndOfText = 26;
 
 TextFileReader::~TextFileReader() { Close(); }
 
-bool TextFileReader::Open(std::string_view dosPath) {
+TextOpen TextFileReader::Open(std::string_view dosPath) {
   Close();
   failed_ = false;
-  ended_ = false;
+  sizeAtOpen_ = 0;
+  left_ = 0;
   // A DOS file service takes at most 79 characters of a name.
   const FileResult opened = OpenReadOnly(CutTo(dosPath, kPathStringCapacity));
   if (!opened.ok()) {
-    ended_ = true;
-    return false;
+    const bool missing = opened.dosError == kDosFileNotFound || opened.dosError == kDosPathNotFound;
+    return missing ? TextOpen::Missing : TextOpen::Unreadable;
   }
-  handle_ = static_cast<int>(opened.value);
-  return true;
+  const int handle = static_cast<int>(opened.value);
+  const std::optional<std::int64_t> size = RegularFileSize(handle);
+  if (!size) {
+    CloseFile(handle);
+    return TextOpen::Unreadable;
+  }
+  handle_ = handle;
+  sizeAtOpen_ = *size;
+  left_ = *size;
+  ended_ = false;
+  return TextOpen::Opened;
 }
 
 void TextFileReader::Close() {
   if (handle_ >= 0) CloseFile(handle_);
   handle_ = -1;
   ended_ = true;
+  endedAtCtrlZ_ = false;
   buffer_.clear();
   next_ = 0;
 }
 
-void TextFileReader::Fill() {
-  buffer_.clear();
-  next_ = 0;
-  if (handle_ < 0) {
-    ended_ = true;
-    return;
+bool TextFileReader::ReadBlock(std::vector<char>& block) {
+  block.clear();
+  if (handle_ < 0 || failed_ || left_ < 0) return false;
+  if (left_ == 0) {
+    // The size at open is reached. One byte more means that the file grew
+    // while it was read, so what was read is not the whole of it.
+    char extra = 0;
+    const FileResult probe = ReadFile(handle_, &extra, 1);
+    if (!probe.ok() || probe.value > 0) failed_ = true;
+    left_ = -1;
+    return false;
   }
-  buffer_.resize(kBlockSize);
-  const FileResult read = ReadFile(handle_, buffer_.data(), buffer_.size());
+  const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(left_, kBlockSize));
+  block.resize(wanted);
+  const FileResult read = ReadFile(handle_, block.data(), wanted);
   if (!read.ok()) {
     failed_ = true;
-    ended_ = true;
-    buffer_.clear();
-    return;
+    block.clear();
+    return false;
   }
-  const auto count = static_cast<std::size_t>(std::max<std::int64_t>(read.value, 0));
-  buffer_.resize(std::min(count, kBlockSize));
-  if (buffer_.empty()) ended_ = true;
+  const auto count =
+      std::min(static_cast<std::size_t>(std::max<std::int64_t>(read.value, 0)), wanted);
+  block.resize(count);
+  left_ -= static_cast<std::int64_t>(count);
+  // Fewer bytes than the file had when opened: it was cut while read.
+  if (count < wanted) failed_ = true;
+  return count > 0;
+}
+
+void TextFileReader::Fill() {
+  next_ = 0;
+  if (!ReadBlock(buffer_)) ended_ = true;
 }
 
 int TextFileReader::PeekByte() {
@@ -71,6 +96,7 @@ int TextFileReader::PeekByte() {
   const int byte = static_cast<unsigned char>(buffer_[next_]);
   if (byte == kEndOfText) {
     ended_ = true;
+    endedAtCtrlZ_ = true;
     return -1;
   }
   return byte;
@@ -78,7 +104,7 @@ int TextFileReader::PeekByte() {
 
 bool TextFileReader::AtEnd() { return PeekByte() < 0; }
 
-std::string TextFileReader::ReadLine() {
+std::string TextFileReader::ReadLineUpTo(std::size_t capacity) {
   std::string line;
   for (;;) {
     const int byte = PeekByte();
@@ -90,9 +116,25 @@ std::string TextFileReader::ReadLine() {
     }
     // Files from POSIX editors end their lines with a bare line feed.
     if (byte == kLineFeed) break;
-    if (line.size() < kShortStringCapacity) line.push_back(static_cast<char>(byte));
+    if (line.size() < capacity) line.push_back(static_cast<char>(byte));
   }
   return line;
+}
+
+std::string TextFileReader::ReadLine() { return ReadLineUpTo(kShortStringCapacity); }
+
+std::string TextFileReader::ReadWholeLine() { return ReadLineUpTo(std::string::npos); }
+
+std::string TextFileReader::ReadAfterEndOfText() {
+  if (!endedAtCtrlZ_) return {};
+  endedAtCtrlZ_ = false;
+  // The Ctrl-Z stands at the reading position: it was looked at, not taken.
+  std::string rest(buffer_.begin() + static_cast<std::ptrdiff_t>(next_), buffer_.end());
+  buffer_.clear();
+  next_ = 0;
+  std::vector<char> block;
+  while (ReadBlock(block)) rest.append(block.data(), block.size());
+  return rest;
 }
 
 }  // namespace pictorix::platform

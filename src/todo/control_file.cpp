@@ -2,13 +2,13 @@
 // names any picture id and the BMP file that is to become it. Lines that
 // are empty or begin with ";" or "#" are skipped silently; every other line
 // that cannot be used is reported with its number and skipped.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/text_file.h"
+#include "todo/picture_ids.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
 #include "util/path_limit.h"
@@ -19,30 +19,6 @@ namespace {
 
 constexpr std::int32_t kLowestId = 1;
 constexpr std::int32_t kHighestId = 32767;
-
-struct IdRange {
-  std::int32_t low;
-  std::int32_t high;
-};
-
-// The ids that Korvath's pictures use: the placeholder, race members, two
-// single pictures, ships, 3000-3100, fighters and 4600-4899. Another id may
-// be meant, so it is used all the same, after a warning.
-constexpr std::array<IdRange, 8> kAcceptedIds = {{{100, 100},
-                                                  {201, 211},
-                                                  {303, 303},
-                                                  {306, 306},
-                                                  {1000, 1999},
-                                                  {3000, 3100},
-                                                  {4001, 4011},
-                                                  {4600, 4899}}};
-
-bool IsAcceptedId(std::int32_t id) {
-  for (const IdRange& range : kAcceptedIds) {
-    if (id >= range.low && id <= range.high) return true;
-  }
-  return false;
-}
 
 int DigitValue(char c, int base) {
   int value = -1;
@@ -82,16 +58,12 @@ std::optional<std::int32_t> ParseId(std::string_view text) {
 
 }  // namespace
 
-void ReadControlFile(Dialogue& dialogue, TodoList& todo) {
-  std::string name;
-  dialogue.Prompt(" Name of control file", name);
-  if (name.empty()) {
-    dialogue.console().WriteLine("  Control file not used.");
-    return;
-  }
+void ReadControlFile(std::string_view name, Warnings& warnings, TodoList& todo) {
   RequireWholePath(name);
+  // A device or FIFO is refused as a missing file is: it may never end.
   platform::TextFileReader file;
-  if (!file.Open(name)) Fatal("Can't open file `" + name + "'");
+  if (file.Open(name) != platform::TextOpen::Opened)
+    Fatal("Can't open file `" + std::string(name) + "'");
 
   // Every line counts, comments and empty lines too, so that the numbers in
   // the warnings match what an editor shows.
@@ -105,7 +77,7 @@ void ReadControlFile(Dialogue& dialogue, TodoList& todo) {
         "Line " + std::to_string(lineNumber) + " is ill-formed -- ignored";
     const std::size_t equals = line.find('=');
     if (equals == std::string::npos) {
-      dialogue.Warning(illFormed);
+      warnings.Warning(illFormed);
       continue;
     }
     std::string idPart = line.substr(0, equals);
@@ -114,11 +86,12 @@ void ReadControlFile(Dialogue& dialogue, TodoList& todo) {
     TrimBlanks(fileName, TrimBoth);
     const std::optional<std::int32_t> id = ParseId(idPart);
     if (!id) {
-      dialogue.Warning(illFormed);
+      warnings.Warning(illFormed);
       continue;
     }
-    if (!IsAcceptedId(*id)) {
-      dialogue.Warning("Picture id " + IntToText(*id) + " is out of range -- using anyway");
+    // Another id may be meant, so it is used all the same, after a warning.
+    if (!IsGamePictureId(*id)) {
+      warnings.Warning("Picture id " + IntToText(*id) + " is out of range -- using anyway");
     }
     todo.Add(static_cast<std::int16_t>(*id), fileName);
   }

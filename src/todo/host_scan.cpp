@@ -8,6 +8,7 @@
 
 #include "resource/resource_reader.h"
 #include "stream/dos_stream.h"
+#include "todo/picture_ids.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
 #include "util/path_limit.h"
@@ -15,15 +16,6 @@
 
 namespace pictorix {
 namespace {
-
-constexpr std::uint16_t kPlaceholderId = 100;
-constexpr std::uint16_t kFirstMemberId = 201;  // race 1
-constexpr std::uint16_t kLastMemberId = 211;   // race 11
-constexpr std::uint16_t kFirstShipId = 1000;   // picture number 0: nothing to convert
-constexpr std::uint16_t kLastShipId = 1999;
-constexpr std::uint16_t kNotAShipId = 1200;      // inside the ship range, but no ship
-constexpr std::uint16_t kFirstFighterId = 4001;  // race 1
-constexpr std::uint16_t kLastFighterId = 4011;   // race 11
 
 // No data position of a real file reaches this value, so before the first
 // member 100 nothing counts as a placeholder.
@@ -49,12 +41,12 @@ constexpr std::array<RacePictures, 11> kRaceTable = {{{22, 34},
 
 }  // namespace
 
-void WalkDirectory(const std::vector<DirectoryEntry>& directory, OptionFlags options,
+void WalkDirectory(const std::vector<DirectoryEntry>& directory, const ScanSelection& selection,
                    TodoList& todo) {
-  const bool ships = (options & kOptionShips) != 0;
-  const bool fighters = (options & kOptionFighters) != 0;
-  const bool members = (options & kOptionRaceMembers) != 0;
-  const bool missing = (options & kOptionPlaceholders) != 0;
+  const bool ships = selection.ships;
+  const bool fighters = selection.fighters;
+  const bool members = selection.raceMembers;
+  const bool missing = selection.placeholders;
 
   std::uint32_t placeholderPosition = kNoPlaceholder;
   for (const DirectoryEntry& entry : directory) {
@@ -62,26 +54,26 @@ void WalkDirectory(const std::vector<DirectoryEntry>& directory, OptionFlags opt
     // Decided before the id is looked at, against the nearest member 100
     // before this entry.
     const bool placeholder = missing && entry.position == placeholderPosition;
-    const std::uint16_t id = entry.id;
+    const std::int32_t id = entry.id;
     if (id == kPlaceholderId) {
       placeholderPosition = entry.position;
-    } else if (id >= kFirstMemberId && id <= kLastMemberId) {
-      if (placeholder || members) picture = kRaceTable[id - kFirstMemberId].memberPicture;
-    } else if (id == kNotAShipId) {
-      // never listed
-    } else if (id >= kFirstShipId && id <= kLastShipId) {
-      if (placeholder || ships) picture = id - kFirstShipId;
-    } else if (id >= kFirstFighterId && id <= kLastFighterId) {
+    } else if (IsRaceMemberId(id)) {
+      if (placeholder || members) picture = kRaceTable[id - kFirstRaceMemberId].memberPicture;
+    } else if (IsShipId(id)) {
+      // Ship picture number 0 is nothing to convert.
+      if (placeholder || ships) picture = static_cast<unsigned>(id - kFirstShipId);
+    } else if (IsFighterId(id)) {
       if (placeholder || fighters) picture = kRaceTable[id - kFirstFighterId].fighterPicture;
     }
     if (picture != 0) {
       todo.Add(static_cast<std::int16_t>(id),
-               "vpl" + IntToText(static_cast<std::int32_t>(picture)) + ".bmp");
+               GamePictureFileName(static_cast<std::int32_t>(picture)));
     }
   }
 }
 
-void ScanHostResources(std::string_view hostDirectory, OptionFlags options, TodoList& todo) {
+void ScanHostResources(std::string_view hostDirectory, const ScanSelection& selection,
+                       TodoList& todo) {
   const std::string directory(hostDirectory);
   const std::string path = directory + "kv.res";
   RequireWholePath(path);
@@ -90,7 +82,7 @@ void ScanHostResources(std::string_view hostDirectory, OptionFlags options, Todo
   // The reader owns the file from here on and closes it when it goes.
   const std::unique_ptr<ResourceReader> reader = ResourceReader::Create(std::move(file));
   if (!reader) Fatal("Out of memory.");
-  WalkDirectory(reader->Directory(), options, todo);
+  WalkDirectory(reader->Directory(), selection, todo);
 }
 
 }  // namespace pictorix

@@ -9,9 +9,12 @@
 //   offset 32  28 bytes  further hull data, not read here
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/files.h"
 #include "stream/dos_stream.h"
+#include "todo/picture_ids.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
 #include "util/little_endian.h"
@@ -21,12 +24,10 @@
 namespace pictorix {
 namespace {
 
-constexpr char kHullSpecName[] = "hullspec.dat";
 constexpr std::uint16_t kRecordSize = 60;
 constexpr std::size_t kNameSize = 30;
 constexpr std::size_t kPictureOffset = 30;
 constexpr std::int16_t kHighestPicture = 255;
-constexpr std::int16_t kFirstShipId = 1000;
 
 using HullRecord = std::array<unsigned char, kRecordSize>;
 
@@ -41,33 +42,40 @@ std::int16_t PictureNumber(const HullRecord& record) {
   return static_cast<std::int16_t>(LoadU16(record.data() + kPictureOffset));
 }
 
+// The size of the file that the stream opened, when it is a regular one.
+std::optional<std::int64_t> OpenedRegularFileSize(const DosStream& file) {
+  if (file.Status() != StatusOk) return std::nullopt;
+  return platform::RegularFileSize(file.Handle());
+}
+
 }  // namespace
 
-void ReadHullSpecification(Dialogue& dialogue, TodoList& todo) {
-  std::string name = kHullSpecName;
-  dialogue.Prompt(" Name of hullspec file", name);
-
+void ReadHullSpecification(std::string_view name, Warnings& warnings, TodoList& todo) {
   RequireWholePath(name);
+  // Only a regular file is read, and only as far as its size at open: a
+  // device or FIFO may never end, so it is refused as a missing file is.
   DosStream file(name, kOpenReadOnly);
-  if (file.Status() != StatusOk) {
+  std::optional<std::int64_t> size = OpenedRegularFileSize(file);
+  if (!size) {
     // The user may have named the directory that holds the file.
     const std::string joined = JoinedPath(name, kHullSpecName);
     RequireWholePath(joined);
     file.Reopen(joined, kOpenReadOnly);
-    if (file.Status() != StatusOk) Fatal("Can't open file `" + joined + "'");
+    size = OpenedRegularFileSize(file);
+    if (!size) Fatal("Can't open file `" + joined + "'");
   }
 
   // The end of the file and a read error both end the records.
   HullRecord record{};
-  while (file.Read(record.data(), kRecordSize) == kRecordSize) {
+  for (std::int64_t records = *size / kRecordSize;
+       records > 0 && file.Read(record.data(), kRecordSize) == kRecordSize; --records) {
     const std::int16_t picture = PictureNumber(record);
     if (picture < 0 || picture > kHighestPicture) {
-      dialogue.Warning("Hull `" + HullName(record) + "' has invalid picture id " +
+      warnings.Warning("Hull `" + HullName(record) + "' has invalid picture id " +
                        IntToText(picture) + " -- ignored");
       continue;
     }
-    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture),
-             "vpl" + IntToText(picture) + ".bmp");
+    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture), GamePictureFileName(picture));
   }
 }
 

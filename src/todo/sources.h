@@ -1,32 +1,44 @@
 // The three sources of the to-do list, in the order the driver runs them:
 // the game's hullspec.dat (option H), the control file (option C) and
-// the scan of kv.res (always).
+// the scan of kv.res (always). The readers only read: the driver asks for
+// the file names, and problems the run survives go to the warning sink.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "app/dialogue.h"
-#include "app/options.h"
+#include "console/warnings.h"
 #include "resource/resource_format.h"
 #include "todo/todo_list.h"
 
 namespace pictorix {
 
-// Asks for "hullspec.dat" (or the directory that holds it) and adds ship
-// picture 1000 + n, "vpl<n>.bmp", for every hull's picture number n.
-void ReadHullSpecification(Dialogue& dialogue, TodoList& todo);
+// The game's hull file, the name a player normally gives.
+inline constexpr char kHullSpecName[] = "hullspec.dat";
 
-// Asks for a control file of id=file lines and adds them.
-void ReadControlFile(Dialogue& dialogue, TodoList& todo);
+// Reads the hull file `name` (or "hullspec.dat" in the directory of that
+// name) and adds ship picture 1000 + n, "vpl<n>.bmp", for every hull's
+// picture number n.
+void ReadHullSpecification(std::string_view name, Warnings& warnings, TodoList& todo);
+
+// Reads the control file `name`, a text of id=file lines, and adds them.
+void ReadControlFile(std::string_view name, Warnings& warnings, TodoList& todo);
+
+// Which of the pictures that kv.res lists the scan adds.
+struct ScanSelection {
+  bool ships = false;         // S
+  bool fighters = false;      // F
+  bool raceMembers = false;   // P
+  bool placeholders = false;  // M: pictures kv.res holds only as its placeholder
+};
 
 // Reads the directory of hostDirectory + "kv.res" and adds the ship, fighter
-// and race-member pictures that the options S, F, P and M select.
-void ScanHostResources(std::string_view hostDirectory, OptionFlags options, TodoList& todo);
+// and race-member pictures of the selection.
+void ScanHostResources(std::string_view hostDirectory, const ScanSelection& selection,
+                       TodoList& todo);
 
 // The scan's decisions over one directory, in file order.
-void WalkDirectory(const std::vector<DirectoryEntry>& directory, OptionFlags options,
+void WalkDirectory(const std::vector<DirectoryEntry>& directory, const ScanSelection& selection,
                    TodoList& todo);
 
 }  // namespace pictorix

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogue.h"
 #include "app/driver.h"
 #include "support/test_support.h"
+#include "todo/todo_fixtures.h"
 
 namespace pictorix {
 namespace {
@@ -30,6 +30,10 @@ const std::string kMenu =
     "|  M - Pictures missing in KV.RES   H - Read hullspec file\n"
     "|  A - All of the above             C - Read Pictorix control file\n"
     "`-----------------------------------------------------\n";
+
+const std::string kTooFew = "PICTORIX: Too few parameters specified on command line.\n";
+const std::string kTooMany = "PICTORIX: Too many parameters on command line.\n";
+const std::string kNothing = "\n- Scanning KV.RES...\nNothing to do!\n";
 
 // A Korvath folder whose kv.res lists nothing, so every run that gets past
 // the dialogue ends with "Nothing to do!".
@@ -82,42 +86,42 @@ TEST_F(KorvathFolder, InteractiveRunReadsAnswersAndEchoesNothing) {
                                   "Nothing to do!\n");
 }
 
-TEST(Prompt, InteractiveAnswerReplacesTheDefaultAsTyped) {
-  struct Case {
-    std::string typed;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"", "default"},     // an empty line keeps the default
-      {"  two", "  two"},  // blanks are kept
-      {" ", " "},          // even a lone blank
-      {"MiXed", "MiXed"},  // case is kept
-      {std::string(300, 'x'), std::string(255, 'x')},
-  };
-  for (const Case& c : cases) {
-    FakeConsole console({c.typed});
-    Dialogue dialogue(console, {});
-    std::string value = "default";
-    dialogue.Prompt(" Label", value);
-    EXPECT_EQ(value, c.expected);
-    EXPECT_EQ(console.Output(), "\xFE Label [default]: ");
-  }
+// Each source of the to-do list is read right after its prompt, so that its
+// warnings stand under it; an empty control-file answer reads nothing.
+TEST_F(KorvathFolder, SourcesAreReadRightAfterTheirPrompts) {
+  dir.Write("hullspec.dat", testing::HullRecord("Wreck", 300));
+  dir.Write("control.txt", "oops\r\n");
+  const std::string hull = dir.DosText() + "hullspec.dat";
+  const std::string control = dir.DosText() + "control.txt";
+  FakeConsole console;
+  EXPECT_EQ(RunPictorix(console, {dir.DosText(), "b", "HC", hull, control, "o"}), 0);
+  const std::string& out = console.Output();
+  const std::string expected =
+      "\xFE Choose options [S]: HC\n"
+      "\xFE Name of hullspec file [hullspec.dat]: " +
+      hull +
+      "\n"
+      "PICTORIX: warning: Hull `Wreck' has invalid picture id 300 -- ignored\n"
+      "\xFE Name of control file []: " +
+      control +
+      "\n"
+      "PICTORIX: warning: Line 1 is ill-formed -- ignored\n"
+      "\xFE Output file name (without path) [bmps.res]: o\n" +
+      kNothing;
+  ASSERT_GE(out.size(), expected.size()) << out;
+  EXPECT_EQ(out.substr(out.size() - expected.size()), expected);
 }
 
-TEST(Prompt, EmptyDefaultShowsEmptyBrackets) {
-  FakeConsole console;
-  Dialogue dialogue(console, {"answer"});
-  std::string value;
-  dialogue.Prompt(" Name of control file", value);
-  EXPECT_EQ(console.Output(), "\xFE Name of control file []: answer\n");
-  EXPECT_EQ(value, "answer");
-}
-
-TEST(Prompt, WarningIsOneLine) {
-  FakeConsole console;
-  Dialogue dialogue(console, {});
-  dialogue.Warning("Line 3 is ill-formed -- ignored");
-  EXPECT_EQ(console.Output(), "PICTORIX: warning: Line 3 is ill-formed -- ignored\n");
+TEST_F(KorvathFolder, EmptyControlFileAnswerMeansNoControlFile) {
+  FakeConsole console({dir.DosText(), "", "c", "", ""});
+  EXPECT_EQ(RunPictorix(console, {}), 0);
+  const std::string& out = console.Output();
+  const std::string expected =
+      "\xFE Choose options [S]: \xFE Name of control file []:   Control file not used.\n"
+      "\xFE Output file name (without path) [bmps.res]: \n"
+      "- Scanning KV.RES...\nNothing to do!\n";
+  ASSERT_GE(out.size(), expected.size()) << out;
+  EXPECT_EQ(out.substr(out.size() - expected.size()), expected);
 }
 
 struct ParameterCountCase {
@@ -145,10 +149,6 @@ TEST_P(ParameterCount, DecidesHowTheRunEnds) {
   ASSERT_GE(out.size(), GetParam().tail.size()) << out;
   EXPECT_EQ(out.substr(out.size() - GetParam().tail.size()), GetParam().tail) << out;
 }
-
-const std::string kTooFew = "PICTORIX: Too few parameters specified on command line.\n";
-const std::string kTooMany = "PICTORIX: Too many parameters on command line.\n";
-const std::string kNothing = "\n- Scanning KV.RES...\nNothing to do!\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParameterCount,

@@ -10,5 +10,9 @@ inline constexpr char kComment[] = "Pictures converted with PICTORIX.EXE";
 inline const std::string kEntry = "bmps.res        ; Pictures converted with PICTORIX.EXE\r\n";
 inline const std::string kCantCreate = "PICTORIX: warning: Can't create file `kv-res.cfg'.\n";
 inline const std::string kWriteError = "PICTORIX: warning: Error writing file `kv-res.cfg'.\n";
+inline const std::string kCantRead =
+    "PICTORIX: warning: Can't read file `kv-res.cfg' -- not changed.\n";
+inline const std::string kCantLock =
+    "PICTORIX: warning: Can't lock file `kv-res.cfg' -- not changed.\n";
 
 }  // namespace pictorix::testing

@@ -1,22 +1,30 @@
 // Registration in kv-res.cfg where POSIX alone can show the failure: a
-// file that breaks off while read (the process's own memory file), and
-// rewrites refused by permission bits to an unprivileged user.
+// file that breaks off while read (the process's own memory file), one that
+// never ends (a device, a FIFO), runs that register at the same moment
+// (forked children), and rewrites refused by permission bits to an
+// unprivileged user.
 // resource_config_win_test.cpp holds the Windows counterparts.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "console/dialogue.h"
+#include "hostcfg/config_file.h"
 #include "hostcfg/registration_texts.h"
 #include "hostcfg/resource_config.h"
+#include "platform/process.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
 
@@ -39,6 +47,146 @@ TEST(RegisterResourceFile, FileThatBreaksOffWhileReadIsNotRewritten) {
   EXPECT_EQ(console.Output(), "PICTORIX: warning: Can't read file `kv-res.cfg' -- not changed.\n");
   EXPECT_TRUE(std::filesystem::is_symlink(korvath / "kv-res.cfg"));
   EXPECT_EQ(std::filesystem::read_symlink(korvath / "kv-res.cfg"), "/proc/self/mem");
+}
+
+// A kv-res.cfg that never ends (a link to a device, a FIFO) is not read at
+// all: it stays what it was. The registration runs in a child that an
+// alarm ends, so that a reader that waits for the end fails the test
+// instead of hanging it.
+TEST(RegisterResourceFile, ConfigurationThatNeverEndsIsNotRead) {
+  struct Endless {
+    const char* name;
+    void (*make)(const std::filesystem::path& config);
+  };
+  for (const Endless& endless : {Endless{"LinkToDevZero",
+                                         [](const std::filesystem::path& config) {
+                                           std::filesystem::create_symlink("/dev/zero", config);
+                                         }},
+                                 Endless{"Fifo", [](const std::filesystem::path& config) {
+                                           ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+                                         }}}) {
+    testing::ScratchDir korvath;
+    endless.make(korvath / "kv-res.cfg");
+    const testing::ChildRun run = testing::RunInChild([&] {
+      ::alarm(20);
+      testing::FakeConsole console;
+      Dialogue dialogue(console, {});
+      RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
+      const std::string& text = console.Output();
+      const bool written =
+          ::write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      ::_exit(written ? 0 : 5);
+    });
+    EXPECT_EQ(run.exitCode, 0) << endless.name;
+    EXPECT_EQ(run.output, testing::kCantRead) << endless.name;
+    const auto status = std::filesystem::symlink_status(korvath / "kv-res.cfg");
+    EXPECT_TRUE(std::filesystem::is_symlink(status) || std::filesystem::is_fifo(status))
+        << endless.name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(korvath.path()), {}), 1)
+        << endless.name;
+  }
+}
+
+// Runs that register at the same moment each see the other's line: the
+// lock holds every read-rewrite-replace apart. Several children, started
+// together, each register names of their own; every name must be there.
+TEST(RegisterResourceFile, SimultaneousRegistrationsAllSurvive) {
+  constexpr int kRuns = 6;
+  constexpr int kNamesPerRun = 25;  // with the first line, within the 200 lines
+  testing::ScratchDir korvath;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int run = 0; run < kRuns; ++run) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(60);
+      ::close(start[1]);
+      char go = 0;
+      // The parent closes its end once every child is there: all start at once.
+      [[maybe_unused]] const ssize_t ignored = ::read(start[0], &go, 1);
+      testing::FakeConsole console;
+      Dialogue dialogue(console, {});
+      for (int name = 0; name < kNamesPerRun; ++name) {
+        RegisterResourceFile(korvath.DosText(),
+                             "r" + std::to_string(run) + "n" + std::to_string(name) + ".res",
+                             kComment, dialogue);
+      }
+      ::_exit(console.Output().empty() ? 0 : 6);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const std::string config = korvath.Read("kv-res.cfg");
+  for (int run = 0; run < kRuns; ++run) {
+    for (int name = 0; name < kNamesPerRun; ++name) {
+      const std::string line = "r" + std::to_string(run) + "n" + std::to_string(name) +
+                               ".res        ; " + kComment + "\r\n";
+      EXPECT_NE(config.find(line), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(std::count(config.begin(), config.end(), '\n'), 1 + kRuns * kNamesPerRun);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(korvath.path()), {}), 1)
+      << "no temporary file left";
+}
+
+// Ctrl-C at any moment of a rewrite leaves kv-res.cfg whole, old or new,
+// and no temporary file beside it. A child rewrites the file over and over
+// (a line in, a line out) and is interrupted after a random pause; the
+// trials spread the interrupts over every step of the replace.
+TEST(RegisterResourceFile, InterruptDuringTheRewriteLeavesNoTemporaryFile) {
+  const std::string without = "; mine\r\nold.res\r\n";
+  const std::string with = without + "x.res\r\n";
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> pause(0, 3000);  // microseconds
+  for (int trial = 0; trial < 40; ++trial) {
+    testing::ScratchDir korvath;
+    korvath.Write("kv-res.cfg", without);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(20);
+      ::close(ready[0]);
+      InstallInterruptHandlers();
+      testing::FakeConsole console;
+      Dialogue dialogue(console, {});
+      for (bool told = false;; told = true) {
+        EditResourceConfig(korvath.DosText(), dialogue, [](ConfigText& config) {
+          if (config.lines.size() == 3) {
+            config.lines.pop_back();
+          } else {
+            config.lines.emplace_back("x.res");
+          }
+          return ConfigChange::Rewrite;
+        });
+        if (!told && ::write(ready[1], "r", 1) != 1) ::_exit(7);
+        if (!console.Output().empty()) ::_exit(6);
+      }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::usleep(static_cast<useconds_t>(pause(random)));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "trial " << trial << ": status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 255) << "trial " << trial;
+    const std::string after = korvath.Read("kv-res.cfg");
+    EXPECT_TRUE(after == without || after == with) << "trial " << trial << ": " << after;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(korvath.path()), {}), 1)
+        << "trial " << trial;
+  }
 }
 
 // The failures of the rewrite need a user whom permission bits stop; root

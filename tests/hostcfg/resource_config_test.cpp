@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/dialogue.h"
 #include "hostcfg/registration_texts.h"
 #include "support/test_support.h"
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ConfigCase{"NoFile", std::nullopt, kFirstLine + kEntry, ""},
         ConfigCase{"EmptyFile", "", kFirstLine + kEntry, ""},
-        ConfigCase{"OnlyCtrlZ", "\x1A", kFirstLine + kEntry, ""},
+        // The end-of-text mark stays where it was: behind every line.
+        ConfigCase{"OnlyCtrlZ", "\x1A", kFirstLine + kEntry + "\x1A", ""},
         ConfigCase{"ListedInCapitals", "BMPS.RES\r\n", "BMPS.RES\r\n", ""},
         ConfigCase{"ListedInMixedCase", "kv2.res\r\nBmPs.ReS\r\n", "kv2.res\r\nBmPs.ReS\r\n", ""},
         ConfigCase{"ListedAfterBlanks", " \t bmps.res\r\n", " \t bmps.res\r\n", ""},
@@ -77,19 +79,42 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"LineFeedsOnlyWrittenBackWithCrLf", "a.res\nb.res\n",
                    "a.res\r\nb.res\r\n" + kEntry, ""},
         ConfigCase{"CarriageReturnsOnly", "a.res\rb.res", "a.res\r\nb.res\r\n" + kEntry, ""},
-        ConfigCase{"TextAfterCtrlZIsDropped",
+        ConfigCase{"TextAfterCtrlZIsKept",
                    "a.res\r\n\x1A"
-                   "junk",
-                   "a.res\r\n" + kEntry, ""},
-        ConfigCase{"LongLineKeptAsRead", std::string(300, 'x') + "\r\n",
-                   std::string(255, 'x') + "\r\n" + kEntry, ""},
+                   "junk\rmore\n\x1A",
+                   "a.res\r\n" + kEntry +
+                       "\x1A"
+                       "junk\rmore\n\x1A",
+                   ""},
+        ConfigCase{"CtrlZWithinALine",
+                   "a.res\r\nb\x1A"
+                   "c\r\n",
+                   "a.res\r\nb\r\n" + kEntry +
+                       "\x1A"
+                       "c\r\n",
+                   ""},
+        ConfigCase{"LongLineKeptWhole", std::string(300, 'x') + "\r\n" + std::string(70000, 'y'),
+                   std::string(300, 'x') + "\r\n" + std::string(70000, 'y') + "\r\n" + kEntry, ""},
+        ConfigCase{"ListedOnALongLine", "bmps.res" + std::string(300, ' ') + "; x\r\n",
+                   "bmps.res" + std::string(300, ' ') + "; x\r\n", ""},
+        // The client reads 255 characters of a line: a name beyond them is
+        // not listed there.
+        ConfigCase{"NameBeyondTheReadPartIsNotListed", std::string(255, ' ') + "bmps.res\r\n",
+                   std::string(255, ' ') + "bmps.res\r\n" + kEntry, ""},
         ConfigCase{"Exactly200Lines", k200, k200 + kEntry, ""},
         ConfigCase{"250LinesCutTo200", k250, k200 + kEntry, kTooLong},
         ConfigCase{"ListedWithinTheFirst200",
                    NumberedLines(1, 150) + "bmps.res\r\n" + NumberedLines(151, 250),
                    NumberedLines(1, 150) + "bmps.res\r\n" + NumberedLines(151, 250), kTooLong},
         ConfigCase{"ListedBeyondLine200IsNotSeen", NumberedLines(1, 229) + "bmps.res\r\n",
-                   k200 + kEntry, kTooLong}),
+                   k200 + kEntry, kTooLong},
+        ConfigCase{"CutTo200KeepsTheTextAfterCtrlZ",
+                   k250 + "\x1A"
+                          "notes",
+                   k200 + kEntry +
+                       "\x1A"
+                       "notes",
+                   kTooLong}),
     [](const ::testing::TestParamInfo<ConfigCase>& param) {
       return std::string(param.param.name);
     });

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/dialogue.h"
 #include "hostcfg/registration_texts.h"
 #include "hostcfg/resource_config.h"
 #include "support/test_support.h"
@@ -72,7 +73,8 @@ TEST_P(AttributesAndSharing, DecideWhetherTheFileIsRewritten) {
 INSTANTIATE_TEST_SUITE_P(Cases, AttributesAndSharing,
                          ::testing::Values(RefusalCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, false,
                                                        kCantCreate, kOldConfig},
-                                           RefusalCase{"HeldByTheGame", 0, true, kCantCreate,
+                                           // Not even readable: no copy of it to write back.
+                                           RefusalCase{"HeldByTheGame", 0, true, testing::kCantRead,
                                                        kOldConfig},
                                            RefusalCase{"HiddenStaysHidden", FILE_ATTRIBUTE_HIDDEN,
                                                        false, "", kOldConfig + kEntry}),

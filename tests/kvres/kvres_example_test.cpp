@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
-#include "app/progress.h"
+#include "console/progress.h"
 #include "kvres/kvres_fixtures.h"
 #include "kvres/picture_image.h"
-#include "picture/bmp_input.h"
+#include "picture/bmp_fixtures.h"
 #include "picture/bmp_writer.h"
 #include "picture/converter.h"
 #include "picture/dither.h"
 #include "picture/palette_builder.h"
+#include "picture/writer_sink.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
 #include "support/test_support.h"
@@ -39,11 +39,10 @@ Colour Wide(const Rgb& c) {
 }
 
 PixelFrame LoadFrame(const std::string& path) {
-  FakeConsole console;
-  ProgressDisplay progress(console);
   DosStream input(path, kOpenReadOnly);
   PixelFrame frame{};
-  EXPECT_TRUE(LoadBmp(input, path, frame, progress)) << path << console.Output();
+  const LoadOutcome outcome = pictorix::testing::LoadSixBitFrame(input, frame);
+  EXPECT_TRUE(outcome.Loaded()) << SkipMessage(path, outcome);
   return frame;
 }
 
@@ -132,10 +131,9 @@ TEST(KvresExample, AFlatColourComesBackThroughLoadBmp) {
     auto writer = ResourceWriter::Create(std::make_unique<DosStream>(file, kCreateOrTruncate));
     ASSERT_TRUE(writer);
     PictureConverter converter;
-    FakeConsole console;
-    ProgressDisplay progress(console);
+    WriterSink sink(*writer);
     DosStream input((dir / "flat.bmp").string(), kOpenReadOnly);
-    converter.ConvertPicture(input, 77, "flat.bmp", *writer, progress, kOptionControlFile);
+    converter.ConvertPicture(input, 77, "flat.bmp", sink, PictureForms::Both);
     ASSERT_TRUE(writer->Done());
   }
   for (const char* id : {"20077", "77"}) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture_input.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
 #include "support/test_support.h"
@@ -130,6 +131,15 @@ inline std::string Bmp8(std::int32_t width, std::int32_t height, std::int64_t st
     out += row;
   }
   return out;
+}
+
+// The picture in `input` as the classic conversion takes it: loaded and
+// reduced to 6 bits.
+inline LoadOutcome LoadSixBitFrame(Stream& input, PixelFrame& frame) {
+  PixelFrame8 decoded;
+  const LoadOutcome outcome = LoadPicture(input, decoded);
+  if (outcome.Loaded()) ReduceToSixBits(decoded, frame);
+  return outcome;
 }
 
 inline Rgb FramePixel(const PixelFrame& frame, int row, int column) {

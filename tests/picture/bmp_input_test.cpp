@@ -1,5 +1,3 @@
-#include "picture/bmp_input.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "picture/bmp_fixtures.h"
+#include "picture/picture_input.h"
 #include "support/test_support.h"
 
 namespace pictorix {
@@ -17,9 +16,9 @@ namespace {
 using testing::Bmp24;
 using testing::Bmp8;
 using testing::BmpHeader;
-using testing::FakeConsole;
 using testing::FramePixel;
 using testing::LoggedStream;
+using testing::PutU32;
 
 constexpr Rgb kBlack{0, 0, 0};
 
@@ -43,28 +42,22 @@ std::uint8_t TestIndex(int x, int y) { return static_cast<std::uint8_t>((x + 3 *
 
 struct Loaded {
   bool loaded = false;
-  PixelFrame frame{};
-  std::string console;
+  PixelFrame frame{};   // reduced to 6 bits, as the conversion takes it
+  std::string message;  // the skip message of a refused file
 };
 
 Loaded Load(Stream& input) {
-  FakeConsole console;
-  ProgressDisplay progress(console);
   Loaded result;
-  result.frame.fill(0x5A);  // whatever the picture before left
-  result.loaded = LoadBmp(input, "pic.bmp", result.frame, progress);
-  result.console = console.Output();
+  PixelFrame8 decoded;
+  decoded.bytes.fill(0x5A);  // whatever the picture before left
+  const LoadOutcome outcome = LoadPicture(input, decoded);
+  result.loaded = outcome.Loaded();
+  if (result.loaded) {
+    ReduceToSixBits(decoded, result.frame);
+  } else {
+    result.message = SkipMessage("pic.bmp", outcome);
+  }
   return result;
-}
-
-// The message line that the progress display printed, without its padding.
-std::string MessageLine(const std::string& console) {
-  const std::size_t start = console.find('\r');
-  const std::size_t end = console.find('\n');
-  if (start == std::string::npos || end == std::string::npos || end < start) return "";
-  std::string line = console.substr(start + 1, end - start - 1);
-  line.erase(line.find_last_not_of(' ') + 1);
-  return line;
 }
 
 bool AllBlack(const PixelFrame& frame) {
@@ -335,18 +328,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RejectCase {
   const char* name;
-  std::vector<std::uint8_t> bytes;
-  const char* message;
+  std::string bytes;
+  std::string message;
 };
 
 class BmpRejected : public ::testing::TestWithParam<RejectCase> {};
 
 TEST_P(BmpRejected, IsReportedAndSkipped) {
   const RejectCase& c = GetParam();
-  LoggedStream input(std::string(c.bytes.begin(), c.bytes.end()) + std::string(64, '\0'));
+  LoggedStream input(c.bytes + std::string(64, '\0'));
   const Loaded result = Load(input);
   EXPECT_FALSE(result.loaded);
-  EXPECT_EQ(MessageLine(result.console), c.message);
+  EXPECT_EQ(result.message, c.message);
   EXPECT_EQ(input.reads.size(), 1u);  // the header only
   EXPECT_TRUE(input.seeks.empty());
 }
@@ -354,73 +347,90 @@ TEST_P(BmpRejected, IsReportedAndSkipped) {
 constexpr char kNotBmp[] = "  . `pic.bmp' is not a BMP file -- skipped";
 constexpr char kBadDepth[] = "  . `pic.bmp' has an unsupported bit depth -- skipped";
 
-// Header fields, one line each:
+std::string Bytes(std::initializer_list<std::uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A 1 x 1 picture's header with the depth and compression given, and the
+// masks behind a 40-byte info header when there are any.
+std::string Header(std::uint16_t bits, std::uint32_t compression,
+                   std::initializer_list<std::uint32_t> masks = {}) {
+  std::string file =
+      BmpHeader(54 + 4 * static_cast<std::uint32_t>(masks.size()), 40, 1, 1, bits, compression);
+  for (const std::uint32_t mask : masks) PutU32(file, mask);
+  return file;
+}
+
+std::string Damaged(const std::string& what) {
+  return "  . `pic.bmp' is a damaged BMP file (" + what + ") -- skipped";
+}
+
+// Header fields of the byte rows, one line each:
 //   "BM", file size, reserved, data offset
 //   info header size, width, height, planes, bits per pixel, compression
 //   image size, resolutions, colours used, important colours
 INSTANTIATE_TEST_SUITE_P(
     Table, BmpRejected,
-    ::testing::Values(RejectCase{"NoSignature",
-                                 {'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                  1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                                 kNotBmp},
-                      RejectCase{"Compressed",
-                                 {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 4, 0, 0, 40, 0, 0, 0,
-                                  1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 8,  0, 1, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                                 kNotBmp},
-                      // the old 12-byte header keeps its fields elsewhere
-                      RejectCase{"CoreHeader",
-                                 {'B', 'M', 0, 0, 0, 0, 0,  0, 0, 0, 26, 0, 0, 0, 12, 0, 0, 0,
-                                  1,   0,   1, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                                 kNotBmp},
-                      RejectCase{"InfoHeader39",
-                                 {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 39, 0, 0, 0,
-                                  1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                                 kNotBmp},
-                      RejectCase{
-                          "NegativeWidth",
-                          {'B',  'M',  0,    0,    0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                           0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
-                           0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                          kNotBmp},
-                      // -2^31 rows has no positive row count
-                      RejectCase{"MostNegativeHeight",
-                                 {'B', 'M', 0, 0, 0, 0, 0, 0,    0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                  1,   0,   0, 0, 0, 0, 0, 0x80, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0, 0,    0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                                 kNotBmp},
-                      // the check for a BMP comes before the bit depth: a 32-bit file
-                      // with colour masks is "not a BMP file"
-                      RejectCase{"BitFields32",
-                                 {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 66, 0, 0, 0, 40, 0, 0, 0,
-                                  1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 32, 0, 3, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                                 kNotBmp},
-                      RejectCase{"Depth16",
-                                 {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                  1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                                 kBadDepth},
-                      RejectCase{"Depth32",
-                                 {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                                  1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                                 kBadDepth},
-                      RejectCase{"Depth4",
-                                 {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 118, 0, 0, 0, 40, 0, 0, 0,
-                                  1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 4,   0, 0, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,   0, 0, 0, 0,  0, 0, 0},
-                                 kBadDepth},
-                      RejectCase{"Depth1",
-                                 {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0, 40, 0, 0, 0,
-                                  1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 1,  0, 0, 0, 0,  0, 0, 0,
-                                  0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0},
-                                 kBadDepth}),
+    ::testing::Values(
+        RejectCase{"NoSignature",
+                   Bytes({'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                          1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
+                          0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0}),
+                   kNotBmp},
+        // an info header of a size between the OS/2 one (12) and 40 is no
+        // kind that any writer makes
+        RejectCase{"InfoHeader39",
+                   Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 39, 0, 0, 0,
+                          1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
+                          0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0}),
+                   kNotBmp},
+        RejectCase{"NegativeWidth",
+                   Bytes({'B',  'M',  0,    0,    0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                          0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
+                          0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0}),
+                   "  . `pic.bmp' is a damaged BMP file (width -1) -- skipped"},
+        // -2^31 rows has no positive row count
+        RejectCase{"MostNegativeHeight",
+                   Bytes({'B', 'M', 0, 0, 0, 0, 0, 0,    0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
+                          1,   0,   0, 0, 0, 0, 0, 0x80, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
+                          0,   0,   0, 0, 0, 0, 0, 0,    0, 0, 0,  0, 0, 0, 0,  0, 0, 0}),
+                   "  . `pic.bmp' is a damaged BMP file (height -2147483648) -- skipped"},
+        RejectCase{"Depth2", Header(2, 0), kBadDepth},
+        RejectCase{"Depth0", Header(0, 0), kBadDepth},
+        RejectCase{"Depth48", Header(48, 0), kBadDepth},
+        // the depth check comes before the compression's: RLE4 at 2 bits
+        RejectCase{"Depth2Rle4", Header(2, 2), kBadDepth},
+        RejectCase{"Rle8At4Bits", Header(4, 1), Damaged("RLE8 at 4 bits")},
+        RejectCase{"Rle4At8Bits", Header(8, 2), Damaged("RLE4 at 8 bits")},
+        RejectCase{"BitFieldsAt4Bits", Header(4, 3), Damaged("bit fields on a 4-bit picture")},
+        RejectCase{"BitFieldsAt24Bits", Header(24, 3, {0xFF0000, 0xFF00, 0xFF}),
+                   Damaged("bit fields on a 24-bit picture")},
+        RejectCase{"AlphaBitFieldsAt8Bits", Header(8, 6),
+                   Damaged("bit fields on an 8-bit picture")},
+        RejectCase{"UnknownCompression", Header(24, 7), Damaged("unknown compression 7")},
+        RejectCase{"EmptyMasks", Header(32, 3, {0, 0, 0}), Damaged("empty red mask")},
+        RejectCase{"EmptyBlueMask", Header(16, 3, {0xF800, 0x07E0, 0}), Damaged("empty blue mask")},
+        RejectCase{"MasksOverlap", Header(16, 3, {0xF800, 0x0FE0, 0x001F}),
+                   Damaged("red and green masks overlap")},
+        RejectCase{"AlphaOverlapsBlue", Header(32, 6, {0xFF0000, 0xFF00, 0xFF, 0x80}),
+                   Damaged("blue and alpha masks overlap")},
+        RejectCase{"MaskWithAGap", Header(16, 3, {0xF800, 0x07E0, 0x0015}),
+                   Damaged("blue mask 0x15 is not one run of bits")},
+        RejectCase{"MaskBeyondSixteenBits", Header(16, 3, {0xF80000, 0x07E0, 0x001F}),
+                   Damaged("red mask 0xF80000 beyond 16 bits")},
+        RejectCase{"HoldsAJpeg", Header(0, 4),
+                   "  . `pic.bmp' is a BMP file that holds a JPEG picture; save it as PNG or as "
+                   "an uncompressed BMP -- skipped"},
+        RejectCase{"HoldsAPng", Header(0, 5),
+                   "  . `pic.bmp' is a BMP file that holds a PNG picture; save it as PNG or as "
+                   "an uncompressed BMP -- skipped"}),
     [](const ::testing::TestParamInfo<RejectCase>& param) { return param.param.name; });
+
+TEST(BmpRejected, FileThatEndsInsideItsMasksIsDamaged) {
+  // The masks of a 40-byte info header lie behind it, bytes 54 to 65.
+  LoggedStream input(BmpHeader(66, 40, 1, 1, 32, 3) + std::string(11, '\xFF'));
+  EXPECT_EQ(Load(input).message, Damaged("the file ends inside its colour masks"));
+}
 
 TEST(BmpRejected, HeaderCutShortIsNotABmpFile) {
   // "BM" and 51 more bytes of an otherwise good header: the one Read gives 53.
@@ -431,18 +441,18 @@ TEST(BmpRejected, HeaderCutShortIsNotABmpFile) {
     LoggedStream input(std::string(bytes, bytes + size));
     const Loaded result = Load(input);
     EXPECT_FALSE(result.loaded) << size;
-    EXPECT_EQ(MessageLine(result.console), kNotBmp) << size;
+    EXPECT_EQ(result.message, kNotBmp) << size;
   }
 }
 
 TEST(BmpRejected, FileNameIsQuotedAsGiven) {
   const std::uint8_t bytes[] = {'X', 'X'};
   LoggedStream input(std::string(bytes, bytes + 2));
-  FakeConsole console;
-  ProgressDisplay progress(console);
-  PixelFrame frame{};
-  EXPECT_FALSE(LoadBmp(input, "SHIPS\\ARROW 2.BMP", frame, progress));
-  EXPECT_EQ(MessageLine(console.Output()), "  . `SHIPS\\ARROW 2.BMP' is not a BMP file -- skipped");
+  PixelFrame8 frame;
+  const LoadOutcome outcome = LoadPicture(input, frame);
+  EXPECT_FALSE(outcome.Loaded());
+  EXPECT_EQ(SkipMessage("SHIPS\\ARROW 2.BMP", outcome),
+            "  . `SHIPS\\ARROW 2.BMP' is not a BMP file -- skipped");
 }
 
 }  // namespace

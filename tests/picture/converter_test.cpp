@@ -4,25 +4,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "picture/bmp_fixtures.h"
-#include "picture/bmp_input.h"
 #include "picture/dither.h"
 #include "picture/member_sink.h"
 #include "picture/palette_builder.h"
 #include "picture/picture_member.h"
+#include "picture/writer_sink.h"
 #include "resource/resource_fixtures.h"
 #include "resource/resource_writer.h"
 #include "support/memory_stream.h"
-#include "support/test_support.h"
 
 namespace pictorix {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::Bmp24;
-using testing::FakeConsole;
 using testing::MemoryStream;
 using testing::RecordingSink;
 
@@ -37,17 +36,15 @@ Rgb Gradient(int x, int y) {
 
 struct Conversion {
   RecordingSink sink;
-  std::string console;
+  PictureReport report;
 };
 
-Conversion Convert(const std::string& file, std::int16_t id, OptionFlags options) {
+Conversion Convert(const std::string& file, std::int16_t id,
+                   PictureForms forms = PictureForms::Both) {
   PictureConverter converter;
   Conversion result;
-  FakeConsole console;
-  ProgressDisplay progress(console);
   MemoryStream input(file);
-  converter.ConvertPicture(input, id, "pic.bmp", result.sink, progress, options);
-  result.console = console.Output();
+  result.report = converter.ConvertPicture(input, id, "pic.bmp", result.sink, forms);
   return result;
 }
 
@@ -62,11 +59,12 @@ Rgb EntryAt(const Bytes& picture, std::size_t offset) {
 }
 
 TEST(ConvertPicture, StoresTheTwoFormsUnderIdPlus20000AndId) {
-  const Conversion c = Convert(Bmp24(105, 93, 316, Flat), 1234, kOptionShips);
+  const Conversion c = Convert(Bmp24(105, 93, 316, Flat), 1234);
   ASSERT_EQ(c.sink.members.size(), 2u);
   EXPECT_EQ(c.sink.members[0].id, 21234);
   EXPECT_EQ(c.sink.members[1].id, 1234);
-  EXPECT_EQ(c.console, "c\ba\bd\bw\bv\bw\b");
+  EXPECT_EQ(c.report.stageLetters, "cadwvw");
+  EXPECT_FALSE(c.report.skipMessage);
 
   const Bytes kw = Decode(c.sink.members[0]);
   ASSERT_EQ(IdentifyPicture(kw), PictureKind::Colours256);
@@ -87,25 +85,25 @@ TEST(ConvertPicture, StoresTheTwoFormsUnderIdPlus20000AndId) {
 }
 
 TEST(ConvertPicture, WithOptionVOnlyThe256ColourForm) {
-  const Conversion c = Convert(Bmp24(105, 93, 316, Flat), 1234, kOptionShips | kOptionNo16Colour);
+  const Conversion c = Convert(Bmp24(105, 93, 316, Flat), 1234, PictureForms::Only256Colours);
   ASSERT_EQ(c.sink.members.size(), 1u);
   EXPECT_EQ(c.sink.members[0].id, 21234);
-  EXPECT_EQ(c.console, "c\ba\bd\bw\b");
+  EXPECT_EQ(c.report.stageLetters, "cadw");
 }
 
 TEST(ConvertPicture, IdsWrapAt16Bits) {
-  const Conversion c = Convert(Bmp24(1, 1, 4, Flat), 32767, kOptionShips);
+  const Conversion c = Convert(Bmp24(1, 1, 4, Flat), 32767);
   ASSERT_EQ(c.sink.members.size(), 2u);
   EXPECT_EQ(c.sink.members[0].id, 52767);
   EXPECT_EQ(c.sink.members[1].id, 32767);
-  const Conversion negative = Convert(Bmp24(1, 1, 4, Flat), -1, kOptionShips);
+  const Conversion negative = Convert(Bmp24(1, 1, 4, Flat), -1);
   ASSERT_EQ(negative.sink.members.size(), 2u);
   EXPECT_EQ(negative.sink.members[0].id, 19999);
   EXPECT_EQ(negative.sink.members[1].id, 65535);
 }
 
 TEST(ConvertPicture, AllBlackSixteenColourMemberIsThe74Bytes) {
-  const Conversion c = Convert(Bmp24(105, 93, 316, Black), 5, kOptionShips);
+  const Conversion c = Convert(Bmp24(105, 93, 316, Black), 5);
   ASSERT_EQ(c.sink.members.size(), 2u);
   Bytes expected = {0x56, 0x13, 0, 0, 0x56, 0x13, 255, 'K', 'V', 105, 0, 93};
   for (int k = 0; k < 19; ++k) expected.insert(expected.end(), {255, 255, 0});
@@ -114,11 +112,11 @@ TEST(ConvertPicture, AllBlackSixteenColourMemberIsThe74Bytes) {
 }
 
 TEST(ConvertPicture, SkippedFileMakesNoMemberAndNoStageLetter) {
-  const Conversion c = Convert("BM and then nothing", 5, kOptionShips);
+  const Conversion c = Convert("BM and then nothing", 5);
   EXPECT_TRUE(c.sink.members.empty());
   EXPECT_TRUE(c.sink.writeSizes.empty());
-  EXPECT_EQ(c.console.find('\b'), std::string::npos);
-  EXPECT_NE(c.console.find("  . `pic.bmp' is not a BMP file -- skipped"), std::string::npos);
+  EXPECT_EQ(c.report.stageLetters, "");
+  EXPECT_EQ(c.report.skipMessage, "  . `pic.bmp' is not a BMP file -- skipped");
 }
 
 // The members hold exactly the pictures that the conversion's steps make:
@@ -126,14 +124,12 @@ TEST(ConvertPicture, SkippedFileMakesNoMemberAndNoStageLetter) {
 TEST(ConvertPicture, MembersDecodeToTheConvertedPictures) {
   for (const auto colour : {Flat, Black, Gradient}) {
     const std::string file = Bmp24(200, 150, 600, colour);
-    const Conversion c = Convert(file, 77, kOptionShips);
+    const Conversion c = Convert(file, 77);
     ASSERT_EQ(c.sink.members.size(), 2u);
 
-    FakeConsole console;
-    ProgressDisplay progress(console);
     MemoryStream input(file);
     PixelFrame frame{};
-    ASSERT_TRUE(LoadBmp(input, "pic.bmp", frame, progress));
+    ASSERT_TRUE(testing::LoadSixBitFrame(input, frame).Loaded());
     ColourCube cube;
     PictureColours colours;
     Pixels256 pixels256{};
@@ -167,16 +163,14 @@ TEST(ConvertPicture, OnePictureLeavesNothingForTheNext) {
   const std::string first = Bmp24(105, 93, 316, Gradient);
   const std::string second = Bmp24(105, 93, 316, Flat);
   PictureConverter converter;
-  FakeConsole console;
-  ProgressDisplay progress(console);
   RecordingSink sink;
   MemoryStream input1(first);
-  converter.ConvertPicture(input1, 1, "a.bmp", sink, progress, kOptionShips);
+  converter.ConvertPicture(input1, 1, "a.bmp", sink, PictureForms::Both);
   MemoryStream input2(second);
-  converter.ConvertPicture(input2, 2, "b.bmp", sink, progress, kOptionShips);
+  converter.ConvertPicture(input2, 2, "b.bmp", sink, PictureForms::Both);
   ASSERT_EQ(sink.members.size(), 4u);
 
-  const Conversion fresh = Convert(second, 2, kOptionShips);
+  const Conversion fresh = Convert(second, 2);
   ASSERT_EQ(fresh.sink.members.size(), 2u);
   EXPECT_EQ(sink.members[2].bytes, fresh.sink.members[0].bytes);
   EXPECT_EQ(sink.members[3].bytes, fresh.sink.members[1].bytes);
@@ -190,16 +184,16 @@ struct Entry {
 };
 
 // Converts the entries, in order, into a new resource file and completes it.
-std::string ConvertIntoFile(const std::vector<Entry>& entries, OptionFlags options) {
+std::string ConvertIntoFile(const std::vector<Entry>& entries,
+                            PictureForms forms = PictureForms::Both) {
   testing::FileImage image;
   std::unique_ptr<ResourceWriter> writer = ResourceWriter::Create(testing::StreamOver(image));
   EXPECT_NE(writer, nullptr);
+  WriterSink sink(*writer);
   PictureConverter converter;
-  FakeConsole console;
-  ProgressDisplay progress(console);
   for (const Entry& e : entries) {
     MemoryStream input(e.file);
-    converter.ConvertPicture(input, e.id, "pic.bmp", *writer, progress, options);
+    converter.ConvertPicture(input, e.id, "pic.bmp", sink, forms);
   }
   EXPECT_TRUE(writer->Done());
   return image.bytes;
@@ -221,7 +215,7 @@ TEST(ConvertIntoResourceFile, MembersFollowTheEntriesInListOrder) {
                                       {7, Bmp24(200, 150, 600, Gradient)},
                                       {99, "not a picture"},
                                       {8, Bmp24(50, 40, 152, Black)}};
-  const std::string file = ConvertIntoFile(entries, kOptionShips);
+  const std::string file = ConvertIntoFile(entries);
   const std::vector<DirectoryEntry> directory = testing::DirectoryOf(file);
   EXPECT_EQ(Ids(directory), (std::vector<std::uint16_t>{21234, 1234, 20007, 7, 20008, 8}));
   for (const DirectoryEntry& e : directory) {
@@ -238,7 +232,7 @@ TEST(ConvertIntoResourceFile, MembersFollowTheEntriesInListOrder) {
 TEST(ConvertIntoResourceFile, WithOptionVOnlyThe256ColourMembers) {
   const std::string file =
       ConvertIntoFile({{1234, Bmp24(105, 93, 316, Flat)}, {7, Bmp24(105, 93, 316, Gradient)}},
-                      kOptionShips | kOptionNo16Colour);
+                      PictureForms::Only256Colours);
   EXPECT_EQ(Ids(testing::DirectoryOf(file)), (std::vector<std::uint16_t>{21234, 20007}));
 }
 
@@ -246,8 +240,8 @@ TEST(ConvertIntoResourceFile, EntryNAfterEntryNPlus20000OverwritesTheSharedMembe
   // The 16-colour picture of 20005 and the 256-colour picture of 5 share
   // the id 20005; begun one right after the other, the second is written
   // over the first from its start.
-  const std::string file = ConvertIntoFile(
-      {{20005, Bmp24(105, 93, 316, Gradient)}, {5, Bmp24(105, 93, 316, Flat)}}, kOptionShips);
+  const std::string file =
+      ConvertIntoFile({{20005, Bmp24(105, 93, 316, Gradient)}, {5, Bmp24(105, 93, 316, Flat)}});
   const std::vector<DirectoryEntry> directory = testing::DirectoryOf(file);
   ASSERT_EQ(Ids(directory), (std::vector<std::uint16_t>{40005, 20005, 5}));
   const MemberDecodeResult shared = DecodeStored(file, directory[1]);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,7 +24,7 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
   testing::ScratchDir dir;
   dir.Write("text.txt", bytes);
   TextFileReader file;
-  EXPECT_TRUE(file.Open(dir.DosText() + "text.txt"));
+  EXPECT_EQ(file.Open(dir.DosText() + "text.txt"), TextOpen::Opened);
   std::vector<std::string> lines = ReadAllLines(file);
   EXPECT_FALSE(file.Failed());
   return lines;
@@ -93,7 +96,7 @@ TEST(TextFileReader, LineEndsAcrossReadBlocks) {
 TEST(TextFileReader, MissingFileDoesNotOpen) {
   testing::ScratchDir dir;
   TextFileReader file;
-  EXPECT_FALSE(file.Open(dir.DosText() + "none.txt"));
+  EXPECT_EQ(file.Open(dir.DosText() + "none.txt"), TextOpen::Missing);
   EXPECT_TRUE(file.AtEnd());
   EXPECT_EQ(file.ReadLine(), "");
 }
@@ -103,17 +106,118 @@ TEST(TextFileReader, ReopeningStartsAfresh) {
   dir.Write("one.txt", "1\r\n\x1A");
   dir.Write("two.txt", "2\r\n3");
   TextFileReader file;
-  ASSERT_TRUE(file.Open(dir.DosText() + "one.txt"));
+  ASSERT_EQ(file.Open(dir.DosText() + "one.txt"), TextOpen::Opened);
   EXPECT_EQ(ReadAllLines(file), std::vector<std::string>{"1"});
-  ASSERT_TRUE(file.Open(dir.DosText() + "two.txt"));
+  ASSERT_EQ(file.Open(dir.DosText() + "two.txt"), TextOpen::Opened);
   EXPECT_EQ(ReadAllLines(file), (std::vector<std::string>{"2", "3"}));
+}
+
+// What a caller that writes the text back needs: every line whole, and
+// everything from the Ctrl-Z that ended the text, wherever the read blocks
+// fall.
+TEST(TextFileReader, WholeLinesAndTheTextAfterCtrlZ) {
+  for (const std::size_t lead : {std::size_t{0}, std::size_t{4095}, std::size_t{4096}}) {
+    const std::string longLine(lead + 300, 'x');
+    const std::string rest = std::string("\x1A") + "after\r\n" + std::string(9000, 'z') + "\x1A";
+    testing::ScratchDir dir;
+    dir.Write("text.txt", "a\r\n" + longLine + "\nb" + rest);
+    TextFileReader file;
+    ASSERT_EQ(file.Open(dir.DosText() + "text.txt"), TextOpen::Opened);
+    std::vector<std::string> lines;
+    while (!file.AtEnd()) lines.push_back(file.ReadWholeLine());
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", longLine, "b"})) << lead;
+    EXPECT_EQ(file.ReadAfterEndOfText(), rest) << lead;
+    EXPECT_EQ(file.ReadAfterEndOfText(), "") << "given once";
+    EXPECT_FALSE(file.Failed());
+  }
+}
+
+TEST(TextFileReader, NothingAfterTheTextWithoutCtrlZ) {
+  testing::ScratchDir dir;
+  dir.Write("text.txt", "a\r\nb");
+  TextFileReader file;
+  ASSERT_EQ(file.Open(dir.DosText() + "text.txt"), TextOpen::Opened);
+  EXPECT_EQ(ReadAllLines(file), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(file.ReadAfterEndOfText(), "");
+}
+
+// Only a regular file is read: a device or FIFO may never end. Open alone
+// is called, so a reader that took one would fail here, not hang.
+struct UnreadableCase {
+  const char* name;
+  // The name to open; none where the host has no such thing.
+  std::optional<std::string> (*prepare)(const testing::ScratchDir& dir);
+};
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
+std::optional<std::string> EndlessDevice() {
+#ifdef _WIN32
+  return std::nullopt;  // a Windows device name is no file of the folder tree
+#else
+  if (!std::filesystem::exists("/dev/zero")) return std::nullopt;
+  return "/dev/zero";
+#endif
+}
+
+class NotARegularFile : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(NotARegularFile, IsRefusedAtOpen) {
+  testing::ScratchDir dir;
+  const std::optional<std::string> name = GetParam().prepare(dir);
+  if (!name) GTEST_SKIP() << "the host has none";
+  TextFileReader file;
+  EXPECT_EQ(file.Open(*name), TextOpen::Unreadable);
+  EXPECT_EQ(file.SizeAtOpen(), 0);
+  EXPECT_TRUE(file.AtEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotARegularFile,
+    ::testing::Values(UnreadableCase{"Folder",
+                                     [](const testing::ScratchDir& dir) {
+                                       dir.Write("folder/inside.txt", "a\r\n");
+                                       return std::optional<std::string>(dir.DosText() + "folder");
+                                     }},
+                      UnreadableCase{"Pipe",
+                                     [](const testing::ScratchDir& dir) {
+                                       return testing::MakePipeToOpen(dir, "pipe");
+                                     }},
+                      UnreadableCase{"EndlessDevice",
+                                     [](const testing::ScratchDir&) { return EndlessDevice(); }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// Another program changes the file between the open and the reading: only
+// the size it had at open is read, and the reader says that this was not
+// the whole file.
+TEST(TextFileReader, FileChangedWhileReadIsReadToItsSizeAtOpenAndFails) {
+  struct Change {
+    const char* name;
+    std::string after;               // the file's content once changed
+    std::vector<std::string> lines;  // what is read of it
+  };
+  for (const Change& change :
+       {Change{"Grown", "a\r\nb\r\nc\r\n", {"a", "b"}}, Change{"Cut", "a\r", {"a"}}}) {
+    testing::ScratchDir dir;
+    dir.Write("text.txt", "a\r\nb\r\n");
+    TextFileReader file;
+    ASSERT_EQ(file.Open(dir.DosText() + "text.txt"), TextOpen::Opened);
+    EXPECT_EQ(file.SizeAtOpen(), 6);
+    if (change.after.size() > 6) {
+      std::ofstream(dir / "text.txt", std::ios::binary | std::ios::app) << change.after.substr(6);
+    } else {
+      std::filesystem::resize_file(dir / "text.txt", change.after.size());
+    }
+    EXPECT_EQ(ReadAllLines(file), change.lines) << change.name;
+    EXPECT_TRUE(file.Failed()) << change.name;
+  }
 }
 
 #ifdef __linux__
 // The process's own memory reads with an error at its first page.
 TEST(TextFileReader, ReadErrorEndsTheTextAndIsReported) {
   TextFileReader file;
-  if (!file.Open("/proc/self/mem")) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+  if (file.Open("/proc/self/mem") != TextOpen::Opened)
+    GTEST_SKIP() << "/proc/self/mem cannot be opened here";
   EXPECT_TRUE(file.AtEnd());
   EXPECT_TRUE(file.Failed());
   EXPECT_EQ(file.ReadLine(), "");

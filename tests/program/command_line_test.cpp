@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -38,11 +40,25 @@ TEST(CommandLine, EmptyParametersAreDropped) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no file has been touched";
 }
 
-TEST(CommandLine, HelpAmongOtherParametersIsAnAnswer) {
-  ScratchDir dir;
-  const testing::ProgramRun run = RunProgram(PICTORIX_BINARY, {"--help", "x"}, dir.path());
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.output.find("\xFE KVH Directory [.]: --help\n"), std::string::npos);
+TEST(CommandLine, BadLeadingOptionIsOneLineBeforeAnythingIsReadOrWritten) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--lisst", ".", "bmp", "S", "out"},
+       "PICTORIX: Unknown option `--lisst'; the options are --list and --quality=classic|fine.\n"},
+      {{"--quality=best"},
+       "PICTORIX: Unknown quality `best': use --quality=classic or --quality=fine.\n"},
+      // --help and --version stand alone; beside other words they were
+      // taken as the Korvath folder's name before.
+      {{"--help", "x"}, "PICTORIX: Option `--help' must be the only parameter.\n"},
+  };
+  for (const auto& [args, line] : cases) {
+    ScratchDir dir;
+    // Answers waiting on the input would show up in the echo if a prompt
+    // had been asked.
+    const testing::ProgramRun run = RunProgram(PICTORIX_BINARY, args, dir.path(), ".\nbmp\nS\n\n");
+    EXPECT_EQ(run.exitCode, 1) << line;
+    EXPECT_EQ(run.output, line);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << line;
+  }
 }
 
 }  // namespace

@@ -35,13 +35,36 @@ inline void GiveToUnprivileged(const std::filesystem::path& root) {
 // Exit code of the child when it cannot give up root's privileges.
 inline constexpr int kCannotDropPrivileges = 120;
 
+// The program where the unprivileged user can start it. The build folder
+// may lie in a home folder that only its owner may enter (mode 700, as
+// root's is), so the program is copied, once per test process, into a
+// folder of the temporary directory that everyone may enter.
+inline std::string ReachableCopyOf(const std::string& binary) {
+  if (::geteuid() != 0) return binary;
+  namespace fs = std::filesystem;
+  static const ScratchDir folder;
+  static std::map<std::string, std::string> copies;
+  auto [copy, isNew] =
+      copies.try_emplace(binary, (folder.path() / fs::path(binary).filename()).string());
+  if (isNew) {
+    constexpr fs::perms kEveryoneMayRun = fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec;
+    fs::permissions(folder.path(), kEveryoneMayRun);
+    fs::copy_file(binary, copy->second, fs::copy_options::overwrite_existing);
+    fs::permissions(copy->second, kEveryoneMayRun);
+  }
+  return copy->second;
+}
+
 // RunProgram as a user whom permission bits stop.
 inline ProgramRun RunProgramUnprivileged(const std::string& binary,
                                          const std::vector<std::string>& args,
                                          const std::filesystem::path& workingDir) {
+  const std::string program = ReachableCopyOf(binary);
   const ChildRun child = RunInChild([&] {
     if (!DropPrivileges()) _exit(kCannotDropPrivileges);
-    const ProgramRun run = RunProgram(binary, args, workingDir);
+    const ProgramRun run = RunProgram(program, args, workingDir);
     const bool written = ::write(STDOUT_FILENO, run.output.data(), run.output.size()) ==
                          static_cast<ssize_t>(run.output.size());
     _exit(written ? run.exitCode : 121);
@@ -321,6 +344,7 @@ struct ConfigCase {
   bool unprivileged;
   // Makes the folder's kv-res.cfg irreplaceable.
   void (*prepare)(const ScratchDir& korvath);
+  const char* warning = "Can't create file `kv-res.cfg'.";
 };
 void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
@@ -339,10 +363,9 @@ TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWas) {
           : RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
   SKIP_IF_PRIVILEGES_STAY(run);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(EndsWith(run.output,
-                       "- Registering file with KVH...\n"
-                       "PICTORIX: warning: Can't create file `kv-res.cfg'.\n"
-                       "All done.\n"))
+  EXPECT_TRUE(EndsWith(run.output, std::string("- Registering file with KVH...\n"
+                                               "PICTORIX: warning: ") +
+                                       GetParam().warning + "\nAll done.\n"))
       << run.output;
   Entries after = Snapshot(korvath.path());
   // The output file is complete; everything else, kv-res.cfg included, is
@@ -353,21 +376,22 @@ TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWas) {
   EXPECT_EQ(Without(after, "bmps.res"), Without(before, "bmps.res"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, IrreplaceableConfig,
-                         ::testing::Values(ConfigCase{"ReadOnlyFile", true,
-                                                      [](const ScratchDir& korvath) {
-                                                        fs::permissions(korvath / "kv-res.cfg",
-                                                                        fs::perms::owner_read |
-                                                                            fs::perms::group_read |
-                                                                            fs::perms::others_read);
-                                                      }},
-                                           ConfigCase{"FolderInItsPlace", false,
-                                                      [](const ScratchDir& korvath) {
-                                                        fs::remove(korvath / "kv-res.cfg");
-                                                        korvath.Write("kv-res.cfg/keep.txt",
-                                                                      "the player's");
-                                                      }}),
-                         [](const auto& config) { return std::string(config.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, IrreplaceableConfig,
+    ::testing::Values(ConfigCase{"ReadOnlyFile", true,
+                                 [](const ScratchDir& korvath) {
+                                   fs::permissions(korvath / "kv-res.cfg",
+                                                   fs::perms::owner_read | fs::perms::group_read |
+                                                       fs::perms::others_read);
+                                 }},
+                      // A folder is no text that could be read, let alone rewritten.
+                      ConfigCase{"FolderInItsPlace", false,
+                                 [](const ScratchDir& korvath) {
+                                   fs::remove(korvath / "kv-res.cfg");
+                                   korvath.Write("kv-res.cfg/keep.txt", "the player's");
+                                 },
+                                 "Can't read file `kv-res.cfg' -- not changed."}),
+    [](const auto& config) { return std::string(config.param.name); });
 
 TEST(Faults, BmpWithoutReadPermissionIsSkippedAndTheOthersConverted) {
   ScratchDir korvath;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/dialogue.h"
 #include "support/fatal_text.h"
 #include "support/test_support.h"
 #include "todo/sources.h"
@@ -17,10 +18,8 @@ using testing::Contents;
 using testing::FatalText;
 using testing::Listing;
 
-constexpr char kPrompt[] = "\xFE Name of control file []: ";
-
 // What reading a control file of these bytes gives: the to-do list and the
-// console output after the prompt.
+// warnings.
 struct ControlRun {
   Listing entries;
   std::string output;
@@ -29,13 +28,10 @@ struct ControlRun {
 ControlRun ReadControlBytes(const std::string& bytes, TodoList todo = {}) {
   testing::ScratchDir dir;
   dir.Write("pictorix.ctl", bytes);
-  testing::FakeConsole console({dir.DosText() + "pictorix.ctl"});
-  Dialogue dialogue(console, {});
-  ReadControlFile(dialogue, todo);
-  std::string output = console.Output();
-  EXPECT_EQ(output.rfind(kPrompt, 0), 0u) << output;
-  output.erase(0, std::string(kPrompt).size());
-  return ControlRun{Contents(todo), output};
+  testing::FakeConsole console;
+  Dialogue warnings(console, {});
+  ReadControlFile(dir.DosText() + "pictorix.ctl", warnings, todo);
+  return ControlRun{Contents(todo), console.Output()};
 }
 
 std::string IllFormed(int line) {
@@ -169,34 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(param.param.id);
     });
 
-TEST(ReadControlFile, EmptyAnswerMeansNoControlFile) {
-  testing::FakeConsole console({""});
-  Dialogue dialogue(console, {});
-  TodoList todo;
-  todo.Add(1015, "vpl15.bmp");
-  ReadControlFile(dialogue, todo);
-  EXPECT_EQ(console.Output(), std::string(kPrompt) + "  Control file not used.\n");
-  EXPECT_EQ(Contents(todo), (Listing{{1015, "vpl15.bmp"}}));
-}
-
 TEST(ReadControlFile, FileThatCannotBeOpenedEndsTheRun) {
   testing::ScratchDir dir;
   const std::string name = dir.DosText() + "none.ctl";
-  testing::FakeConsole console({name});
-  Dialogue dialogue(console, {});
-  TodoList todo;
-  EXPECT_EQ(FatalText([&] { ReadControlFile(dialogue, todo); }), "Can't open file `" + name + "'");
-}
-
-TEST(ReadControlFile, TakesItsNameFromTheCommandLine) {
-  testing::ScratchDir dir;
-  dir.Write("list.ctl", "4600=a.bmp\r\n");
   testing::FakeConsole console;
-  Dialogue dialogue(console, {dir.DosText() + "list.ctl"});
+  Dialogue warnings(console, {});
   TodoList todo;
-  ReadControlFile(dialogue, todo);
-  EXPECT_EQ(console.Output(), std::string(kPrompt) + dir.DosText() + "list.ctl\n");
-  EXPECT_EQ(Contents(todo), (Listing{{4600, "a.bmp"}}));
+  EXPECT_EQ(FatalText([&] { ReadControlFile(name, warnings, todo); }),
+            "Can't open file `" + name + "'");
 }
 
 TEST(ReadControlFile, IdListedBeforeKeepsItsFileName) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,9 +25,19 @@ DirectoryEntry At(std::uint16_t id, std::uint32_t position, std::uint32_t length
   return DirectoryEntry{id, position, length};
 }
 
+// The selection of the option letters among S, F, P and M.
+ScanSelection Select(std::string_view letters) {
+  ScanSelection selection;
+  selection.ships = letters.find('S') != std::string_view::npos;
+  selection.fighters = letters.find('F') != std::string_view::npos;
+  selection.raceMembers = letters.find('P') != std::string_view::npos;
+  selection.placeholders = letters.find('M') != std::string_view::npos;
+  return selection;
+}
+
 struct WalkCase {
   const char* name;
-  OptionFlags options;
+  ScanSelection selection;
   std::vector<DirectoryEntry> directory;
   Listing expected;
 };
@@ -37,14 +48,14 @@ class Walk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(Walk, ListsWhatTheOptionsSelect) {
   TodoList todo;
-  WalkDirectory(GetParam().directory, GetParam().options, todo);
+  WalkDirectory(GetParam().directory, GetParam().selection, todo);
   EXPECT_EQ(Contents(todo), GetParam().expected);
 }
 
-constexpr OptionFlags S = kOptionShips;
-constexpr OptionFlags F = kOptionFighters;
-constexpr OptionFlags P = kOptionRaceMembers;
-constexpr OptionFlags M = kOptionPlaceholders;
+const ScanSelection S = Select("S");
+const ScanSelection F = Select("F");
+const ScanSelection P = Select("P");
+const ScanSelection M = Select("M");
 
 std::vector<DirectoryEntry> AllRaces(std::uint16_t firstId) {
   std::vector<DirectoryEntry> directory;
@@ -122,25 +133,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {}},
         WalkCase{
             "ShipsAndPlaceholders",
-            S | M,
+            Select("SM"),
             {At(100, 5000), At(1015, 5000), At(1016, 6000), At(4003, 5000), At(4004, 7000),
              At(201, 5000), At(202, 6000)},
             {{1015, "vpl15.bmp"}, {1016, "vpl16.bmp"}, {4003, "vpl82.bmp"}, {201, "vpl22.bmp"}}},
         WalkCase{"FightersAndRaceMembers",
-                 F | P,
+                 Select("FP"),
                  {At(1015, 8), At(4002, 9), At(203, 10)},
                  {{4002, "vpl81.bmp"}, {203, "vpl53.bmp"}}},
         WalkCase{
             "AllInDirectoryOrder",
-            kOptionAll,
+            Select("SFPM"),
             {At(4005, 8), At(1017, 9), At(1000, 10), At(1200, 11), At(209, 12), At(1003, 13)},
             {{4005, "vpl80.bmp"}, {1017, "vpl17.bmp"}, {209, "vpl127.bmp"}, {1003, "vpl3.bmp"}}},
         WalkCase{"NoPictureOptionsAddNothing",
-                 kOptionHullSpec | kOptionControlFile | kOptionNo16Colour,
+                 Select(""),
                  {At(100, 8), At(1015, 8), At(201, 8), At(4001, 8)},
                  {}},
-        WalkCase{"RepeatedMemberListedOnce", S, {At(1015, 8), At(1015, 9)}, {{1015, "vpl15.bmp"}}},
-        WalkCase{"EmptyDirectory", kOptionAll, {}, {}}),
+        WalkCase{"RepeatedMemberListedOnce",
+                 Select("S"),
+                 {At(1015, 8), At(1015, 9)},
+                 {{1015, "vpl15.bmp"}}},
+        WalkCase{"EmptyDirectory", Select("SFPM"), {}, {}}),
     [](const ::testing::TestParamInfo<WalkCase>& param) { return std::string(param.param.name); });
 
 TEST(ScanHostResources, ListsFromTheDirectoryOfKvRes) {
@@ -156,14 +170,14 @@ TEST(ScanHostResources, FileTooShortForAHeaderAddsNothing) {
   testing::ScratchDir korvath;
   korvath.Write("kv.res", "RZ\x08");
   TodoList todo;
-  ScanHostResources(korvath.DosText(), kOptionAll, todo);
+  ScanHostResources(korvath.DosText(), Select("SFPM"), todo);
   EXPECT_TRUE(todo.Empty());
 }
 
 TEST(ScanHostResources, MissingKvResEndsTheRunEvenWithoutPictureOptions) {
   testing::ScratchDir korvath;
   TodoList todo;
-  EXPECT_EQ(FatalText([&] { ScanHostResources(korvath.DosText(), kOptionHullSpec, todo); }),
+  EXPECT_EQ(FatalText([&] { ScanHostResources(korvath.DosText(), Select(""), todo); }),
             "Unable to open KV.RES in `" + korvath.DosText() + "'");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/dialogue.h"
 #include "support/fatal_text.h"
 #include "support/test_support.h"
 #include "todo/sources.h"
@@ -19,22 +20,17 @@ using testing::FatalText;
 using testing::HullRecord;
 using testing::Listing;
 
-constexpr char kPrompt[] = "\xFE Name of hullspec file [hullspec.dat]: ";
-
 struct HullRun {
   Listing entries;
-  std::string output;  // after the prompt
+  std::string output;  // the warnings
 };
 
-HullRun ReadHullSpecAnswering(const std::string& answer) {
-  testing::FakeConsole console({answer});
-  Dialogue dialogue(console, {});
+HullRun ReadHullSpecNamed(const std::string& name) {
+  testing::FakeConsole console;
+  Dialogue warnings(console, {});
   TodoList todo;
-  ReadHullSpecification(dialogue, todo);
-  std::string output = console.Output();
-  EXPECT_EQ(output.rfind(kPrompt, 0), 0u) << output;
-  output.erase(0, std::string(kPrompt).size());
-  return HullRun{Contents(todo), output};
+  ReadHullSpecification(name, warnings, todo);
+  return HullRun{Contents(todo), console.Output()};
 }
 
 std::string Invalid(const std::string& hull, int number) {
@@ -56,7 +52,7 @@ class HullFiles : public ::testing::TestWithParam<HullCase> {};
 TEST_P(HullFiles, GiveShipPictures) {
   testing::ScratchDir dir;
   dir.Write("hullspec.dat", GetParam().bytes);
-  const HullRun run = ReadHullSpecAnswering(dir.DosText() + "hullspec.dat");
+  const HullRun run = ReadHullSpecNamed(dir.DosText() + "hullspec.dat");
   EXPECT_EQ(run.entries, GetParam().entries);
   EXPECT_EQ(run.output, GetParam().output);
 }
@@ -113,32 +109,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HullCase>& param) { return std::string(param.param.name); });
 
 // The user may name the directory that holds "hullspec.dat".
-TEST(ReadHullSpecification, AnswerNamingTheDirectory) {
+TEST(ReadHullSpecification, NameOfTheDirectory) {
   testing::ScratchDir dir;
   dir.Write("hullspec.dat", HullRecord("Scout", 12));
   const std::string directory = dir.path().string();
-  for (const std::string& answer : {directory, directory + "/", directory + "\\"}) {
-    const HullRun run = ReadHullSpecAnswering(answer);
-    EXPECT_EQ(run.entries, (Listing{{1012, "vpl12.bmp"}})) << answer;
-    EXPECT_EQ(run.output, "") << answer;
+  for (const std::string& name : {directory, directory + "/", directory + "\\"}) {
+    const HullRun run = ReadHullSpecNamed(name);
+    EXPECT_EQ(run.entries, (Listing{{1012, "vpl12.bmp"}})) << name;
+    EXPECT_EQ(run.output, "") << name;
   }
 }
 
-TEST(ReadHullSpecification, AnswerNamingAnyFile) {
+TEST(ReadHullSpecification, NameOfAnyFile) {
   testing::ScratchDir dir;
   dir.Write("ships.dat", HullRecord("Scout", 12));
-  EXPECT_EQ(ReadHullSpecAnswering(dir.DosText() + "ships.dat").entries,
-            (Listing{{1012, "vpl12.bmp"}}));
+  EXPECT_EQ(ReadHullSpecNamed(dir.DosText() + "ships.dat").entries, (Listing{{1012, "vpl12.bmp"}}));
 }
 
 TEST(ReadHullSpecification, FatalErrorNamesTheSecondAttempt) {
   testing::ScratchDir dir;
-  const std::string answer = dir.DosText() + "none.dat";
-  EXPECT_EQ(FatalText([&] { ReadHullSpecAnswering(answer); }),
-            "Can't open file `" + answer + "\\hullspec.dat'");
+  const std::string name = dir.DosText() + "none.dat";
+  EXPECT_EQ(FatalText([&] { ReadHullSpecNamed(name); }),
+            "Can't open file `" + name + "\\hullspec.dat'");
 }
 
-// The default answer is a name in the current directory.
+// The default name is a name in the current directory.
 class InScratchDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -153,28 +148,17 @@ class InScratchDirectory : public ::testing::Test {
 
 TEST_F(InScratchDirectory, DefaultNameReadsTheCurrentDirectory) {
   dir_.Write("hullspec.dat", HullRecord("Scout", 40));
-  EXPECT_EQ(ReadHullSpecAnswering("").entries, (Listing{{1040, "vpl40.bmp"}}));
+  EXPECT_EQ(ReadHullSpecNamed(kHullSpecName).entries, (Listing{{1040, "vpl40.bmp"}}));
 }
 
 TEST_F(InScratchDirectory, DefaultNameMissingNamesTheJoinedPath) {
-  EXPECT_EQ(FatalText([&] { ReadHullSpecAnswering(""); }),
+  EXPECT_EQ(FatalText([&] { ReadHullSpecNamed(kHullSpecName); }),
             "Can't open file `hullspec.dat\\hullspec.dat'");
 }
 
 TEST_F(InScratchDirectory, SecondAttemptFindsTheFileInADirectoryOfThatName) {
   dir_.Write("hullspec.dat/hullspec.dat", HullRecord("Scout", 41));
-  EXPECT_EQ(ReadHullSpecAnswering("").entries, (Listing{{1041, "vpl41.bmp"}}));
-}
-
-TEST(ReadHullSpecification, TakesItsNameFromTheCommandLine) {
-  testing::ScratchDir dir;
-  dir.Write("hullspec.dat", HullRecord("Scout", 1));
-  testing::FakeConsole console;
-  Dialogue dialogue(console, {dir.path().string()});
-  TodoList todo;
-  ReadHullSpecification(dialogue, todo);
-  EXPECT_EQ(console.Output(), std::string(kPrompt) + dir.path().string() + "\n");
-  EXPECT_EQ(Contents(todo), (Listing{{1001, "vpl1.bmp"}}));
+  EXPECT_EQ(ReadHullSpecNamed(kHullSpecName).entries, (Listing{{1041, "vpl41.bmp"}}));
 }
 
 // hullspec.dat before the control file before the scan of kv.res: an id
@@ -190,11 +174,14 @@ TEST(TodoSources, EarlierSourcesTakePrecedence) {
                                                  {4003, 12, 1},
                                                  {4004, 13, 1}}));
   testing::FakeConsole console;
-  Dialogue dialogue(console, {dir.DosText() + "hullspec.dat", dir.DosText() + "pictorix.ctl"});
+  Dialogue warnings(console, {});
   TodoList todo;
-  ReadHullSpecification(dialogue, todo);
-  ReadControlFile(dialogue, todo);
-  ScanHostResources(dir.DosText(), kOptionShips | kOptionFighters, todo);
+  ReadHullSpecification(dir.DosText() + "hullspec.dat", warnings, todo);
+  ReadControlFile(dir.DosText() + "pictorix.ctl", warnings, todo);
+  ScanSelection selection;
+  selection.ships = true;
+  selection.fighters = true;
+  ScanHostResources(dir.DosText(), selection, todo);
   EXPECT_EQ(Contents(todo), (Listing{{1015, "vpl15.bmp"},
                                      {1018, "vpl18.bmp"},
                                      {1017, "ctl17.bmp"},

@@ -1,4 +1,4 @@
-#include "app/dialogue.h"
+#include "console/dialogue.h"
 
 #include "util/fatal.h"
 #include "util/text.h"

@@ -1,5 +1,6 @@
 // The dialogue with the user: prompts that show a default and take either a
-// typed answer or the next command-line parameter, and warnings.
+// typed answer or the next command-line parameter, and warnings. Only the
+// driver asks; the subsystems see the dialogue as their Warnings sink.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "console/warnings.h"
 #include "platform/console.h"
 
 namespace pictorix {
 
-class Dialogue {
+class Dialogue final : public Warnings {
  public:
   // With at least one parameter the run is in command-line mode: every
   // prompt takes the next parameter and no input is read.
@@ -24,7 +26,7 @@ class Dialogue {
   void Prompt(std::string_view label, std::string& value);
 
   // "PICTORIX: warning: " + text as one line.
-  void Warning(std::string_view text);
+  void Warning(std::string_view text) override;
 
   bool CommandLineMode() const { return !parameters_.empty(); }
   // True when the prompts took fewer parameters than were given.

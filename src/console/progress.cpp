@@ -1,4 +1,4 @@
-#include "app/progress.h"
+#include "console/progress.h"
 
 #include <string>
 

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/message_line.h"
 #include "platform/console.h"
 
 namespace pictorix {
 
-class ProgressDisplay {
+class ProgressDisplay final : public MessageLine {
  public:
   static constexpr int kWidth = 70;
 
@@ -20,7 +21,7 @@ class ProgressDisplay {
   void Start();
   // Draws "o" up to done * 70 / total columns; the bar never moves back.
   void Advance(int done, int total);
-  void Message(std::string_view text);
+  void Message(std::string_view text) override;
   // The conversion's stage letters, each written over the bar's next column.
   void StageLetter(char letter);
   // Clears the bar's line, leaving the cursor at its start.

@@ -1,0 +1,66 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+#include "util/fatal.h"
+#include "util/text.h"
+
+namespace pictorix {
+namespace {
+
+constexpr std::string_view kOptionMark = "--";
+
+std::string Quoted(std::string_view text) { return ShortText("`" + std::string(text) + "'"); }
+
+ConversionQuality ParseQuality(std::string_view value) {
+  const std::string key = UpperCase(value);
+  if (key == "CLASSIC") return ConversionQuality::Classic;
+  if (key == "FINE") return ConversionQuality::Fine;
+  Fatal("Unknown quality " + Quoted(value) + ": use --quality=classic or --quality=fine.");
+}
+
+// Each option once: a second --list or --quality is more likely a slip
+// than a wish, and the run must not guess which one was meant.
+void MarkGiven(bool& given, std::string_view name) {
+  if (given) Fatal("Option " + Quoted(name) + " is given twice.");
+  given = true;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::vector<std::string> parameters) {
+  CommandLine commandLine;
+  bool listGiven = false;
+  bool qualityGiven = false;
+  std::size_t first = 0;
+  for (; first < parameters.size(); ++first) {
+    const std::string_view word = parameters[first];
+    if (word.substr(0, kOptionMark.size()) != kOptionMark) break;
+    // Names, like option letters and file names, match in any case.
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.substr(0, equals);
+    const std::string key = UpperCase(name);
+    const bool hasValue = equals != std::string_view::npos;
+    if (key == "--LIST") {
+      if (hasValue) Fatal("Option " + Quoted(name) + " takes no value.");
+      MarkGiven(listGiven, name);
+      commandLine.list = true;
+    } else if (key == "--QUALITY") {
+      if (!hasValue) {
+        Fatal("Option " + Quoted(name) + " needs a value: --quality=classic or --quality=fine.");
+      }
+      MarkGiven(qualityGiven, name);
+      commandLine.quality = ParseQuality(word.substr(equals + 1));
+    } else if (key == "--HELP" || key == "--VERSION") {
+      Fatal("Option " + Quoted(word) + " must be the only parameter.");
+    } else {
+      Fatal("Unknown option " + Quoted(word) +
+            "; the options are --list and --quality=classic|fine.");
+    }
+  }
+  parameters.erase(parameters.begin(), parameters.begin() + static_cast<std::ptrdiff_t>(first));
+  commandLine.parameters = std::move(parameters);
+  return commandLine;
+}
+
+}  // namespace pictorix

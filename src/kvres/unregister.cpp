@@ -1,0 +1,94 @@
+#include "kvres/unregister.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "hostcfg/registration_removal.h"
+#include "kvres/commands.h"
+#include "platform/files.h"
+#include "platform/replace_lock.h"
+#include "util/text.h"
+
+namespace pictorix::kvres {
+namespace {
+
+constexpr char kConfigName[] = "kv-res.cfg";
+
+std::string Quoted(const std::string& name) { return "`" + name + "'"; }
+
+int Fail(Console& console, const std::string& text) {
+  console.WriteLine("kvres: " + text);
+  return kExitProblem;
+}
+
+enum class ConfigRead { Read, Missing, Unreadable, TooLarge };
+
+// The whole file as it is on disk; only a regular file, read up to its size
+// at open, so that a device or an endless file cannot hold kvres.
+ConfigRead ReadConfig(const std::string& path, std::string& content) {
+  const platform::FileResult open = platform::OpenReadOnly(path);
+  if (!open.ok()) {
+    return open.dosError == platform::kDosFileNotFound ||
+                   open.dosError == platform::kDosPathNotFound
+               ? ConfigRead::Missing
+               : ConfigRead::Unreadable;
+  }
+  const int handle = static_cast<int>(open.value);
+  ConfigRead result = ConfigRead::Unreadable;
+  const std::optional<std::int64_t> size = platform::RegularFileSize(handle);
+  if (size && *size > kMaxResourceConfigSize) {
+    result = ConfigRead::TooLarge;
+  } else if (size) {
+    content.assign(static_cast<std::size_t>(*size), '\0');
+    const platform::FileResult read = platform::ReadFile(handle, content.data(), content.size());
+    if (read.ok() && read.value == *size) result = ConfigRead::Read;
+  }
+  platform::CloseFile(handle);
+  return result;
+}
+
+}  // namespace
+
+int Unregister(Console& console, const std::string& hostDirectory, const std::string& name,
+               std::chrono::milliseconds lockWait) {
+  std::string path = hostDirectory;
+  JoinPath(path, "");
+  path += kConfigName;
+  // A cut path would name some other file.
+  if (path.size() > kPathStringCapacity) {
+    return Fail(console, "the path " + Quoted(path) + " is longer than " +
+                             std::to_string(kPathStringCapacity) + " characters");
+  }
+  // Held over the read and the replace, so that a run registering its file
+  // at the same moment cannot lose its line or bring this one back.
+  platform::ReplaceLock lock;
+  if (lock.Acquire(path, lockWait) == platform::LockOutcome::Busy) {
+    return Fail(console, Quoted(path) + " is being changed by another program -- not changed");
+  }
+  std::string content;
+  switch (ReadConfig(path, content)) {
+    case ConfigRead::Read:
+      break;
+    case ConfigRead::Missing:
+      return Fail(console, "there is no " + Quoted(path));
+    case ConfigRead::Unreadable:
+      return Fail(console, "cannot read " + Quoted(path) + " -- not changed");
+    case ConfigRead::TooLarge:
+      return Fail(console,
+                  Quoted(path) + " is too large to be a list of resource files -- not changed");
+  }
+  const RegistrationRemoval removal = RemoveRegistration(content, name);
+  if (removal.removed != 0 &&
+      platform::ReplaceFileContent(path, removal.content) != platform::ReplaceResult::Ok) {
+    return Fail(console, "cannot replace " + Quoted(path) + " -- not changed");
+  }
+  console.WriteLine(removal.removed != 0 ? "Removed " + name + " from kv-res.cfg."
+                                         : name + " is not registered in kv-res.cfg.");
+  for (const RegistrationRemoval::KeptLine& line : removal.stillListing) {
+    console.WriteLine("Note: line " + std::to_string(line.number) + " " + Quoted(line.text) +
+                      " begins with " + name + ": a run takes it as registering " + name + ".");
+  }
+  return kExitDone;
+}
+
+}  // namespace pictorix::kvres

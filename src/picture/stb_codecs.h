@@ -1,0 +1,45 @@
+// The PNG decoder and encoder of stb_image and stb_image_write (Debian's
+// libstb-dev, header-only, the same files for the Linux and the Windows
+// programs), behind plain functions so that only stb_codecs.cpp includes
+// them.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "stream/stream.h"
+
+namespace pictorix {
+
+// No file beyond this many bytes is read, and no single working block
+// beyond it is taken: a 2^24-pixel picture of 16-bit RGBA needs half.
+inline constexpr std::uint64_t kLargestPngBlock = std::uint64_t{1} << 28;
+
+struct FreeStbBlock {
+  void operator()(std::uint8_t* block) const { std::free(block); }
+};
+
+struct DecodedPng {
+  // width x height pixels of `channels` bytes (1 grey, 2 grey and alpha,
+  // 3 RGB, 4 RGBA), top row first; empty when the file did not decode.
+  std::unique_ptr<std::uint8_t, FreeStbBlock> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int channels = 0;
+  bool tooLarge = false;  // the file or a working block passed kLargestPngBlock
+  std::string failure;    // the decoder's reason when it failed
+};
+
+// Decodes the PNG that `input` holds from its start, reading it through the
+// stream.
+DecodedPng DecodePng(Stream& input);
+
+// The PNG file of width x height pixels of `channels` bytes each (3 RGB),
+// top row first; empty when it cannot be made.
+std::string EncodePng(std::uint32_t width, std::uint32_t height, int channels,
+                      std::span<const std::uint8_t> pixels);
+
+}  // namespace pictorix

@@ -1,0 +1,77 @@
+// The layers of src/, from the top down: the programs (app/, kvres/), the
+// console, the subsystems todo/, picture/ and hostcfg/ side by side, then
+// resource/, stream/, platform/ and util/. A folder includes only from the
+// folders below it, so no subsystem can reach back into the driver and the
+// host is reached only through platform/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pictorix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
+  static const std::map<std::string, std::set<std::string>> allowed = {
+      {"app", {"console", "todo", "picture", "hostcfg", "resource", "stream", "platform", "util"}},
+      {"kvres",
+       {"console", "todo", "picture", "hostcfg", "resource", "stream", "platform", "util"}},
+      {"console", {"platform", "util"}},
+      {"todo", {"console", "resource", "stream", "platform", "util"}},
+      {"picture", {"console", "resource", "stream", "platform", "util"}},
+      {"hostcfg", {"console", "resource", "stream", "platform", "util"}},
+      {"resource", {"stream", "platform", "util"}},
+      {"stream", {"platform", "util"}},
+      {"platform", {"util"}},
+      {"util", {}},
+  };
+  return allowed;
+}
+
+// The folder of every quoted include of the file: "todo/sources.h" gives
+// "todo"; an include without a folder gives "".
+std::vector<std::string> IncludedFolders(const fs::path& file) {
+  std::vector<std::string> folders;
+  std::ifstream in(file);
+  const std::string directive = "#include \"";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(directive, 0) != 0) continue;
+    const std::string target = line.substr(directive.size());
+    const std::size_t slash = target.find('/');
+    const std::size_t quote = target.find('"');
+    folders.push_back(slash < quote ? target.substr(0, slash) : "");
+  }
+  return folders;
+}
+
+TEST(IncludeRules, EveryFolderIncludesOnlyFromTheLayersBelowIt) {
+  const fs::path src = fs::path(PICTORIX_SOURCE_DIR) / "src";
+  ASSERT_TRUE(fs::is_directory(src)) << src;
+  int files = 0;
+  for (const fs::directory_entry& folder : fs::directory_iterator(src)) {
+    if (!folder.is_directory()) continue;
+    const std::string name = folder.path().filename().string();
+    const auto rule = AllowedIncludes().find(name);
+    ASSERT_NE(rule, AllowedIncludes().end()) << "src/" << name << " has no place in the layers";
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(folder.path())) {
+      if (!file.is_regular_file()) continue;
+      ++files;
+      for (const std::string& included : IncludedFolders(file.path())) {
+        if (included == name || included.empty()) continue;
+        EXPECT_TRUE(rule->second.count(included) != 0)
+            << "src/" << name << "/" << file.path().filename().string() << " includes " << included
+            << "/";
+      }
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace pictorix

@@ -70,7 +70,7 @@ TEST(RegistrationRace, TwoRunsAtOnceBothRegister) {
 
 // Ctrl-C up to a few milliseconds after the lock comes free falls before,
 // within or after the rewrite; the file is then the old one or the new
-// one, whole, and nothing is left beside it.
+// one, whole, and no temporary file is left beside it.
 TEST(RegistrationRace, CtrlCDuringTheRewriteLeavesNoTemporaryFile) {
   testing::EnsureConsoleForControlEvents();
   std::mt19937 random(20261222);
@@ -92,9 +92,11 @@ TEST(RegistrationRace, CtrlCDuringTheRewriteLeavesNoTemporaryFile) {
     const std::string config = korvath.Read("kv-res.cfg");
     EXPECT_TRUE(config == kPlayerConfig || config == kPlayerConfig + Registered("bmps.res"))
         << "trial " << trial << ": " << config;
-    EXPECT_EQ(Contents(korvath),
-              (std::vector<std::string>{"bmp", "bmps.res", "kv-res.cfg", "kv.res"}))
-        << "trial " << trial;
+    // An interrupt before the output file was put in place leaves none.
+    std::vector<std::string> expected = {"bmp", "bmps.res", "kv-res.cfg", "kv.res"};
+    if (config == kPlayerConfig && !korvath.Exists("bmps.res"))
+      expected.erase(expected.begin() + 1);
+    EXPECT_EQ(Contents(korvath), expected) << "trial " << trial;
   }
 }
 

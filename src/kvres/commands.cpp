@@ -13,6 +13,7 @@
 #include "kvres/resource_file.h"
 #include "kvres/sheet.h"
 #include "kvres/unregister.h"
+#include "pictorix_version.h"
 #include "stream/dos_stream.h"
 #include "util/text.h"
 
@@ -40,6 +41,7 @@ const char kUsageText[] =
     "                                first word is NAME, in any case; every other\n"
     "                                byte stays. The resource file is not deleted\n"
     "  kvres help                    this text (also --help)\n"
+    "  kvres --version               the version\n"
     "\n"
     "A member is a picture when one of its two size fields (bytes 0..3 and 4..5)\n"
     "holds 9963, the size of a 256-colour picture, or 4950, that of a 16-colour\n"
@@ -347,6 +349,10 @@ int Dispatch(Context& context, const std::vector<std::string>& arguments) {
   if (arguments.size() == 1 &&
       (command == "help" || command == "--help" || command == "-h" || command == "/?")) {
     context.console.WriteText(kUsageText);
+    return kExitDone;
+  }
+  if (arguments.size() == 1 && command == "--version") {
+    context.Line("kvres (Pictorix) " PICTORIX_VERSION);
     return kExitDone;
   }
   if (command == "list" && count == 1) return List(context, arguments[1]);

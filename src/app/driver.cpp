@@ -146,7 +146,7 @@ PictureReport ConvertEntry(const TodoEntry& entry, const RunSettings& settings,
   const PictureForms forms = (settings.options & kOptionNo16Colour) != 0
                                  ? PictureForms::Only256Colours
                                  : PictureForms::Both;
-  return converter.ConvertPicture(input, entry.id, entry.fileName, output, forms);
+  return converter.ConvertFile(input, entry.id, entry.fileName, output, forms);
 }
 
 // The report on the console: the stage letters over the bar's next column,

@@ -45,6 +45,9 @@ class ResourceWriter final : public ResourceReader {
   std::uint16_t Write(const void* buffer, std::uint16_t count) override;
   // The bytes of the open member so far.
   std::int32_t GetSize() override;
+  // As the reader's; the writer notes where they leave the stream.
+  std::uint16_t Read(void* buffer, std::uint16_t count) override;
+  void Seek(std::int32_t position) override;
 
   // Appends the directory, writes the final header and closes the file.
   // The "RZ" header is written only when no write of the file failed (none
@@ -56,7 +59,7 @@ class ResourceWriter final : public ResourceReader {
  private:
   struct DirectoryBlock;
 
-  // The file's size now, as a position; 0 when the stream cannot tell.
+  // The file's size now, as a position; 0 once the stream has failed.
   std::int64_t FileEnd();
   // Fixes the length of the member begun last: it runs to `end`.
   void CloseLastEntry(std::int64_t end);
@@ -67,6 +70,11 @@ class ResourceWriter final : public ResourceReader {
   std::uint32_t entry_total_ = 0;
   bool member_open_ = false;
   bool write_failed_ = false;
+  // Where the stream stands and where the file ends, followed here through
+  // every write and move, so that beginning a member never asks the system
+  // for the file's size.
+  std::int64_t position_ = 0;
+  std::int64_t end_ = 0;
 };
 
 }  // namespace pictorix

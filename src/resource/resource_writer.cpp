@@ -54,18 +54,6 @@ std::int64_t ResourceWriter::FileEnd() {
   return base_->Status() == StatusOk ? end_ : 0;
 }
 
-std::uint16_t ResourceWriter::Read(void* buffer, std::uint16_t count) {
-  const std::uint16_t read = ResourceReader::Read(buffer, count);
-  position_ += read;
-  return read;
-}
-
-void ResourceWriter::Seek(std::int32_t position) {
-  ResourceReader::Seek(position);
-  // A position before the start means the start.
-  position_ = std::max<std::int64_t>(ToStreamPosition(member_start_ + position), 0);
-}
-
 DirectoryEntry* ResourceWriter::LastEntry() {
   if (last_block_ == nullptr || last_block_->count == 0) return nullptr;
   return &last_block_->entries[last_block_->count - 1U];
@@ -139,11 +127,18 @@ std::int32_t ResourceWriter::GetSize() {
   return ToStreamPosition(size - member_.start());
 }
 
+// Both note where they leave the stream.
 std::uint16_t ResourceWriter::Read(void* buffer, std::uint16_t count) {
-  return member_.Read(buffer, count);
+  const std::uint16_t read = member_.Read(buffer, count);
+  position_ += read;
+  return read;
 }
 
-void ResourceWriter::Seek(std::int32_t position) { member_.Seek(position); }
+void ResourceWriter::Seek(std::int32_t position) {
+  member_.Seek(position);
+  // A position before the start means the start.
+  position_ = std::max<std::int64_t>(ToStreamPosition(member_.start() + position), 0);
+}
 
 std::int32_t ResourceWriter::GetPos() { return member_.GetPos(); }
 

@@ -51,9 +51,6 @@ class ResourceWriter final : public Stream {
   std::int32_t GetPos() override;
   // The bytes of the open member so far.
   std::int32_t GetSize() override;
-  // As the reader's; the writer notes where they leave the stream.
-  std::uint16_t Read(void* buffer, std::uint16_t count) override;
-  void Seek(std::int32_t position) override;
 
   // Appends the directory, writes the final header and closes the file.
   // The "RZ" header is written only when no write of the file failed (none

@@ -20,14 +20,17 @@ constexpr std::size_t kAheadPerThread = 16;
 
 PictureReport ConvertEntry(const TodoEntry& entry, const ConversionJob& job,
                            PictureConverter& converter, MemberSink& output) {
-  DosStream input(ShortText(job.sourceDirectory + entry.fileName), kOpenReadOnly);
-  if (input.Status() != StatusOk) {
+  // A path that would have to be cut names another file, not this entry's.
+  const std::string path = job.sourceDirectory + entry.fileName;
+  std::optional<DosStream> input;
+  if (FitsDosPath(path)) input.emplace(path, kOpenReadOnly);
+  if (!input || input->Status() != StatusOk) {
     PictureReport report;
     report.skipMessage = ShortText("  . can't open file `" + entry.fileName + "' for entry " +
                                    IntToText(entry.id) + " -- skipped this entry");
     return report;
   }
-  return converter.ConvertFile(input, entry.id, entry.fileName, output, job.forms);
+  return converter.ConvertFile(*input, entry.id, entry.fileName, output, job.forms);
 }
 
 // The report on the console: the stage letters over the bar's next column,

@@ -13,6 +13,7 @@
 #include "kvres/resource_file.h"
 #include "kvres/sheet.h"
 #include "kvres/unregister.h"
+#include "picture/stb_codecs.h"
 #include "stream/dos_stream.h"
 #include "util/text.h"
 
@@ -27,11 +28,13 @@ const char kUsageText[] =
     "\n"
     "  kvres list FILE               the header and one line per directory entry:\n"
     "                                id, position, length and what the member is\n"
-    "  kvres extract FILE ID OUT.bmp the picture member ID (the first one with that\n"
-    "                                id) as an 8-bit BMP of 105 x 93 in its colours\n"
-    "  kvres sheet FILE OUT.bmp      every picture on one 24-bit BMP: the 256-colour\n"
-    "                                and the 16-colour form of each id side by side,\n"
-    "                                the id written under the pair\n"
+    "  kvres extract FILE ID OUT     the picture member ID (the first one with that\n"
+    "                                id) as an 8-bit BMP of 105 x 93 in its colours;\n"
+    "                                a PNG of its colours when OUT ends in .png\n"
+    "  kvres sheet FILE OUT          every picture on one 24-bit BMP (a PNG when OUT\n"
+    "                                ends in .png): the 256-colour and the 16-colour\n"
+    "                                form of each id side by side, the id written\n"
+    "                                under the pair\n"
     "  kvres check FILE              verifies the header, the directory, the entries\n"
     "                                and the framing of every picture member; one\n"
     "                                line per problem\n"
@@ -215,7 +218,16 @@ std::optional<std::uint16_t> ParseId(const std::string& text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// A name ending in ".png", in any case, asks for a PNG; any other for a BMP.
+bool WantsPng(const std::string& path) {
+  return path.size() >= 4 && UpperCase(path.substr(path.size() - 4)) == ".PNG";
+}
+
 bool WriteOutput(Context& context, const std::string& path, const std::string& bytes) {
+  if (bytes.empty()) {
+    context.Fail("cannot make the picture for " + Quoted(path));
+    return false;
+  }
   if (path.size() > kPathStringCapacity) {
     context.Fail("the name " + Quoted(path) + " is longer than " +
                  std::to_string(kPathStringCapacity) + " characters");
@@ -281,7 +293,8 @@ int Extract(Context& context, const std::string& path, const std::string& idText
   if (!file) return kExitProblem;
   const std::optional<PictureImage> image = LoadPicture(context, *file, path, *id);
   if (!image) return kExitProblem;
-  if (!WriteOutput(context, outPath, ImageAsBmp(*image))) return kExitProblem;
+  const std::string picture = WantsPng(outPath) ? ImageAsPng(*image) : ImageAsBmp(*image);
+  if (!WriteOutput(context, outPath, picture)) return kExitProblem;
   context.Line(outPath + ": " + KindName(image->kind) + " of member " + std::to_string(*id));
   return kExitDone;
 }
@@ -322,9 +335,10 @@ int Sheet(Context& context, const std::string& path, const std::string& outPath)
   ordered.reserve(pairs.size());
   for (auto& [id, pair] : pairs) ordered.push_back(std::move(pair));
   const Canvas sheet = DrawSheet(ordered);
-  if (!WriteOutput(context, outPath, WriteBmp24(sheet.Width(), sheet.Height(), sheet.Rgb()))) {
-    return kExitProblem;
-  }
+  const std::string picture = WantsPng(outPath)
+                                ? EncodePng(sheet.Width(), sheet.Height(), 3, sheet.Rgb())
+                                : WriteBmp24(sheet.Width(), sheet.Height(), sheet.Rgb());
+  if (!WriteOutput(context, outPath, picture)) return kExitProblem;
   const std::size_t shown = std::min(ordered.size(), kSheetMostPairs);
   std::string summary = outPath + ": " + std::to_string(shown) + " picture ids";
   if (shown < ordered.size()) summary += " (of " + std::to_string(ordered.size()) + ")";

@@ -336,8 +336,8 @@ int Sheet(Context& context, const std::string& path, const std::string& outPath)
   for (auto& [id, pair] : pairs) ordered.push_back(std::move(pair));
   const Canvas sheet = DrawSheet(ordered);
   const std::string picture = WantsPng(outPath)
-                                ? EncodePng(sheet.Width(), sheet.Height(), 3, sheet.Rgb())
-                                : WriteBmp24(sheet.Width(), sheet.Height(), sheet.Rgb());
+                                  ? EncodePng(sheet.Width(), sheet.Height(), 3, sheet.Rgb())
+                                  : WriteBmp24(sheet.Width(), sheet.Height(), sheet.Rgb());
   if (!WriteOutput(context, outPath, picture)) return kExitProblem;
   const std::size_t shown = std::min(ordered.size(), kSheetMostPairs);
   std::string summary = outPath + ": " + std::to_string(shown) + " picture ids";

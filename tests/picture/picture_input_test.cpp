@@ -195,6 +195,52 @@ TEST(PngDamaged, DataThatDoesNotDecodeIsSkippedWithTheReason) {
             "is a damaged PNG file (it ends early)");
 }
 
+// A palette PNG of 8-bit indices, its pixel data as one stored (not
+// compressed) deflate block; the reader checks no CRC or Adler sum.
+std::string PalettePng(std::uint32_t width, std::uint32_t height, const std::string& palette,
+                       const std::string& indices) {
+  std::string file = PngHeader(width, height, 8, 3);
+  const auto chunk = [&file](const char* type, const std::string& data) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      file += static_cast<char>(data.size() >> shift & 0xFF);
+    }
+    file += type;
+    file += data;
+    file += std::string(4, '\0');
+  };
+  chunk("PLTE", palette);
+  std::string raw;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    raw += '\0';  // no filter
+    raw += indices.substr(y * width, width);
+  }
+  std::string zlib = "\x78\x01\x01";
+  zlib += static_cast<char>(raw.size() & 0xFF);
+  zlib += static_cast<char>(raw.size() >> 8);
+  zlib += static_cast<char>(~raw.size() & 0xFF);
+  zlib += static_cast<char>(~raw.size() >> 8 & 0xFF);
+  zlib += raw + std::string(4, '\0');
+  chunk("IDAT", zlib);
+  chunk("IEND", "");
+  return file;
+}
+
+TEST(PngPalette, IndicesBeyondThePaletteAreBlackOnEveryRun) {
+  // Two entries; indices 2 and 255 lie beyond them.
+  const std::string png =
+      PalettePng(4, 1, "\x10\x20\x30\x40\x50\x60", std::string("\x00\x01\x02\xFF", 4));
+  for (const int junk : {0x00, 0xFF}) {
+    LoggedStream input(png);
+    PixelFrame8 frame;
+    frame.bytes.fill(static_cast<std::uint8_t>(junk));
+    ASSERT_TRUE(LoadPicture(input, frame).Loaded());
+    EXPECT_EQ(FramePixel(frame.bytes, 0, 0), (Rgb{0x10, 0x20, 0x30}));
+    EXPECT_EQ(FramePixel(frame.bytes, 0, 1), (Rgb{0x40, 0x50, 0x60}));
+    EXPECT_EQ(FramePixel(frame.bytes, 0, 2), (Rgb{0, 0, 0}));
+    EXPECT_EQ(FramePixel(frame.bytes, 0, 3), (Rgb{0, 0, 0}));
+  }
+}
+
 TEST(PngPlacement, ASmallPictureLiesInTheTopLeftCornerOnBlack) {
   const std::vector<std::uint8_t> rgb = {10,  20,  30,  40,  50,  60,  70,  80,  90,
                                          100, 110, 120, 130, 140, 150, 160, 170, 180};

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "pictorix_version.h"
 #include "platform/console.h"
 
 namespace pictorix {
 
-inline constexpr char kBanner[] = "Pictorix 0.21 - Convert BMP to KV.RES Format";
+// The first line of every run, and what --version prints; the version is
+// the project's own (project() in CMakeLists.txt).
+inline constexpr char kBanner[] = "Pictorix " PICTORIX_VERSION " - Convert BMP to KV.RES Format";
 
 // Runs the whole conversion and yields the exit code. Fatal errors are
 // written here as "PICTORIX: " + text.

@@ -58,6 +58,11 @@ std::string PictureIdKind(std::int16_t id) {
 }
 
 PictureFinding ExaminePicture(std::string_view path) {
+  // A path cut to what DOS takes would name some other file.
+  if (path.size() > kPathStringCapacity) {
+    return {PictureState::Unreadable, "unreadable: can't open file (the path is longer than " +
+                                          IntToText(kPathStringCapacity) + " characters)"};
+  }
   DosStream input(path, kOpenReadOnly);
   if (input.Status() != StatusOk) {
     const int error = input.ErrorInfo();

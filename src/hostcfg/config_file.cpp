@@ -11,11 +11,6 @@ namespace pictorix {
 namespace {
 
 constexpr char kConfigName[] = "kv-res.cfg";
-// Far beyond any list of resource files (the client keeps 200 lines of 255
-// characters); a larger file is not something to hold in memory and write
-// back, so it is left alone.
-constexpr std::int64_t kMaxConfigSize = std::int64_t{16} << 20;
-
 enum class LoadResult { Loaded, Unreadable, TooLarge };
 
 LoadResult LoadConfig(const std::string& path, ConfigText& config) {
@@ -28,7 +23,7 @@ LoadResult LoadConfig(const std::string& path, ConfigText& config) {
     case platform::TextOpen::Opened:
       break;
   }
-  if (file.SizeAtOpen() > kMaxConfigSize) return LoadResult::TooLarge;
+  if (file.SizeAtOpen() > kMaxResourceConfigSize) return LoadResult::TooLarge;
   while (!file.AtEnd()) config.lines.push_back(file.ReadWholeLine());
   config.afterEndOfText = file.ReadAfterEndOfText();
   // Rewriting a file that broke off while read would drop what followed.

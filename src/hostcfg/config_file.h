@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ struct ConfigText {
 
 // What an edit asks for once it has looked at (and maybe changed) the text.
 enum class ConfigChange { Keep, Rewrite };
+
+// Far beyond any list of resource files (the client keeps 200 lines of 255
+// characters); a larger file is not something to hold in memory and write
+// back, so it is left alone.
+inline constexpr std::int64_t kMaxResourceConfigSize = std::int64_t{16} << 20;
 
 // How long an edit waits for another run to finish its own.
 inline constexpr std::chrono::milliseconds kConfigLockWait{5000};

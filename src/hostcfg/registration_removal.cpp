@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
+#include "hostcfg/resource_config.h"
 #include "util/text.h"
 
 namespace pictorix {
 namespace {
 
 constexpr char kEndOfText = 26;  // Ctrl-Z
-
-// The run's own test: the line, blanks at both ends trimmed, begins with
-// the name in any case.
-bool BeginsWithName(std::string_view line, std::string_view name) {
-  std::string text(line);
-  TrimBlanks(text, TrimBoth);
-  return text.size() >= name.size() && UpperCase(text.substr(0, name.size())) == UpperCase(name);
-}
 
 }  // namespace
 
@@ -45,7 +38,7 @@ RegistrationRemoval RemoveRegistration(std::string_view content, std::string_vie
     } else {
       result.content.append(content.substr(at, next - at));
       ++kept;
-      if (BeginsWithName(line, name)) result.stillListing.push_back({kept, std::string(line)});
+      if (LineListsName(line, name)) result.stillListing.push_back({kept, std::string(line)});
     }
     at = next;
   }

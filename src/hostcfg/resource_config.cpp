@@ -18,22 +18,21 @@ constexpr char kFirstLine[] = "; Korvath Resource Configuration File";
 // The client's table of lines; a longer file is cut to it.
 constexpr std::size_t kMaxConfigLines = 200;
 
-// The file lists the name when a line, blanks at its start ignored, begins
-// with it in any case; "bmps.res ; mine" and "bmps.resource" both do. Only
-// the 255 characters of a line that the client reads count.
 bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
-  const std::string key = UpperCase(name);
   for (const std::string& line : lines) {
-    std::string text = ShortText(line);
-    TrimBlanks(text, TrimBoth);
-    if (text.size() >= key.size() && UpperCase(text).compare(0, key.size(), key) == 0) {
-      return true;
-    }
+    if (LineListsName(line, name)) return true;
   }
   return false;
 }
 
 }  // namespace
+
+bool LineListsName(std::string_view line, std::string_view name) {
+  const std::string key = UpperCase(name);
+  std::string text = ShortText(line);
+  TrimBlanks(text, TrimBoth);
+  return text.size() >= key.size() && UpperCase(text).compare(0, key.size(), key) == 0;
+}
 
 void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
                           std::string_view comment, Warnings& warnings) {

@@ -8,6 +8,12 @@
 
 namespace pictorix {
 
+// The client and a registration take a line as listing the name when the
+// line, blanks at its start ignored, begins with it in any case: "bmps.res ;
+// mine" and "bmps.resource" both list "bmps.res". Only the 255 characters
+// of a line that the client reads count.
+bool LineListsName(std::string_view line, std::string_view name);
+
 // Appends "name        ; comment" to hostDirectory + "kv-res.cfg" unless a
 // line already begins with the name; problems go to `warnings`.
 void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,

@@ -6,6 +6,7 @@
 #include "hostcfg/registration_removal.h"
 #include "kvres/commands.h"
 #include "platform/files.h"
+#include "platform/replace_lock.h"
 #include "util/text.h"
 
 namespace pictorix::kvres {
@@ -20,27 +21,27 @@ int Fail(Console& console, const std::string& text) {
   return kExitProblem;
 }
 
-struct ConfigBytes {
-  bool missing = false;
-  std::optional<std::string> content;  // none when it cannot be read whole
-};
+enum class ConfigRead { Read, Missing, Unreadable, TooLarge };
 
-// The whole file as it is on disk.
-ConfigBytes ReadConfig(const std::string& path) {
-  ConfigBytes result;
+// The whole file as it is on disk; only a regular file, read up to its size
+// at open, so that a device or an endless file cannot hold kvres.
+ConfigRead ReadConfig(const std::string& path, std::string& content) {
   const platform::FileResult open = platform::OpenReadOnly(path);
   if (!open.ok()) {
-    result.missing =
-        open.dosError == platform::kDosFileNotFound || open.dosError == platform::kDosPathNotFound;
-    return result;
+    return open.dosError == platform::kDosFileNotFound ||
+                   open.dosError == platform::kDosPathNotFound
+               ? ConfigRead::Missing
+               : ConfigRead::Unreadable;
   }
   const int handle = static_cast<int>(open.value);
-  const platform::FileResult size = platform::SeekFile(handle, 0, platform::SeekOrigin::End);
-  const platform::FileResult start = platform::SeekFile(handle, 0, platform::SeekOrigin::Start);
-  if (size.ok() && start.ok()) {
-    std::string bytes(static_cast<std::size_t>(size.value), '\0');
-    const platform::FileResult read = platform::ReadFile(handle, bytes.data(), bytes.size());
-    if (read.ok() && read.value == size.value) result.content = std::move(bytes);
+  ConfigRead result = ConfigRead::Unreadable;
+  const std::optional<std::int64_t> size = platform::RegularFileSize(handle);
+  if (size && *size > kMaxResourceConfigSize) {
+    result = ConfigRead::TooLarge;
+  } else if (size) {
+    content.assign(static_cast<std::size_t>(*size), '\0');
+    const platform::FileResult read = platform::ReadFile(handle, content.data(), content.size());
+    if (read.ok() && read.value == *size) result = ConfigRead::Read;
   }
   platform::CloseFile(handle);
   return result;
@@ -48,7 +49,8 @@ ConfigBytes ReadConfig(const std::string& path) {
 
 }  // namespace
 
-int Unregister(Console& console, const std::string& hostDirectory, const std::string& name) {
+int Unregister(Console& console, const std::string& hostDirectory, const std::string& name,
+               std::chrono::milliseconds lockWait) {
   std::string path = hostDirectory;
   JoinPath(path, "");
   path += kConfigName;
@@ -57,11 +59,25 @@ int Unregister(Console& console, const std::string& hostDirectory, const std::st
     return Fail(console, "the path " + Quoted(path) + " is longer than " +
                              std::to_string(kPathStringCapacity) + " characters");
   }
-  const ConfigBytes config = ReadConfig(path);
-  if (config.missing) return Fail(console, "there is no " + Quoted(path));
-  if (!config.content) return Fail(console, "cannot read " + Quoted(path) + " -- not changed");
-
-  const RegistrationRemoval removal = RemoveRegistration(*config.content, name);
+  // Held over the read and the replace, so that a run registering its file
+  // at the same moment cannot lose its line or bring this one back.
+  platform::ReplaceLock lock;
+  if (lock.Acquire(path, lockWait) == platform::LockOutcome::Busy) {
+    return Fail(console, Quoted(path) + " is being changed by another program -- not changed");
+  }
+  std::string content;
+  switch (ReadConfig(path, content)) {
+    case ConfigRead::Read:
+      break;
+    case ConfigRead::Missing:
+      return Fail(console, "there is no " + Quoted(path));
+    case ConfigRead::Unreadable:
+      return Fail(console, "cannot read " + Quoted(path) + " -- not changed");
+    case ConfigRead::TooLarge:
+      return Fail(console,
+                  Quoted(path) + " is too large to be a list of resource files -- not changed");
+  }
+  const RegistrationRemoval removal = RemoveRegistration(content, name);
   if (removal.removed != 0 &&
       platform::ReplaceFileContent(path, removal.content) != platform::ReplaceResult::Ok) {
     return Fail(console, "cannot replace " + Quoted(path) + " -- not changed");

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "picture/colour_distance.h"
-#include "picture/dither.h"
+#include "picture/dither_kernels.h"
 #include "picture/palette_builder.h"
 #include "picture/picture_encoder.h"
 #include "picture/picture_input.h"
@@ -39,7 +39,9 @@ struct PictureConverter::WorkingData {
   PictureColours colours;
   Pixels256 pixels256{};
   Pixels16 pixels16{};
+  SearchTables searchTables;
   PictureEncoder encoder;
+  KernelPath path = BestKernelPath();
 };
 
 PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {}
@@ -65,7 +67,11 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
   stages += 'a';
   BuildPalettes(w.cube, w.colours);
   stages += 'd';
-  Dither256(w.frame, w.colours, w.cube, w.pixels256);
+  // Both passes at once; the 16-colour picture waits in its array until
+  // the 256-colour one is stored.
+  const bool with16 = forms != PictureForms::Only256Colours;
+  DitherPictures(w.frame, w.colours, w.cube, w.searchTables, w.pixels256,
+                 with16 ? &w.pixels16 : nullptr, w.path);
 
   stages += 'w';
   {
@@ -74,10 +80,9 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
     w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours256),
                            {header, extension, w.pixels256});
   }
-  if (forms == PictureForms::Only256Colours) return report;
+  if (!with16) return report;
 
   stages += 'v';
-  Dither16(w.frame, w.colours, w.pixels16);
   stages += 'w';
   const auto header = MakePictureHeader(PictureKind::Colours16);
   const auto extension = PaletteExtension<5>(w.colours.palette, 10);

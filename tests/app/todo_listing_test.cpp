@@ -134,6 +134,20 @@ TEST_F(ListingFolder, AnEmptyListEndsAsARunDoesAndCountsNothing) {
       << console.Output();
 }
 
+TEST_F(ListingFolder, APathLongerThanDosTakesIsNotOpenedUnderACutName) {
+  const std::string name = std::string(80, 'p') + ".bmp";
+  dir.Write("bmp/" + name, FlatBmp24(105, 93, 1, 1, 1));
+  dir.Write("long.ctl", "3001=" + name + "\r\n");
+  FakeConsole console;
+  EXPECT_EQ(
+      RunPictorix(console, {"--list", dir.DosText(), Source(), "C", dir.DosText() + "long.ctl"}),
+      0);
+  EXPECT_TRUE(testing::EndsWith(
+      console.Output(), Path(name) + "  unreadable: can't open file (the path is longer than 79 "
+                                     "characters)\n1 entries: 0 ready, 0 missing, 1 unreadable.\n"))
+      << console.Output();
+}
+
 // The fatal errors a run has before its first picture end a listing the
 // same way, with the same line, and leave the folder as it was.
 TEST_F(ListingFolder, FatalErrorsOfTheRunEndItWithTheSameLine) {

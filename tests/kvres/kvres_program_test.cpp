@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kvres/kvres_fixtures.h"
+#include "pictorix_version.h"
 #include "support/test_support.h"
 
 namespace pictorix::kvres {
@@ -44,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"ExtractWithoutOutput", {"extract", "good.res", "1001"}, 2, "Usage: kvres"},
         CommandLine{"SheetWithoutOutput", {"sheet", "good.res"}, 2, "Usage: kvres"},
         CommandLine{"Help", {"--help"}, 0, "kvres check FILE"},
+        CommandLine{"Version", {"--version"}, 0, "kvres (Pictorix) " PICTORIX_VERSION "\n"},
         CommandLine{"MissingFile", {"list", "missing.res"}, 1, "kvres: `missing.res': cannot open"},
         CommandLine{"MissingFileCheck", {"check", "missing.res"}, 1, "cannot open"},
         CommandLine{"NameTooLong", {"list", std::string(80, 'a')}, 1, "longer than 79 characters"},

@@ -2,12 +2,15 @@
 // kv-res.cfg and the resource file itself stay.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "console/dialogue.h"
 #include "hostcfg/resource_config.h"
 #include "kvres/kvres_fixtures.h"
+#include "kvres/unregister.h"
+#include "platform/replace_lock.h"
 #include "support/test_support.h"
 
 namespace pictorix::kvres {
@@ -94,6 +97,23 @@ TEST(KvresUnregister, AConfigThatCannotBeUsedIsOneLineAndExitCode1) {
     EXPECT_NE(run.lines[0].find(message), std::string::npos) << run.output;
   }
   EXPECT_FALSE(dir.Exists("kv-res.cfg")) << "a missing file is not made";
+}
+
+TEST(KvresUnregister, WaitsForARunThatHoldsTheLockAndThenLeavesTheFileAlone) {
+  ScratchDir dir;
+  dir.Write("kv-res.cfg", "bmps.res\r\n");
+  platform::ReplaceLock registration;
+  ASSERT_EQ(registration.Acquire(dir.DosText() + "kv-res.cfg", std::chrono::milliseconds(0)),
+            platform::LockOutcome::Locked);
+  FakeConsole console;
+  EXPECT_EQ(Unregister(console, dir.DosText(), "bmps.res", std::chrono::milliseconds(50)), 1);
+  EXPECT_EQ(console.Output(), "kvres: `" + dir.DosText() +
+                                  "kv-res.cfg' is being changed by another program -- not "
+                                  "changed\n");
+  EXPECT_EQ(dir.Read("kv-res.cfg"), "bmps.res\r\n");
+  registration.Release();
+  EXPECT_EQ(Unregister(console, dir.DosText(), "bmps.res"), 0);
+  EXPECT_EQ(dir.Read("kv-res.cfg"), "");
 }
 
 TEST(KvresUnregister, CommandLine) {

@@ -103,37 +103,8 @@ std::unique_ptr<Converted> Convert(const PixelFrame& frame, bool fast) {
   return c;
 }
 
-struct NamedPicture {
-  std::string name;
-  PixelFrame frame;
-};
-
-std::vector<NamedPicture> GeneratedPictures() {
-  std::vector<NamedPicture> pictures;
-  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-    pictures.push_back({"noise " + std::to_string(seed), NoisePicture(seed)});
-    pictures.push_back({"photo-like " + std::to_string(seed), PhotoLikePicture(seed)});
-  }
-  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-    pictures.push_back({"near base " + std::to_string(seed), NearBasePicture(seed)});
-  }
-  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
-    pictures.push_back({"blocks " + std::to_string(seed), BlockPicture(seed)});
-  }
-  PictureRandom random(99);
-  for (int i = 0; i < 8; ++i) {
-    const Rgb colour{static_cast<std::uint8_t>(random.Below(64)),
-                     static_cast<std::uint8_t>(random.Below(64)),
-                     static_cast<std::uint8_t>(random.Below(64))};
-    pictures.push_back({"flat " + std::to_string(i), FlatPicture(colour)});
-  }
-  pictures.push_back({"flat black", FlatPicture({0, 0, 0})});
-  pictures.push_back({"flat white", FlatPicture({63, 63, 63})});
-  return pictures;
-}
-
 TEST(FastBuilder, GivesThePlainRulesResultOnGeneratedPictures) {
-  for (const auto& picture : GeneratedPictures()) {
+  for (const auto& picture : GeneratedPictureSet()) {
     SCOPED_TRACE(picture.name);
     const auto fast = Convert(picture.frame, true);
     const auto literal = Convert(picture.frame, false);

@@ -219,7 +219,8 @@ TEST(PictureEncoder, RefusesBlocksBeyondTheSizeField) {
   EXPECT_TRUE(sink.writeSizes.empty());
 }
 
-// Every stored member decodes back to exactly the picture it was made of.
+// Every stored member decodes back to exactly the picture it was made of,
+// and the one-pass StorePicture makes the same member as the steps.
 TEST(PictureEncoder, EveryMemberDecodesToItsPicture) {
   std::mt19937 random(20250101);
   std::vector<Bytes> pictures = {
@@ -242,11 +243,23 @@ TEST(PictureEncoder, EveryMemberDecodesToItsPicture) {
     }
     pictures.push_back(std::move(picture));
   }
+  PictureEncoder onePass;
   for (const Bytes& picture : pictures) {
     const Bytes member = Store({picture});
     const MemberDecodeResult decoded = DecodePictureMember(member);
     ASSERT_EQ(decoded.status, MemberDecodeStatus::Ok) << DescribeMemberStatus(decoded.status);
     ASSERT_EQ(decoded.bytes, picture) << "picture of " << picture.size() << " bytes";
+    // StorePicture in one pass, the picture cut into three blocks at
+    // places a run may cross: the same member as step by step.
+    const std::size_t third = picture.size() / 3;
+    const Bytes first(picture.begin(), picture.begin() + static_cast<std::ptrdiff_t>(third));
+    const Bytes second(picture.begin() + static_cast<std::ptrdiff_t>(third),
+                       picture.begin() + static_cast<std::ptrdiff_t>(2 * third));
+    const Bytes last(picture.begin() + static_cast<std::ptrdiff_t>(2 * third), picture.end());
+    RecordingSink sink;
+    ASSERT_TRUE(onePass.StorePicture(sink, 7, {first, second, last}));
+    ASSERT_EQ(sink.members.size(), 1u);
+    ASSERT_EQ(sink.members[0].bytes, member) << "picture of " << picture.size() << " bytes";
   }
 }
 

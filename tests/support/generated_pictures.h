@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "picture/colour_distance.h"
@@ -137,6 +138,37 @@ inline PixelFrame BlockPicture(std::uint64_t seed) {
     }
   }
   return frame;
+}
+
+struct NamedPicture {
+  std::string name;
+  PixelFrame frame;
+};
+
+// Every kind above from several seeds, for tests that compare two ways of
+// converting: a fault shows on one kind or another.
+inline std::vector<NamedPicture> GeneratedPictureSet() {
+  std::vector<NamedPicture> pictures;
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    pictures.push_back({"noise " + std::to_string(seed), NoisePicture(seed)});
+    pictures.push_back({"photo-like " + std::to_string(seed), PhotoLikePicture(seed)});
+  }
+  for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+    pictures.push_back({"near base " + std::to_string(seed), NearBasePicture(seed)});
+  }
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    pictures.push_back({"blocks " + std::to_string(seed), BlockPicture(seed)});
+  }
+  PictureRandom random(99);
+  for (int i = 0; i < 8; ++i) {
+    const Rgb colour{static_cast<std::uint8_t>(random.Below(64)),
+                     static_cast<std::uint8_t>(random.Below(64)),
+                     static_cast<std::uint8_t>(random.Below(64))};
+    pictures.push_back({"flat " + std::to_string(i), FlatPicture(colour)});
+  }
+  pictures.push_back({"flat black", FlatPicture({0, 0, 0})});
+  pictures.push_back({"flat white", FlatPicture({63, 63, 63})});
+  return pictures;
 }
 
 }  // namespace pictorix::testing

@@ -1,0 +1,56 @@
+// Both dithering passes in one loop, and the nearest-entry searches they
+// use, in the form the processor runs fastest. The result is exactly that
+// of Dither256 and Dither16 (dither.h), which stay as the plain rules.
+//
+// The 256-colour search looks at the fixed entries through the block
+// lists of fixed_entry_lists.h and at the picture's own entries (192 up)
+// through per-picture tables of squared level differences; the lower index
+// wins among equal distances, as in a scan from entry 32 up. The 16-colour
+// search reads per-picture tables of the same kind for its 16 entries.
+//
+// Each pixel is widened to four 16-bit lanes (red, green, blue, 0), and
+// the 256-colour pixel and the 16-colour pixel of a column share one
+// 8-lane vector, so the error arithmetic and the clamping of both passes
+// are one set of vector steps. The two error chains never mix: each pass
+// starts from the undithered frame and each picture's error comes from its
+// own entry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "picture/kernel_path.h"
+#include "picture/palette_builder.h"
+#include "picture/picture_types.h"
+
+namespace pictorix {
+
+// Per-picture tables of the searches, part of a converter's working data.
+struct SearchTables {
+  static constexpr int kPictureSlots = 64;  // entries 192..255
+  // [channel][value][slot]: (level(value) - level(channel of entry
+  // 192 + slot))^2; a slot not in use is far from every colour.
+  alignas(32) std::array<std::array<std::array<std::int16_t, kPictureSlots>, 64>, 3> picture;
+  // [channel][value][entry] for the 16 entries of the 16-colour palette.
+  alignas(32) std::array<std::array<std::array<std::int16_t, 16>, 64>, 3> sixteen;
+  // Palette entries as pixel lanes: red, green, blue, 0.
+  alignas(16) std::array<std::array<std::int16_t, 4>, 256> entries;
+  int pictureEntries = 0;  // PaletteCount - 192
+};
+
+// Fills the tables for a picture's palettes.
+void PrepareSearchTables(const PictureColours& colours, SearchTables& tables);
+
+// The nearest of entries 32 .. PaletteCount - 1, the lowest index among
+// equally near ones.
+int Nearest256(const SearchTables& tables, const Rgb& colour, KernelPath path);
+// The nearest of entries 0..15, the lowest index among equally near ones.
+int Nearest16(const SearchTables& tables, const Rgb& colour, KernelPath path);
+
+// Dither256 and, when `pixels16` is given, Dither16 in one pass: the same
+// pixels, and the same cache entries left in the cube.
+void DitherPictures(const PixelFrame& frame, const PictureColours& colours, ColourCube& cube,
+                    SearchTables& tables, Pixels256& pixels256, Pixels16* pixels16,
+                    KernelPath path);
+
+}  // namespace pictorix

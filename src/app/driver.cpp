@@ -137,13 +137,12 @@ void CheckBeforeConverting(const RunSettings& settings) {
   if (!platform::FolderExists(settings.sourceDirectory)) {
     Fatal("Source directory `" + settings.sourceDirectoryAsGiven + "' does not exist");
   }
-  if (settings.outputNamed) {
-    const std::string output = settings.hostDirectory + settings.outputFileName;
-    RequireWholePath(output);
-    RequireWholePath(settings.hostDirectory + kResourceConfigName);
-    if (NamesAKorvathFile(settings)) {
-      Fatal("Output file `" + output + "' would replace a file of Korvath");
-    }
+  // A listing without an output name checks what does not depend on it.
+  const std::string output = settings.hostDirectory + settings.outputFileName;
+  if (settings.outputNamed) RequireWholePath(output);
+  RequireWholePath(settings.hostDirectory + kResourceConfigName);
+  if (settings.outputNamed && NamesAKorvathFile(settings)) {
+    Fatal("Output file `" + output + "' would replace a file of Korvath");
   }
 }
 

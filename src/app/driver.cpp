@@ -1,7 +1,6 @@
 #include "app/driver.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 

@@ -1,6 +1,5 @@
 #include "picture/fine_measure.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "picture/fine_lanes.h"

@@ -60,30 +60,34 @@ const std::array<float, kPixels256Bytes>& BoxShares() {
 std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture) {
   // The box sums, first along the rows, then down the columns, one channel
   // at a time.
-  std::array<std::vector<float>, 3> means;
+  std::array<std::vector<float>, 3> padded;
+  for (auto& plane : padded) plane.assign(kPaddedSize, 0.0f);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const LinearRgb* row = &picture[static_cast<std::size_t>(y * kFrameWidth)];
+    const auto start = static_cast<std::size_t>((y + 1) * kPaddedWidth + 1);
+    for (std::size_t x = 0; x < kFrameWidth; ++x) {
+      padded[0][start + x] = row[x].red;
+      padded[1][start + x] = row[x].green;
+      padded[2][start + x] = row[x].blue;
+    }
+  }
   const auto& shares = BoxShares();
-  std::vector<float> padded(kPaddedSize);
+  std::array<std::vector<float>, 3> means;
   std::vector<float> rows(kPaddedSize);
-  for (int channel = 0; channel < 3; ++channel) {
-    for (int y = 0; y < kFrameHeight; ++y) {
-      for (int x = 0; x < kFrameWidth; ++x) {
-        const LinearRgb& c = picture[static_cast<std::size_t>(y * kFrameWidth + x)];
-        padded[static_cast<std::size_t>((y + 1) * kPaddedWidth + x + 1)] = channel == 0   ? c.red
-                                                                           : channel == 1 ? c.green
-                                                                                          : c.blue;
-      }
-    }
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    const std::vector<float>& plane = padded[channel];
     for (std::size_t at = 1; at + 1 < kPaddedSize; ++at) {
-      rows[at] = padded[at - 1] + padded[at] + padded[at + 1];
+      rows[at] = plane[at - 1] + plane[at] + plane[at + 1];
     }
-    std::vector<float>& mean = means[static_cast<std::size_t>(channel)];
+    std::vector<float>& mean = means[channel];
     mean.assign(kPixels256Bytes + 3, 0.0f);  // whole groups of four
     for (int y = 0; y < kFrameHeight; ++y) {
-      for (int x = 0; x < kFrameWidth; ++x) {
-        const auto at = static_cast<std::size_t>((y + 1) * kPaddedWidth + x + 1);
-        const auto pixel = static_cast<std::size_t>(y * kFrameWidth + x);
-        mean[pixel] =
-            (rows[at - kPaddedWidth] + rows[at] + rows[at + kPaddedWidth]) * shares[pixel];
+      const auto start = static_cast<std::size_t>((y + 1) * kPaddedWidth + 1);
+      const auto first = static_cast<std::size_t>(y * kFrameWidth);
+      for (std::size_t x = 0; x < kFrameWidth; ++x) {
+        const std::size_t at = start + x;
+        mean[first + x] =
+            (rows[at - kPaddedWidth] + rows[at] + rows[at + kPaddedWidth]) * shares[first + x];
       }
     }
   }

@@ -100,14 +100,6 @@ bool IsBmpDepth(std::uint32_t bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-LoadOutcome Refused(LoadStatus status, const PictureInfo& info, std::string detail = {}) {
-  LoadOutcome outcome;
-  outcome.status = status;
-  outcome.info = info;
-  outcome.detail = std::move(detail);
-  return outcome;
-}
-
 // The three colour masks, and the alpha mask where the file has one, must
 // each be one run of bits inside the pixel, and no two may share a bit.
 std::optional<std::string> CheckChannels(std::array<Channel, 4>& channels, std::uint32_t bits) {
@@ -166,14 +158,14 @@ std::optional<LoadOutcome> ReadChannels(std::span<const std::uint8_t> head,
     const bool hasAlpha = compression == kAlphaBitFields || infoHeaderSize >= 56;
     const std::size_t end = kMasksOffset + (hasAlpha ? 16 : 12);
     if (head.size() < end) {
-      return Refused(LoadStatus::DamagedBmp, info, "the file ends inside its colour masks");
+      return OutcomeOf(LoadStatus::DamagedBmp, info, "the file ends inside its colour masks");
     }
     for (int c = 0; c < (hasAlpha ? 4 : 3); ++c) {
       ch[c].mask = LoadU32(&head[kMasksOffset + 4 * static_cast<std::size_t>(c)]);
     }
   }
   if (const auto fault = CheckChannels(ch, info.bitsPerPixel)) {
-    return Refused(LoadStatus::DamagedBmp, info, *fault);
+    return OutcomeOf(LoadStatus::DamagedBmp, info, *fault);
   }
   return std::nullopt;
 }
@@ -193,8 +185,8 @@ std::optional<LoadOutcome> ChooseKind(std::uint32_t compression, const PictureIn
     case kRle4: {
       const std::uint32_t rleBits = compression == kRle8 ? 8 : 4;
       if (bits != rleBits) {
-        return Refused(LoadStatus::DamagedBmp, info,
-                       "RLE" + std::to_string(rleBits) + " at " + std::to_string(bits) + " bits");
+        return OutcomeOf(LoadStatus::DamagedBmp, info,
+                         "RLE" + std::to_string(rleBits) + " at " + std::to_string(bits) + " bits");
       }
       header.kind = compression == kRle8 ? PixelKind::Rle8 : PixelKind::Rle4;
       return std::nullopt;
@@ -202,14 +194,14 @@ std::optional<LoadOutcome> ChooseKind(std::uint32_t compression, const PictureIn
     case kBitFields:
     case kAlphaBitFields:
       if (bits != 16 && bits != 32) {
-        return Refused(LoadStatus::DamagedBmp, info,
-                       "bit fields on " + DepthText(bits) + " picture");
+        return OutcomeOf(LoadStatus::DamagedBmp, info,
+                         "bit fields on " + DepthText(bits) + " picture");
       }
       header.kind = PixelKind::Masked;
       return std::nullopt;
     default:
-      return Refused(LoadStatus::DamagedBmp, info,
-                     "unknown compression " + std::to_string(compression));
+      return OutcomeOf(LoadStatus::DamagedBmp, info,
+                       "unknown compression " + std::to_string(compression));
   }
 }
 
@@ -218,7 +210,7 @@ std::optional<LoadOutcome> ChooseKind(std::uint32_t compression, const PictureIn
 std::optional<LoadOutcome> ParseHeader(std::span<const std::uint8_t> head, BmpHeader& header,
                                        PictureInfo& info) {
   const PictureInfo unknown;
-  if (head.size() < 18) return Refused(LoadStatus::NotAPicture, unknown);
+  if (head.size() < 18) return OutcomeOf(LoadStatus::NotAPicture, unknown);
   header.dataOffset = LoadU32(&head[10]);
   const std::uint32_t infoHeaderSize = LoadU32(&head[14]);
 
@@ -227,7 +219,7 @@ std::optional<LoadOutcome> ParseHeader(std::span<const std::uint8_t> head, BmpHe
   std::uint32_t compression = kNone;
   std::uint32_t coloursUsed = 0;
   if (infoHeaderSize == kCoreHeaderSize) {
-    if (head.size() < 14 + kCoreHeaderSize) return Refused(LoadStatus::NotAPicture, unknown);
+    if (head.size() < 14 + kCoreHeaderSize) return OutcomeOf(LoadStatus::NotAPicture, unknown);
     width = LoadU16(&head[18]);
     height = LoadU16(&head[20]);
     info.bitsPerPixel = LoadU16(&head[24]);
@@ -235,7 +227,7 @@ std::optional<LoadOutcome> ParseHeader(std::span<const std::uint8_t> head, BmpHe
   } else {
     // Any other info header below 40 bytes is not one of the kinds known.
     if (infoHeaderSize < kSmallestInfoHeader || head.size() < kInfoFieldsEnd) {
-      return Refused(LoadStatus::NotAPicture, unknown);
+      return OutcomeOf(LoadStatus::NotAPicture, unknown);
     }
     width = LoadI32(&head[18]);
     height = LoadI32(&head[22]);
@@ -247,19 +239,19 @@ std::optional<LoadOutcome> ParseHeader(std::span<const std::uint8_t> head, BmpHe
   // A negative width has no meaning; the most negative height has no
   // positive counterpart for its top-down row count.
   if (width < 0) {
-    return Refused(LoadStatus::DamagedBmp, info, "width " + std::to_string(width));
+    return OutcomeOf(LoadStatus::DamagedBmp, info, "width " + std::to_string(width));
   }
   if (height == std::numeric_limits<std::int32_t>::min()) {
-    return Refused(LoadStatus::DamagedBmp, info, "height " + std::to_string(height));
+    return OutcomeOf(LoadStatus::DamagedBmp, info, "height " + std::to_string(height));
   }
   header.topRowFirst = height < 0;
   info.width = static_cast<std::uint32_t>(width);
   info.height = static_cast<std::uint32_t>(std::abs(height));
 
   if (compression == kJpeg || compression == kPng) {
-    return Refused(LoadStatus::BmpHoldsOther, info, compression == kJpeg ? "JPEG" : "PNG");
+    return OutcomeOf(LoadStatus::BmpHoldsOther, info, compression == kJpeg ? "JPEG" : "PNG");
   }
-  if (!IsBmpDepth(info.bitsPerPixel)) return Refused(LoadStatus::UnsupportedDepth, info);
+  if (!IsBmpDepth(info.bitsPerPixel)) return OutcomeOf(LoadStatus::UnsupportedDepth, info);
   if (auto refused = ChooseKind(compression, info, header)) return refused;
   if (header.kind == PixelKind::Masked) {
     if (auto refused = ReadChannels(head, compression, infoHeaderSize, info, header)) {

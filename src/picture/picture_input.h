@@ -25,6 +25,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "picture/picture_types.h"
 #include "stream/stream.h"
@@ -63,6 +64,15 @@ struct LoadOutcome {
 
   bool Loaded() const { return status == LoadStatus::Loaded; }
 };
+
+// The outcome a decoder gives back, from its three parts.
+inline LoadOutcome OutcomeOf(LoadStatus status, const PictureInfo& info, std::string detail = {}) {
+  LoadOutcome outcome;
+  outcome.status = status;
+  outcome.info = info;
+  outcome.detail = std::move(detail);
+  return outcome;
+}
 
 // What happened, as the words that follow the file name in a message:
 // "is not a BMP file", "is a damaged BMP file (RLE8 at 4 bits)", ...

@@ -19,14 +19,6 @@ std::uint32_t LoadBigU32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 8 | p[3];
 }
 
-LoadOutcome Outcome(LoadStatus status, const PictureInfo& info, std::string detail = {}) {
-  LoadOutcome outcome;
-  outcome.status = status;
-  outcome.info = info;
-  outcome.detail = std::move(detail);
-  return outcome;
-}
-
 // The channels of a colour type, and whether the bit depth is one it
 // allows; nothing for an unknown colour type.
 std::optional<int> ChannelCount(std::uint8_t colourType, std::uint8_t depth, bool& depthAllowed) {
@@ -51,28 +43,28 @@ std::optional<int> ChannelCount(std::uint8_t colourType, std::uint8_t depth, boo
 std::optional<LoadOutcome> CheckHeader(std::span<const std::uint8_t> head, PictureInfo& info) {
   info.format = PictureFormat::Png;
   if (head.size() < kHeaderEnd) {
-    return Outcome(LoadStatus::DamagedPng, info, "the file ends inside its header");
+    return OutcomeOf(LoadStatus::DamagedPng, info, "the file ends inside its header");
   }
   if (LoadBigU32(&head[8]) != 13 || std::memcmp(&head[12], "IHDR", 4) != 0) {
-    return Outcome(LoadStatus::DamagedPng, info, "no header chunk first");
+    return OutcomeOf(LoadStatus::DamagedPng, info, "no header chunk first");
   }
   const std::uint32_t width = LoadBigU32(&head[16]);
   const std::uint32_t height = LoadBigU32(&head[20]);
   const std::uint8_t depth = head[24];
   const std::uint8_t colourType = head[25];
   if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) {
-    return Outcome(LoadStatus::DamagedPng, info,
-                   "width " + std::to_string(width) + ", height " + std::to_string(height));
+    return OutcomeOf(LoadStatus::DamagedPng, info,
+                     "width " + std::to_string(width) + ", height " + std::to_string(height));
   }
   info.width = width;
   info.height = height;
   bool depthAllowed = false;
   const std::optional<int> channels = ChannelCount(colourType, depth, depthAllowed);
   if (!channels) {
-    return Outcome(LoadStatus::DamagedPng, info, "colour type " + std::to_string(colourType));
+    return OutcomeOf(LoadStatus::DamagedPng, info, "colour type " + std::to_string(colourType));
   }
   if (!depthAllowed) {
-    return Outcome(
+    return OutcomeOf(
         LoadStatus::DamagedPng, info,
         "bit depth " + std::to_string(depth) + " for colour type " + std::to_string(colourType));
   }
@@ -81,10 +73,10 @@ std::optional<LoadOutcome> CheckHeader(std::span<const std::uint8_t> head, Pictu
   // trivially and says what a player can change.
   if (width > kLargestPngSide || height > kLargestPngSide ||
       std::uint64_t{width} * height > kLargestPngPixels) {
-    return Outcome(LoadStatus::PngTooLarge, info,
-                   std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
-                       std::to_string(kLargestPngSide) + " a side and " +
-                       std::to_string(kLargestPngPixels) + " in all");
+    return OutcomeOf(LoadStatus::PngTooLarge, info,
+                     std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
+                         std::to_string(kLargestPngSide) + " a side and " +
+                         std::to_string(kLargestPngPixels) + " in all");
   }
   return std::nullopt;
 }
@@ -129,16 +121,16 @@ void StoreDecoded(const DecodedPng& png, PixelFrame8& frame) {
 LoadOutcome LoadPng(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame) {
   PictureInfo info;
   if (auto refused = CheckHeader(head, info)) return *std::move(refused);
-  if (frame == nullptr) return Outcome(LoadStatus::Loaded, info);
+  if (frame == nullptr) return OutcomeOf(LoadStatus::Loaded, info);
 
   const DecodedPng png = DecodePng(input);
   if (png.tooLarge) {
-    return Outcome(LoadStatus::PngTooLarge, info,
-                   "its data pass " + std::to_string(kLargestPngBlock) + " bytes");
+    return OutcomeOf(LoadStatus::PngTooLarge, info,
+                     "its data pass " + std::to_string(kLargestPngBlock) + " bytes");
   }
-  if (!png.pixels) return Outcome(LoadStatus::DamagedPng, info, DecodeFault(png.failure));
+  if (!png.pixels) return OutcomeOf(LoadStatus::DamagedPng, info, DecodeFault(png.failure));
   StoreDecoded(png, *frame);
-  return Outcome(LoadStatus::Loaded, info);
+  return OutcomeOf(LoadStatus::Loaded, info);
 }
 
 }  // namespace pictorix

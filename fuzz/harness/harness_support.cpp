@@ -101,18 +101,23 @@ void Expect(bool condition, std::string_view what) {
   if (!condition) throw Finding(std::string(what));
 }
 
-std::vector<std::string> DosTextLines(std::string_view text) {
+constexpr char kEndOfText = '\x1A';  // Ctrl-Z
+
+std::string_view AfterEndOfText(std::string_view text) {
+  const std::size_t end = text.find(kEndOfText);
+  return end == std::string_view::npos ? std::string_view() : text.substr(end);
+}
+
+std::vector<std::string> DosTextLines(std::string_view text, std::size_t capacity) {
   constexpr char kCarriageReturn = '\r';
   constexpr char kLineFeed = '\n';
-  constexpr char kEndOfText = '\x1A';
-  constexpr std::size_t kLineCapacity = 255;
   const std::string_view body = text.substr(0, text.find(kEndOfText));
   std::vector<std::string> lines;
   std::size_t next = 0;
   while (next < body.size()) {
     std::string line;
     while (next < body.size() && body[next] != kCarriageReturn && body[next] != kLineFeed) {
-      if (line.size() < kLineCapacity) line.push_back(body[next]);
+      if (line.size() < capacity) line.push_back(body[next]);
       ++next;
     }
     if (next < body.size()) {

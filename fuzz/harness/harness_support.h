@@ -80,8 +80,11 @@ void Expect(bool condition, std::string_view what);
 
 // The lines of a DOS text as the program reads its text files: a line ends
 // at CR (a LF right after it is skipped) or at a bare LF, Ctrl-Z ends the
-// text, only the first 255 characters of a line count, and a text that ends
-// in a line end has no empty last line.
-std::vector<std::string> DosTextLines(std::string_view text);
+// text, only the first `capacity` characters of a line count (255, or all
+// of it for a reader that writes the text back), and a text that ends in a
+// line end has no empty last line.
+std::vector<std::string> DosTextLines(std::string_view text, std::size_t capacity = 255);
+// The Ctrl-Z that ends a DOS text and everything after it; empty without one.
+std::string_view AfterEndOfText(std::string_view text);
 
 }  // namespace pictorix::fuzz

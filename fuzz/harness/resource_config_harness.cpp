@@ -1,9 +1,11 @@
-// kv-res.cfg: the first 200 lines as read count; a line that, blanks at
-// its start ignored, begins with the name in any case (a to z folded)
-// lists it, and the file is then left as it was. Otherwise the file is
-// written anew: those lines (or, for an empty file, the comment line that
-// starts a new one), then "name        ; comment", every line ending in
-// CR LF. A second registration of the same name changes nothing more.
+// kv-res.cfg: the first 200 lines as read count; a line whose first 255
+// characters, blanks at their start ignored, begin with the name in any
+// case (a to z folded) lists it, and the file is then left as it was.
+// Otherwise the file is written anew: those lines whole (or, for an empty
+// file, the comment line that starts a new one), then "name        ;
+// comment", every line ending in CR LF, then the Ctrl-Z that ended the
+// text and everything after it as it was. A second registration of the
+// same name changes nothing more.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,7 +25,8 @@ constexpr std::size_t kMaxNameLength = 12;
 char Capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
-  for (const std::string& line : lines) {
+  for (const std::string& whole : lines) {
+    const std::string line = whole.substr(0, 255);  // what the client reads of it
     std::size_t first = 0;
     std::size_t last = line.size();
     while (first < last && (line[first] == '\0' || line[first] == '\t' || line[first] == ' ')) {
@@ -49,7 +52,8 @@ bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
 // file would start with.
 std::optional<std::string> ModelRegistration(const std::string& before, std::string_view name,
                                              std::string& warnings, bool exists) {
-  std::vector<std::string> lines = exists ? DosTextLines(before) : std::vector<std::string>{};
+  std::vector<std::string> lines =
+      exists ? DosTextLines(before, std::string::npos) : std::vector<std::string>{};
   if (lines.size() > kMaxLines) {
     warnings += "PICTORIX: warning: `kv-res.cfg' too long, truncating it.\n";
     lines.resize(kMaxLines);
@@ -59,6 +63,7 @@ std::optional<std::string> ModelRegistration(const std::string& before, std::str
   lines.push_back((std::string(name) + "        ; " + kComment).substr(0, 255));
   std::string after;
   for (const std::string& line : lines) after += line + "\r\n";
+  if (exists) after += AfterEndOfText(before);
   return after;
 }
 

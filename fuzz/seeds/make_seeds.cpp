@@ -168,6 +168,12 @@ void ResourceConfigSeeds() {
        config("bmps.res", true,
               "bmps.resource\n\x1A"
               "bmps.res\r\n"));
+  // Lines longer than the 255 characters the client reads, and text after
+  // the Ctrl-Z: a rewrite gives back all of them.
+  Seed("resource_config", "long-lines-and-after-ctrl-z",
+       config("bmps.res", true,
+              std::string(300, ' ') + "bmps.res\r\n" + std::string(400, 'x') + "\n\x1A" +
+                  "notes\r\n\x1A"));
 }
 
 // A picture of gradients, w x h, red from x, green from y, blue from both.

@@ -1,5 +1,10 @@
 // Host file services behind the DOS file stream and the text files.
 //
+// "Host" here, and in the rest of platform/, is the operating system the
+// program runs on. Elsewhere the word keeps the game's meaning: the host is
+// the Korvath client, so HostDirectory is the Korvath folder and
+// ScanHostResources reads its kv.res.
+//
 // The program forms DOS-style path texts ("c:\games\kv.res", ".\bmps.res");
 // only here are they mapped to host paths: every backslash becomes "/", and
 // when the exact name does not exist each component is matched without

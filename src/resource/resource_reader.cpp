@@ -31,11 +31,8 @@ std::unique_ptr<ResourceReader> ResourceReader::Create(std::unique_ptr<Stream> b
   return reader;
 }
 
-ResourceReader::ResourceReader(PassKey, std::unique_ptr<Stream> base)
-    : ResourceReader(std::move(base)) {}
-
-ResourceReader::ResourceReader(std::unique_ptr<Stream> base) : base_(std::move(base)) {
-  current_ = base_.get();
+ResourceReader::ResourceReader(PassKey, std::unique_ptr<Stream> base) : base_(std::move(base)) {
+  member_.Select(base_.get(), 0);
 }
 
 ResourceReader::~ResourceReader() {
@@ -73,22 +70,20 @@ void ResourceReader::LoadDirectory(const ResourceHeader& header) {
 bool ResourceReader::OpenMember(std::uint16_t id) {
   bool found = false;
   if (directory_.empty()) {
-    member_start_ = 0;
+    member_.Select(member_.stream(), 0);
     member_size_ = 0;
   } else {
     const auto entry = std::find_if(directory_.begin(), directory_.end(),
                                     [id](const DirectoryEntry& e) { return e.id == id; });
     if (entry != directory_.end()) {
-      member_start_ = entry->position;
+      member_.Select(base_.get(), entry->position);
       member_size_ = entry->length;
-      current_ = base_.get();
       found = true;
     }
   }
   if (!found && next_reader_ && next_reader_->OpenMember(id)) {
     // The further reader's position 0 is its own member's first byte.
-    current_ = next_reader_.get();
-    member_start_ = 0;
+    member_.Select(next_reader_.get(), 0);
     member_size_ = next_reader_->GetSize();
     found = true;
   }
@@ -101,27 +96,13 @@ void ResourceReader::SetNextReader(std::unique_ptr<ResourceReader> next) {
 }
 
 std::uint16_t ResourceReader::Read(void* buffer, std::uint16_t count) {
-  return current_ ? current_->Read(buffer, count) : 0;
+  return member_.Read(buffer, count);
 }
 
-void ResourceReader::Seek(std::int32_t position) {
-  if (current_) current_->Seek(ToStreamPosition(member_start_ + position));
-}
+void ResourceReader::Seek(std::int32_t position) { member_.Seek(position); }
 
-std::int32_t ResourceReader::GetPos() {
-  if (!current_) return -1;
-  const std::int32_t position = current_->GetPos();
-  // A stream in error answers -1; that stays the answer.
-  if (position < 0) return -1;
-  return ToStreamPosition(position - member_start_);
-}
+std::int32_t ResourceReader::GetPos() { return member_.GetPos(); }
 
 std::int32_t ResourceReader::GetSize() { return ToStreamPosition(member_size_); }
-
-std::int32_t ResourceReader::ToStreamPosition(std::int64_t position) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(position, std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max()));
-}
 
 }  // namespace pictorix

@@ -7,12 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "resource/member_window.h"
 #include "resource/resource_format.h"
 #include "stream/stream.h"
 
 namespace pictorix {
 
-class ResourceReader : public Stream {
+class ResourceReader final : public Stream {
   // Lets Create build the object through std::make_unique although no one
   // else may construct a reader.
   struct PassKey {
@@ -38,7 +39,7 @@ class ResourceReader : public Stream {
   // Selects the first member with this id and stands at its first byte; a
   // further reader is asked when this file lacks it. A failed lookup keeps
   // the previous selection, except that an empty directory clears it.
-  virtual bool OpenMember(std::uint16_t id);
+  bool OpenMember(std::uint16_t id);
   void SetNextReader(std::unique_ptr<ResourceReader> next);
 
   // Not cut at the member's end: a read runs on into what follows it.
@@ -48,23 +49,15 @@ class ResourceReader : public Stream {
   // The selected member's length.
   std::int32_t GetSize() override;
 
- protected:
-  explicit ResourceReader(std::unique_ptr<Stream> base);
-
-  // A position of the 32-bit unsigned file range (or a sum with one) as the
-  // stream interface's signed position; beyond its range it stays at the
-  // nearest end, so an absurd directory value never wraps to the file start.
-  static std::int32_t ToStreamPosition(std::int64_t position);
+ private:
+  void LoadDirectory(const ResourceHeader& header);
 
   std::unique_ptr<ResourceReader> next_reader_;
   std::unique_ptr<Stream> base_;
-  Stream* current_ = nullptr;  // base_ or next_reader_; null once the file is closed
-  std::int64_t member_start_ = 0;
+  // Over base_ or, for a member only the further reader has, next_reader_.
+  MemberWindow member_;
   std::int64_t member_size_ = 0;
   std::vector<DirectoryEntry> directory_;
-
- private:
-  void LoadDirectory(const ResourceHeader& header);
 };
 
 }  // namespace pictorix

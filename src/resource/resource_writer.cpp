@@ -37,8 +37,9 @@ std::unique_ptr<ResourceWriter> ResourceWriter::Create(std::unique_ptr<Stream> b
   return writer;
 }
 
-ResourceWriter::ResourceWriter(PassKey, std::unique_ptr<Stream> base)
-    : ResourceReader(std::move(base)) {}
+ResourceWriter::ResourceWriter(PassKey, std::unique_ptr<Stream> base) : base_(std::move(base)) {
+  member_.Select(base_.get(), 0);
+}
 
 ResourceWriter::~ResourceWriter() {
   // Released one by one: a chain of a thousand blocks must not recurse.
@@ -70,13 +71,12 @@ bool ResourceWriter::OpenMember(std::uint16_t id) {
     // length from being measured from the start of the file later.
     if (member_open_) CloseLastEntry(FileEnd());
     member_open_ = false;
-    member_start_ = 0;
-    member_size_ = 0;
+    member_.Select(base_.get(), 0);
     return true;
   }
   if (const DirectoryEntry* last = LastEntry(); last != nullptr && last->id == id) {
     // The member just written is begun again: written anew from its start.
-    member_start_ = last->position;
+    member_.Select(base_.get(), last->position);
     member_open_ = true;
     Seek(0);
     return true;
@@ -92,7 +92,7 @@ bool ResourceWriter::OpenMember(std::uint16_t id) {
     last_block_->next = std::make_unique<DirectoryBlock>();
     last_block_ = last_block_->next.get();
   }
-  member_start_ = end;
+  member_.Select(base_.get(), end);
   last_block_->entries[last_block_->count++] =
       DirectoryEntry{id, static_cast<std::uint32_t>(end), 0};
   ++entry_total_;
@@ -119,8 +119,16 @@ std::int32_t ResourceWriter::GetSize() {
   if (!base_) return -1;
   const std::int32_t size = base_->GetSize();
   if (size < 0) return -1;
-  return ToStreamPosition(size - member_start_);
+  return ToStreamPosition(size - member_.start());
 }
+
+std::uint16_t ResourceWriter::Read(void* buffer, std::uint16_t count) {
+  return member_.Read(buffer, count);
+}
+
+void ResourceWriter::Seek(std::int32_t position) { member_.Seek(position); }
+
+std::int32_t ResourceWriter::GetPos() { return member_.GetPos(); }
 
 bool ResourceWriter::Done() {
   if (!base_) return false;
@@ -164,9 +172,8 @@ bool ResourceWriter::Done() {
     complete = base.Status() == StatusOk;
   }
 
-  current_ = nullptr;
+  member_.Close();
   base_.reset();  // closes the file
-  next_reader_.reset();
   return complete;
 }
 

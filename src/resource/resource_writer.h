@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "resource/resource_reader.h"
+#include "resource/member_window.h"
+#include "resource/resource_format.h"
+#include "stream/stream.h"
 
 namespace pictorix {
 
-class ResourceWriter final : public ResourceReader {
+class ResourceWriter final : public Stream {
   struct PassKey {
     explicit PassKey() = default;
   };
@@ -37,12 +39,16 @@ class ResourceWriter final : public ResourceReader {
   // start. Id 0 closes the open member and opens none. False (and no member
   // open) when memory for a further directory block is lacking, when the
   // directory is full (65535 entries), or after Done.
-  bool OpenMember(std::uint16_t id) override;
+  bool OpenMember(std::uint16_t id);
 
   // Writes to the open member at the current position; yields 0 while no
   // member is open. A write that comes short keeps the file from being
   // completed.
   std::uint16_t Write(const void* buffer, std::uint16_t count) override;
+  // Reading, positions and size as for a reader's member, over the open one.
+  std::uint16_t Read(void* buffer, std::uint16_t count) override;
+  void Seek(std::int32_t position) override;
+  std::int32_t GetPos() override;
   // The bytes of the open member so far.
   std::int32_t GetSize() override;
 
@@ -62,6 +68,8 @@ class ResourceWriter final : public ResourceReader {
   void CloseLastEntry(std::int64_t end);
   DirectoryEntry* LastEntry();
 
+  std::unique_ptr<Stream> base_;  // null once Done has closed the file
+  MemberWindow member_;           // over base_, from the open member's start
   std::unique_ptr<DirectoryBlock> first_block_;
   DirectoryBlock* last_block_ = nullptr;
   std::uint32_t entry_total_ = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resource/resource_fixtures.h"
+#include "resource/resource_reader.h"
 #include "support/child_process.h"
 
 namespace pictorix {

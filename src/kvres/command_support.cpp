@@ -1,0 +1,103 @@
+#include "kvres/command_support.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "stream/dos_stream.h"
+#include "util/text.h"
+
+namespace pictorix::kvres {
+namespace {
+
+std::string SignatureText(const ResourceHeader& header) {
+  return TwoBytesText(static_cast<std::uint8_t>(header.signature[0]),
+                      static_cast<std::uint8_t>(header.signature[1]));
+}
+
+// Why a file offers no directory to work on, as one line after the file's
+// name; empty for a complete file.
+std::string HeaderProblem(const ResourceFile& file) {
+  const ResourceHeader& header = file.Header();
+  const std::string size = std::to_string(file.FileSize()) + " bytes";
+  switch (file.State()) {
+    case HeaderState::TooShort:
+      return size + ", too short for the 8-byte header of a resource file";
+    case HeaderState::NotResourceFile:
+      return "not a resource file: its signature is " + SignatureText(header) + ", not \"RZ\"";
+    case HeaderState::Unfinished:
+      return "unfinished resource file (signature \"rz\"), " + size +
+             ": its writer never completed it, so it has no directory and its members cannot "
+             "be told apart";
+    case HeaderState::DirectoryOutside:
+      return "the directory of " + std::to_string(header.entryCount) + " entries at " +
+             std::to_string(header.directoryPosition) + " runs past the end of the file (" + size +
+             ")";
+    case HeaderState::DirectoryTooLarge:
+      return "the directory of " + std::to_string(header.entryCount) +
+             " entries is more than the resource reader holds";
+    case HeaderState::Complete:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+int Context::Fail(const std::string& text) {
+  Line("kvres: " + text);
+  return kExitProblem;
+}
+
+std::string Quoted(const std::string& name) { return "`" + name + "'"; }
+
+std::unique_ptr<ResourceFile> OpenComplete(Context& context, const std::string& path) {
+  std::string error;
+  std::unique_ptr<ResourceFile> file = ResourceFile::Open(path, error);
+  if (!file) {
+    context.Fail(Quoted(path) + ": " + error);
+    return nullptr;
+  }
+  if (const std::string problem = HeaderProblem(*file); !problem.empty()) {
+    context.Line(path + ": " + problem);
+    return nullptr;
+  }
+  return file;
+}
+
+EntryView ViewEntry(ResourceFile& file, const DirectoryEntry& entry) {
+  EntryView view;
+  view.inside = file.Inside(entry);
+  if (!view.inside) return view;
+  std::vector<std::uint8_t> bytes;
+  view.readable = file.ReadEntry(entry, kLongestPictureMember, bytes);
+  if (view.readable && ClassifyMember(bytes)) {
+    view.picture = UnpackPictureMember(bytes);
+  }
+  return view;
+}
+
+bool WriteOutput(Context& context, const std::string& path, const std::string& bytes) {
+  if (path.size() > kPathStringCapacity) {
+    context.Fail("the name " + Quoted(path) + " is longer than " +
+                 std::to_string(kPathStringCapacity) + " characters");
+    return false;
+  }
+  DosStream out(path, kCreateOrTruncate);
+  if (out.Status() != StatusOk) {
+    context.Fail("cannot create " + Quoted(path));
+    return false;
+  }
+  for (std::size_t done = 0; done < bytes.size();) {
+    const auto piece =
+        static_cast<std::uint16_t>(std::min<std::size_t>(bytes.size() - done, 0x8000));
+    out.WriteExact(bytes.data() + done, piece);
+    done += piece;
+  }
+  if (out.Status() != StatusOk) {
+    context.Fail("cannot write " + Quoted(path));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pictorix::kvres

@@ -1,0 +1,49 @@
+// What the kvres commands share: the console they answer on, the opening
+// of a resource file that must be complete, the view of one directory entry
+// and the writing of an output file. Each command lives in a file of its
+// own (list_command.cpp, ...); commands.cpp picks one from the command line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kvres/commands.h"
+#include "kvres/picture_framing.h"
+#include "kvres/resource_file.h"
+#include "platform/console.h"
+
+namespace pictorix::kvres {
+
+struct Context {
+  Console& console;
+  void Line(const std::string& text) { console.WriteLine(text); }
+  int Fail(const std::string& text);
+};
+
+// A name in messages: between a grave accent and an apostrophe.
+std::string Quoted(const std::string& name);
+
+// Opens the file; null after a message when it cannot be opened or has no
+// directory to work on.
+std::unique_ptr<ResourceFile> OpenComplete(Context& context, const std::string& path);
+
+// What one directory entry holds, for list and check.
+struct EntryView {
+  bool inside = false;
+  bool readable = false;
+  UnpackedPicture picture;  // without a kind for other data
+};
+EntryView ViewEntry(ResourceFile& file, const DirectoryEntry& entry);
+
+// Writes the whole file; false after a message.
+bool WriteOutput(Context& context, const std::string& path, const std::string& bytes);
+
+// The commands, one file each.
+int List(Context& context, const std::string& path);
+int Check(Context& context, const std::string& path);
+int Extract(Context& context, const std::string& path, const std::string& idText,
+            const std::string& outPath);
+int Sheet(Context& context, const std::string& path, const std::string& outPath);
+
+}  // namespace pictorix::kvres

@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -12,12 +13,14 @@
 #include "picture/converter.h"
 #include "picture/picture_report.h"
 #include "picture/writer_sink.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
 #include "todo/sources.h"
 #include "todo/todo_list.h"
 #include "util/fatal.h"
+#include "util/path_limit.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -27,6 +30,7 @@ namespace {
 struct RunSettings {
   std::string hostDirectory = ".";
   std::string sourceDirectory = "bmp";
+  std::string sourceDirectoryAsGiven;  // for messages: the answer as typed
   std::string optionLetters;
   std::string outputFileName = "bmps.res";
   bool outputNamed = false;  // a listing may leave the output name out
@@ -71,8 +75,11 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   dialogue.Prompt(" Choose options", settings.optionLetters);
 
   // From here on every file path is a directory text plus a file name.
-  JoinPath(settings.sourceDirectory, "");
-  JoinPath(settings.hostDirectory, "");
+  // The texts stay whole: each path is tested against the 79-character
+  // limit where it is first used.
+  settings.sourceDirectoryAsGiven = settings.sourceDirectory;
+  settings.sourceDirectory = JoinedPath(settings.sourceDirectory, "");
+  settings.hostDirectory = JoinedPath(settings.hostDirectory, "");
   settings.options = ParseOptionLetters(settings.optionLetters);
 
   TodoList todo;
@@ -95,7 +102,7 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   // command line gives one, to check it as a run would.
   if (!listing || dialogue.ParametersLeft()) {
     dialogue.Prompt(" Output file name (without path)", settings.outputFileName);
-    DefaultExtension(settings.outputFileName, "res", false);
+    settings.outputFileName = WithDefaultExtension(settings.outputFileName, "res", false);
     settings.outputNamed = true;
   }
   if (dialogue.CommandLineMode() && dialogue.ParametersLeft()) {
@@ -108,36 +115,62 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   return todo;
 }
 
-// The output file is made in the Korvath folder, where creating it cuts an
-// existing file to nothing: it must never be the game's own resource file or
-// the list the output is about to be registered in.
-bool NamesAKorvathFile(const std::string& outputFileName) {
-  const std::string name = UpperCase(outputFileName);
-  return name == "KV.RES" || name == "KV-RES.CFG";
+constexpr char kGameResourceName[] = "kv.res";
+constexpr char kResourceConfigName[] = "kv-res.cfg";
+
+// The output file replaces whatever file of its name the Korvath folder
+// holds: it must never be the game's own resource file or the list the
+// output is about to be registered in, under whatever name, case or link
+// it is reached.
+bool NamesAKorvathFile(const RunSettings& settings) {
+  const std::string output = settings.hostDirectory + settings.outputFileName;
+  return platform::NameSameFile(output, settings.hostDirectory + kGameResourceName) ||
+         platform::NameSameFile(output, settings.hostDirectory + kResourceConfigName);
 }
 
 // What would end a run before its first picture, raised the same way for a
-// run and for a listing.
+// run and for a listing: everything the conversion needs from the disk is
+// there and nameable before the output file is made, so that a mistake
+// changes nothing.
 void CheckBeforeConverting(const RunSettings& settings) {
-  if (settings.outputNamed && NamesAKorvathFile(settings.outputFileName)) {
-    Fatal("Output file `" + ShortText(settings.hostDirectory + settings.outputFileName) +
-          "' would replace a file of Korvath");
+  RequireWholePath(settings.sourceDirectory);
+  if (!platform::FolderExists(settings.sourceDirectory)) {
+    Fatal("Source directory `" + settings.sourceDirectoryAsGiven + "' does not exist");
+  }
+  if (settings.outputNamed) {
+    const std::string output = settings.hostDirectory + settings.outputFileName;
+    RequireWholePath(output);
+    RequireWholePath(settings.hostDirectory + kResourceConfigName);
+    if (NamesAKorvathFile(settings)) {
+      Fatal("Output file `" + output + "' would replace a file of Korvath");
+    }
   }
 }
 
-std::unique_ptr<ResourceWriter> CreateOutputFile(const RunSettings& settings) {
-  const std::string path = ShortText(settings.hostDirectory + settings.outputFileName);
-  auto stream = std::make_unique<DosStream>(path, kCreateOrTruncate);
-  if (stream->Status() != StatusOk) Fatal("Unable to create output file `" + path + "'");
-  auto writer = ResourceWriter::Create(std::move(stream));
-  if (!writer) Fatal("Out of memory.");
-  return writer;
+// The output file, made under a temporary name beside the file it
+// replaces and put in its place only when it is complete.
+struct OutputFile {
+  std::unique_ptr<platform::PendingFile> pending;
+  std::unique_ptr<ResourceWriter> writer;  // closes the file before `pending` ends
+};
+
+OutputFile CreateOutputFile(const RunSettings& settings) {
+  const std::string path = settings.hostDirectory + settings.outputFileName;
+  OutputFile output;
+  output.pending = platform::PendingFile::Create(path);
+  if (!output.pending) Fatal("Unable to create output file `" + path + "'");
+  output.writer = ResourceWriter::Create(std::make_unique<DosStream>(output.pending->TakeHandle()));
+  if (!output.writer) Fatal("Out of memory.");
+  return output;
 }
 
 PictureReport ConvertEntry(const TodoEntry& entry, const RunSettings& settings,
                            PictureConverter& converter, MemberSink& output) {
-  DosStream input(ShortText(settings.sourceDirectory + entry.fileName), kOpenReadOnly);
-  if (input.Status() != StatusOk) {
+  // A path that would have to be cut names another file, not this entry's.
+  const std::string path = settings.sourceDirectory + entry.fileName;
+  std::optional<DosStream> input;
+  if (FitsDosPath(path)) input.emplace(path, kOpenReadOnly);
+  if (!input || input->Status() != StatusOk) {
     PictureReport report;
     report.skipMessage = ShortText("  . can't open file `" + entry.fileName + "' for entry " +
                                    IntToText(entry.id) + " -- skipped this entry");
@@ -146,7 +179,7 @@ PictureReport ConvertEntry(const TodoEntry& entry, const RunSettings& settings,
   const PictureForms forms = (settings.options & kOptionNo16Colour) != 0
                                  ? PictureForms::Only256Colours
                                  : PictureForms::Both;
-  return converter.ConvertPicture(input, entry.id, entry.fileName, output, forms);
+  return converter.ConvertPicture(*input, entry.id, entry.fileName, output, forms);
 }
 
 // The report on the console: the stage letters over the bar's next column,
@@ -189,8 +222,8 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   console.WriteLine("- Converting Images...");
 
   CheckBeforeConverting(settings);
-  std::unique_ptr<ResourceWriter> output = CreateOutputFile(settings);
-  WriterSink members(*output);
+  OutputFile output = CreateOutputFile(settings);
+  WriterSink members(*output.writer);
   ProgressDisplay progress(console);
   progress.Start();
   const int total = static_cast<int>(todo.Count()) + 1;  // the bar is never full
@@ -201,12 +234,12 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   progress.Erase();
   console.WriteLine("- Registering file with KVH...");
 
-  const bool complete = output->Done();
-  output.reset();
-  // A file whose writes failed keeps its "rz" mark and is not registered.
-  if (!complete) {
-    Fatal("Error writing output file `" +
-          ShortText(settings.hostDirectory + settings.outputFileName) + "'");
+  const bool complete = output.writer->Done();
+  output.writer.reset();
+  // A file whose writes failed never takes the place of the earlier one,
+  // and nothing is registered.
+  if (!complete || !output.pending->Commit()) {
+    Fatal("Error writing output file `" + settings.hostDirectory + settings.outputFileName + "'");
   }
   RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
                        "Pictures converted with PICTORIX.EXE", dialogue);

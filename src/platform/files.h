@@ -12,9 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/process.h"
 
 namespace pictorix::platform {
 
@@ -65,5 +68,49 @@ std::optional<std::int64_t> RegularFileSize(int handle);
 // over it, keeping the old file's permissions.
 enum class ReplaceResult { Ok, CannotCreate, WriteFailed };
 ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content);
+
+// True when the DOS path names an existing folder (the empty path is the
+// current one).
+bool FolderExists(std::string_view dosPath);
+
+// True when the two DOS paths name one file: after the case-insensitive
+// lookup and symbolic links, the same file on disk, or a file of the same
+// name (ignoring case) in the same folder, whether it exists or not.
+bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB);
+
+// A file made anew in place of another, so that the old one stays whole
+// until the new one is complete: the content is written to a temporary
+// file in the same folder, and Commit puts it in place with one rename.
+// Until then every way the run can end removes the temporary file (the
+// object's end, an interrupt, a termination), and the file it replaces
+// stays byte for byte as it was. An existing file that is a symbolic link
+// stays one: the file it names is replaced.
+class PendingFile {
+ public:
+  // Makes the temporary file for `dosPath`, open for reading and writing.
+  // Null, with nothing changed, when the file could not be made on DOS
+  // either: the name is a folder, a device or a file that may not be
+  // written, or the folder takes no new file.
+  static std::unique_ptr<PendingFile> Create(std::string_view dosPath);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // The open temporary file's handle, for a stream that takes it over and
+  // closes it before Commit.
+  int TakeHandle();
+
+  // Flushes the closed temporary file to disk and renames it over the file
+  // it replaces, keeping that file's permissions. False when that failed:
+  // the old file is then as it was, and the object's end removes the
+  // temporary file.
+  bool Commit();
+
+ private:
+  struct Host;  // the host's names and state
+
+  explicit PendingFile(std::unique_ptr<Host> host);
+  std::unique_ptr<Host> host_;
+};
 
 }  // namespace pictorix::platform

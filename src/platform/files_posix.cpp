@@ -233,6 +233,36 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
+// The file that a chain of symbolic links ends at, the path itself when
+// it is no link; also when the end does not exist yet, so that a link to a
+// file still to be made is followed as an open through it would be. None
+// for a chain that goes round in circles.
+std::optional<std::string> FollowLinks(std::string path) {
+  constexpr int kMostLinks = 40;  // the host's own limit, as for ELOOP
+  for (int depth = 0; depth < kMostLinks; ++depth) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::vector<char> text(static_cast<std::size_t>(PATH_MAX) + 1);
+    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return std::nullopt;
+    const std::string link(text.data(), static_cast<std::size_t>(length));
+    path = link.front() == '/' ? link : Join(ParentOf(path), link);
+  }
+  return std::nullopt;
+}
+
+std::string NameIn(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameFileOnDisk(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::string TemporaryNameBeside(const std::string& target, unsigned attempt) {
   return target + ".pictorix-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
          ".tmp";
@@ -397,6 +427,112 @@ ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view cont
     ::close(directory);
   }
   return ReplaceResult::Ok;
+}
+
+bool FolderExists(std::string_view dosPath) {
+  const std::string path = HostPathForOpen(dosPath);
+  return path.empty() || IsDirectory(path);
+}
+
+bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
+  const std::string hostA = HostPathForCreate(dosPathA);
+  const std::string hostB = HostPathForCreate(dosPathB);
+  const std::string a = FollowLinks(hostA).value_or(hostA);
+  const std::string b = FollowLinks(hostB).value_or(hostB);
+  if (SameFileOnDisk(a, b)) return true;
+  return SameNameIgnoringCase(NameIn(a), NameIn(b)) && SameFileOnDisk(ParentOf(a), ParentOf(b));
+}
+
+struct PendingFile::Host {
+  std::string target;
+  std::string temporary;
+  int handle = -1;  // the temporary file, until a stream takes it
+  std::unique_ptr<RemovedOnInterrupt> watch;
+  bool committed = false;
+};
+
+std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath) {
+  auto host = std::make_unique<Host>();
+  const std::optional<std::string> target = FollowLinks(HostPathForCreate(dosPath));
+  if (!target || target->empty() || target->back() == '/') return nullptr;
+  host->target = *target;
+
+  struct stat old {};
+  if (::stat(host->target.c_str(), &old) == 0) {
+    // What DOS could not have cut to nothing is not replaced either: a
+    // folder, a device, a file without write permission.
+    if (!S_ISREG(old.st_mode)) return nullptr;
+    const int probe = OpenRetrying(host->target, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (probe < 0) return nullptr;
+    ::close(probe);
+  }
+
+  // No interrupt may fall between making the file and watching it.
+  const InterruptHold hold;
+  for (unsigned attempt = 0; attempt < 100 && host->handle < 0; ++attempt) {
+    host->temporary = TemporaryNameBeside(host->target, attempt);
+    host->handle = OpenRetrying(host->temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (host->handle < 0 && errno != EEXIST) break;
+  }
+  if (host->handle < 0) return nullptr;
+  host->watch = std::make_unique<RemovedOnInterrupt>(host->temporary);
+  if (!host->watch->Watching()) {
+    ::close(host->handle);
+    ::unlink(host->temporary.c_str());
+    return nullptr;
+  }
+  return std::unique_ptr<PendingFile>(new PendingFile(std::move(host)));
+}
+
+PendingFile::PendingFile(std::unique_ptr<Host> host) : host_(std::move(host)) {}
+
+PendingFile::~PendingFile() {
+  if (host_->handle >= 0) ::close(host_->handle);
+  if (!host_->committed) ::unlink(host_->temporary.c_str());
+}
+
+int PendingFile::TakeHandle() {
+  const int handle = host_->handle;
+  host_->handle = -1;
+  return handle;
+}
+
+bool PendingFile::Commit() {
+  if (host_->committed) return true;
+  if (host_->handle >= 0) {
+    ::close(host_->handle);
+    host_->handle = -1;
+  }
+  const int fd = OpenRetrying(host_->temporary, O_WRONLY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool flushed = true;
+  struct stat old {};
+  if (::stat(host_->target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // The owner can only be kept by a privileged process; the mode bits
+    // always are.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+    flushed = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
+  flushed = ::fsync(fd) == 0 && flushed;
+  flushed = ::close(fd) == 0 && flushed;
+  if (!flushed) return false;
+  {
+    const InterruptHold hold;
+    if (::rename(host_->temporary.c_str(), host_->target.c_str()) != 0) return false;
+    host_->committed = true;
+    host_->watch.reset();
+  }
+  // Make the rename itself last; a failure here leaves the new file in
+  // place and is not worth reporting.
+  const int directory =
+      OpenRetrying(ParentOf(host_->target), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (directory >= 0) {
+    ::fsync(directory);
+    ::close(directory);
+  }
+  return true;
 }
 
 }  // namespace pictorix::platform

@@ -277,6 +277,41 @@ std::wstring NameOnDisk(const std::wstring& path) {
   return (cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1)) + found.cFileName;
 }
 
+// The identity of an existing file: its volume and its number there.
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
+  const OwnedHandle file(OpenShared(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+  if (!file.valid()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file.get(), &info) == 0) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length + 1);
+  }
+}
+
+bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 std::string HostPathForOpen(std::string_view dosPath) { return HostPath(dosPath); }
@@ -448,6 +483,122 @@ ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view cont
   watch.reset();
   if (!replaced) return ReplaceResult::WriteFailed;
   return ReplaceResult::Ok;
+}
+
+bool FolderExists(std::string_view dosPath) {
+  const std::string path = HostPath(dosPath);
+  if (path.empty()) return true;
+  const DWORD attributes = ::GetFileAttributesW(WideFromProgramText(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
+  const std::wstring a = FinalPath(WideFromProgramText(HostPath(dosPathA)));
+  const std::wstring b = FinalPath(WideFromProgramText(HostPath(dosPathB)));
+  const std::optional<FileIdentity> first = IdentityOf(a);
+  if (first && first == IdentityOf(b)) return true;
+  // Names match without regard to case on Windows itself.
+  return SameTextIgnoringCase(FullPath(a), FullPath(b));
+}
+
+struct PendingFile::Host {
+  std::wstring target;
+  std::wstring temporary;
+  int handle = -1;  // the temporary file's number, until a stream takes it
+  std::unique_ptr<RemovedOnInterrupt> watch;
+  bool committed = false;
+};
+
+std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath) {
+  const std::string path = HostPath(dosPath);
+  if (path.empty()) return nullptr;
+  auto host = std::make_unique<Host>();
+  // A symbolic link stays a link: the file it names gets the new content.
+  host->target = FinalPath(WideFromProgramText(path));
+  if (host->target.empty()) return nullptr;
+
+  const DWORD attributes = ::GetFileAttributesW(host->target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // What DOS could not have cut to nothing is not replaced either: a
+    // folder, a read-only file, one that another program holds without
+    // sharing, or a device.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnlyFile(host->target)) {
+      return nullptr;
+    }
+    const OwnedHandle probe(OpenShared(host->target, GENERIC_WRITE, OPEN_EXISTING));
+    if (!probe.valid() || ::GetFileType(probe.get()) != FILE_TYPE_DISK) return nullptr;
+    host->target = NameOnDisk(host->target);
+  }
+
+  // No interrupt may fall between making the file and watching it. The
+  // file is shared for deleting, so that an interrupt can remove it while
+  // it is open.
+  const InterruptHold hold;
+  OwnedHandle file(INVALID_HANDLE_VALUE);
+  for (unsigned attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+    host->temporary = TemporaryNameBeside(host->target, attempt);
+    file.Reset(OpenShared(host->temporary, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
+    const DWORD error = ::GetLastError();
+    if (!file.valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  if (!file.valid()) return nullptr;
+  host->watch = std::make_unique<RemovedOnInterrupt>(host->temporary);
+  host->handle = host->watch->Watching() ? Handles().Add(OpenFile{file.get(), true}) : -1;
+  if (host->handle < 0) {
+    file.Close();
+    ::DeleteFileW(host->temporary.c_str());
+    return nullptr;
+  }
+  file.release();
+  return std::unique_ptr<PendingFile>(new PendingFile(std::move(host)));
+}
+
+PendingFile::PendingFile(std::unique_ptr<Host> host) : host_(std::move(host)) {}
+
+PendingFile::~PendingFile() {
+  if (host_->handle >= 0) CloseFile(host_->handle);
+  if (!host_->committed) ::DeleteFileW(host_->temporary.c_str());
+}
+
+int PendingFile::TakeHandle() {
+  const int handle = host_->handle;
+  host_->handle = -1;
+  return handle;
+}
+
+bool PendingFile::Commit() {
+  if (host_->committed) return true;
+  if (host_->handle >= 0) {
+    CloseFile(host_->handle);
+    host_->handle = -1;
+  }
+  {
+    OwnedHandle file(OpenShared(host_->temporary, GENERIC_WRITE, OPEN_EXISTING));
+    if (!file.valid()) return false;
+    const bool flushed = ::FlushFileBuffers(file.get()) != 0;
+    if (!file.Close() || !flushed) return false;
+  }
+  const DWORD attributes = ::GetFileAttributesW(host_->target.c_str());
+  const bool oldExists = attributes != INVALID_FILE_ATTRIBUTES;
+  // The new file is hidden, a system file or marked for backup as the old one was.
+  if (oldExists &&
+      ::SetFileAttributesW(host_->temporary.c_str(), attributes & kKeptAttributes) == 0) {
+    return false;
+  }
+  const InterruptHold hold;
+  // As for kv-res.cfg: ReplaceFileW keeps the old file's access rights,
+  // and a plain rename over the old name finishes what it could not do.
+  bool replaced =
+      oldExists && ::ReplaceFileW(host_->target.c_str(), host_->temporary.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+  if (!replaced) {
+    replaced = ::MoveFileExW(host_->temporary.c_str(), host_->target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+  if (!replaced) return false;
+  host_->committed = true;
+  host_->watch.reset();
+  return true;
 }
 
 }  // namespace pictorix::platform

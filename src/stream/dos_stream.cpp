@@ -26,6 +26,8 @@ bool FitsDosPosition(std::int64_t position) {
 
 DosStream::DosStream(std::string_view name, std::uint16_t mode) { Open(name, mode); }
 
+DosStream::DosStream(int openHandle) : handle_(openHandle) {}
+
 DosStream::~DosStream() { Close(); }
 
 void DosStream::Reopen(std::string_view name, std::uint16_t mode) {

@@ -17,6 +17,9 @@ class DosStream final : public Stream {
   // Opens (or creates) the file; the name is cut to its first 79
   // characters. A failed open records OpenError with the DOS error number.
   DosStream(std::string_view name, std::uint16_t mode);
+  // The stream over a file opened already, by its host file number; it
+  // closes the file as any DosStream does.
+  explicit DosStream(int openHandle);
   ~DosStream() override;  // closes the file when it is open
 
   // Opens another file in this stream, starting again without an error.

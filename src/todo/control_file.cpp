@@ -11,6 +11,7 @@
 #include "todo/picture_ids.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
+#include "util/path_limit.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -58,6 +59,7 @@ std::optional<std::int32_t> ParseId(std::string_view text) {
 }  // namespace
 
 void ReadControlFile(std::string_view name, Warnings& warnings, TodoList& todo) {
+  RequireWholePath(name);
   // A device or FIFO is refused as a missing file is: it may never end.
   platform::TextFileReader file;
   if (file.Open(name) != platform::TextOpen::Opened)

@@ -11,6 +11,7 @@
 #include "todo/picture_ids.h"
 #include "todo/sources.h"
 #include "util/fatal.h"
+#include "util/path_limit.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -74,7 +75,9 @@ void WalkDirectory(const std::vector<DirectoryEntry>& directory, const ScanSelec
 void ScanHostResources(std::string_view hostDirectory, const ScanSelection& selection,
                        TodoList& todo) {
   const std::string directory(hostDirectory);
-  auto file = std::make_unique<DosStream>(ShortText(directory + "kv.res"), kOpenReadOnly);
+  const std::string path = directory + "kv.res";
+  RequireWholePath(path);
+  auto file = std::make_unique<DosStream>(path, kOpenReadOnly);
   if (file->Status() != StatusOk) Fatal("Unable to open KV.RES in `" + directory + "'");
   // The reader owns the file from here on and closes it when it goes.
   const std::unique_ptr<ResourceReader> reader = ResourceReader::Create(std::move(file));

@@ -18,6 +18,7 @@
 #include "todo/sources.h"
 #include "util/fatal.h"
 #include "util/little_endian.h"
+#include "util/path_limit.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -50,14 +51,15 @@ std::optional<std::int64_t> OpenedRegularFileSize(const DosStream& file) {
 }  // namespace
 
 void ReadHullSpecification(std::string_view name, Warnings& warnings, TodoList& todo) {
+  RequireWholePath(name);
   // Only a regular file is read, and only as far as its size at open: a
   // device or FIFO may never end, so it is refused as a missing file is.
   DosStream file(name, kOpenReadOnly);
   std::optional<std::int64_t> size = OpenedRegularFileSize(file);
   if (!size) {
     // The user may have named the directory that holds the file.
-    std::string joined(name);
-    JoinPath(joined, kHullSpecName);
+    const std::string joined = JoinedPath(name, kHullSpecName);
+    RequireWholePath(joined);
     file.Reopen(joined, kOpenReadOnly);
     size = OpenedRegularFileSize(file);
     if (!size) Fatal("Can't open file `" + joined + "'");

@@ -10,31 +10,29 @@ std::string CutTo(std::string_view text, std::size_t capacity) {
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-void DefaultExtension(std::string& path, std::string_view extension, bool force) {
-  const std::string ext = CutTo(extension, 3);
+std::string WithDefaultExtension(std::string_view path, std::string_view extension, bool force) {
   std::size_t i = path.size();
   while (i > 0 && !IsPathSeparator(path[i - 1]) && path[i - 1] != '.') --i;
   const bool hasExtension = i > 0 && path[i - 1] == '.';
-  std::string result;
-  if (hasExtension) {
-    if (!force) {
-      path = CutTo(path, kPathStringCapacity);
-      return;
-    }
-    result = path.substr(0, i) + ext;
-  } else {
-    result = path + "." + ext;
-  }
-  path = CutTo(result, kPathStringCapacity);
+  if (hasExtension && !force) return std::string(path);
+  const std::string ext = CutTo(extension, 3);
+  if (hasExtension) return std::string(path.substr(0, i)) + ext;
+  return std::string(path) + "." + ext;
+}
+
+void DefaultExtension(std::string& path, std::string_view extension, bool force) {
+  path = CutTo(WithDefaultExtension(path, extension, force), kPathStringCapacity);
+}
+
+std::string JoinedPath(std::string_view path, std::string_view name) {
+  std::string result(path);
+  if (!result.empty() && !IsPathSeparator(result.back())) result += '\\';
+  return result + std::string(name);
 }
 
 void JoinPath(std::string& path, std::string_view name) {
-  const std::string part = CutTo(name, kPathStringCapacity);
-  std::string result = path;
-  if (!result.empty() && !IsPathSeparator(result.back())) {
-    result = CutTo(result + "\\", kPathStringCapacity);
-  }
-  path = CutTo(result + part, kPathStringCapacity);
+  // Cutting the whole result is the same as cutting after each step.
+  path = CutTo(JoinedPath(path, CutTo(name, kPathStringCapacity)), kPathStringCapacity);
 }
 
 bool IsBlank(char c) { return c == '\0' || c == '\t' || c == ' '; }

@@ -25,11 +25,19 @@ bool IsPathSeparator(char c);
 
 // Adds "." + the first three characters of `extension` when the name after
 // the last separator has no dot; with `force`, replaces an existing one.
+// The result is held to 79 characters.
 void DefaultExtension(std::string& path, std::string_view extension, bool force);
 
 // Appends `name` to `path`, inserting a backslash unless `path` is empty or
 // already ends in a separator. The result is held to 79 characters.
 void JoinPath(std::string& path, std::string_view name);
+
+// The same results whole, for the paths of the run's own files: a cut
+// would name another file, so their users test them with FitsDosPath and
+// refuse what does not fit.
+std::string WithDefaultExtension(std::string_view path, std::string_view extension, bool force);
+std::string JoinedPath(std::string_view path, std::string_view name);
+inline bool FitsDosPath(std::string_view path) { return path.size() <= kPathStringCapacity; }
 
 // NUL, TAB and space; nothing else counts as a blank.
 bool IsBlank(char c);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace pictorix {
 namespace {
 
@@ -32,7 +34,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{"S F", kOptionShips | kOptionFighters},
                       OptionCase{"AV", kOptionAll | kOptionNo16Colour},
                       // bytes above 127 are no letters
-                      OptionCase{"\xE9\xC9", kOptionShips}));
+                      OptionCase{"\xE9\xC9", kOptionShips}),
+    // The letters as typed; a blank and other bytes by name.
+    [](const ::testing::TestParamInfo<OptionCase>& param) {
+      std::string name;
+      for (const char c : std::string(param.param.letters)) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter) {
+          name += c;
+        } else if (c == ' ') {
+          name += "Blank";
+        } else {
+          name += "Byte" + std::to_string(static_cast<unsigned char>(c));
+        }
+      }
+      return name.empty() ? std::string("Nothing") : name;
+    });
 
 }  // namespace
 }  // namespace pictorix

@@ -123,7 +123,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtractRefusal,
                                            RefusalCase{"65536", kExitUsage, "is not a member id"},
                                            RefusalCase{"12x", kExitUsage, "is not a member id"},
                                            RefusalCase{"-1", kExitUsage, "is not a member id"},
-                                           RefusalCase{"", kExitUsage, "is not a member id"}));
+                                           RefusalCase{"", kExitUsage, "is not a member id"}),
+                         [](const ::testing::TestParamInfo<RefusalCase>& param) {
+                           std::string id = param.param.id;
+                           if (id.empty()) return std::string("NoId");
+                           if (id.front() == '-') id.replace(0, 1, "Minus");
+                           return "Id" + id;
+                         });
 
 TEST(KvresExtract, ADamagedPictureIsRefused) {
   std::string member = testing::Packed16();

@@ -98,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BmpLayout,
                                            SizeCase{5, 3, 24, 16}, SizeCase{4, 3, 24, 12},
                                            SizeCase{5, 2, 8, 8}, SizeCase{4, 2, 8, 4},
                                            SizeCase{1, 1, 8, 4}, SizeCase{1, 1, 24, 4},
-                                           SizeCase{0, 0, 24, 0}, SizeCase{3, 0, 8, 4}));
+                                           SizeCase{0, 0, 24, 0}, SizeCase{3, 0, 8, 4}),
+                         [](const ::testing::TestParamInfo<SizeCase>& param) {
+                           const SizeCase& c = param.param;
+                           return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+                                  std::to_string(c.bits) + "bit";
+                         });
 
 TEST(BmpWriter, ColourTableIsBlueGreenRedReserved) {
   const std::vector<BmpColour> palette = {{1, 2, 3}, {255, 128, 0}};

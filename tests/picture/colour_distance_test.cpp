@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace pictorix {
 namespace {
@@ -48,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ChannelDistances,
                              DistanceCase{0, 5, 0}, DistanceCase{0, 6, 1},
                              DistanceCase{0, 63, 3969}, DistanceCase{41, 42, 4},
                              DistanceCase{42, 43, 1}, DistanceCase{62, 63, 4},
-                             DistanceCase{17, 17, 0}));
+                             DistanceCase{17, 17, 0}),
+                         [](const ::testing::TestParamInfo<DistanceCase>& param) {
+                           return std::to_string(param.param.a) + "And" +
+                                  std::to_string(param.param.b);
+                         });
 
 TEST(ChannelDistance, IsSymmetricForAllValues) {
   for (int a = 0; a < 64; ++a) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "picture/colour_distance.h"
 #include "support/generated_pictures.h"
 
@@ -53,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(Table, FixedEntries,
                                            EntryCase{155, {23, 0, 23}},
                                            EntryCase{159, {27, 18, 18}}, EntryCase{160, {0, 3, 0}},
                                            EntryCase{175, {0, 63, 0}}, EntryCase{176, {3, 3, 0}},
-                                           EntryCase{183, {31, 31, 0}}));
+                                           EntryCase{183, {31, 31, 0}}),
+                         [](const ::testing::TestParamInfo<EntryCase>& param) {
+                           return "Entry" + std::to_string(param.param.index);
+                         });
 
 TEST(CellColour, IsTwiceTheIndexUpTo30And63For31) {
   EXPECT_EQ(CellColour(0, 1, 2), (Rgb{0, 2, 4}));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "picture/member_sink.h"
@@ -182,7 +183,10 @@ INSTANTIATE_TEST_SUITE_P(Table, OutputPieces,
                          ::testing::Values(PieceCase{1, {10}}, PieceCase{4087, {4096}},
                                            PieceCase{4088, {4096, 1}},
                                            PieceCase{9963, {4096, 4096, 1780}},
-                                           PieceCase{8183, {4096, 4096}}));
+                                           PieceCase{8183, {4096, 4096}}),
+                         [](const ::testing::TestParamInfo<PieceCase>& param) {
+                           return "Picture" + std::to_string(param.param.pictureSize) + "Bytes";
+                         });
 
 TEST(PictureEncoder, MemberThatCannotBeBegunWritesNothing) {
   // Its bytes would otherwise lengthen the member written before.

@@ -110,23 +110,37 @@ TEST_F(ConversionRun, UnwritableOutputFileEndsTheRunBeforeAnythingIsRegistered) 
   EXPECT_FALSE(korvath.Exists("kv-res.cfg"));
 }
 
-TEST_F(ConversionRun, FailedWritesEndTheRunAndLeaveTheFileUnfinished) {
-  // A full disk: every write of the output file comes short.
+TEST_F(ConversionRun, OutputLinkedToADeviceIsRefusedBeforeAnythingChanges) {
+  // A full disk that would take the whole run and keep nothing of it.
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::filesystem::create_symlink("/dev/full", korvath / "pics.res");
   EXPECT_EQ(Run("C"), 1);
-  const std::string tail = "- Registering file with KVH...\nPICTORIX: Error writing output file `" +
+  const std::string tail = "- Converting Images...\nPICTORIX: Unable to create output file `" +
                            korvath.DosText() + "pics.res'\n";
   const std::string& out = console.Output();
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_EQ(std::filesystem::read_symlink(korvath / "pics.res"), "/dev/full");
   EXPECT_FALSE(korvath.Exists("kv-res.cfg")) << "nothing is registered";
+}
+
+TEST_F(ConversionRun, APicturePathNamingTheOutputFileReadsTheEarlierFile) {
+  // The player converts a picture that he keeps under the output's name.
+  korvath.Write("pics.res", FlatPicture(105, 93, 10, 200, 30));
+  korvath.Write("list.ctl", "1001=..\\pics.res\r\n");
+  ASSERT_EQ(Run("C"), 0) << console.Output();
+  EXPECT_EQ(console.Output().find("pics.res' for entry"), std::string::npos) << console.Output();
+  EXPECT_EQ(IdsOf(MembersOf(korvath.DosText() + "pics.res")),
+            (std::vector<std::uint16_t>{21001, 1001}));
 }
 
 TEST_F(ConversionRun, OutputNamedLikeAKorvathFileIsRefusedAndTheFileKept) {
   korvath.Write("kv-res.cfg", "voices.res\r\n");
   const std::string kvRes = korvath.Read("kv.res");
-  for (const std::string name : {"kv.res", "KV.RES", "Kv-Res.Cfg"}) {
+  // Under any name that reaches them: in any case, and through the folder
+  // named again.
+  for (const std::string name : {"kv.res", "KV.RES", "Kv-Res.Cfg", ".\\kv.res", "./kv.res",
+                                 ".\\KV.RES", "./kv-res.cfg", "bmp\\..\\kv.res"}) {
     console.ClearOutput();
     const int code = RunPictorix(console, {korvath.DosText(), korvath.DosText() + "bmp", "C",
                                            korvath.DosText() + "list.ctl", name});
@@ -138,6 +152,21 @@ TEST_F(ConversionRun, OutputNamedLikeAKorvathFileIsRefusedAndTheFileKept) {
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
     EXPECT_EQ(korvath.Read("kv.res"), kvRes);
     EXPECT_EQ(korvath.Read("kv-res.cfg"), "voices.res\r\n");
+  }
+}
+
+TEST_F(ConversionRun, OutputNamedLikeAMissingKvResCfgIsRefused) {
+  // No kv-res.cfg yet: the registration would make it, after the output
+  // had been made under its name.
+  for (const std::string name : {"KV-RES.CFG", ".\\kv-res.cfg"}) {
+    console.ClearOutput();
+    const int code = RunPictorix(console, {korvath.DosText(), korvath.DosText() + "bmp", "C",
+                                           korvath.DosText() + "list.ctl", name});
+    EXPECT_EQ(code, 1) << name;
+    EXPECT_NE(console.Output().find("' would replace a file of Korvath\n"), std::string::npos)
+        << console.Output();
+    EXPECT_FALSE(korvath.Exists("kv-res.cfg")) << name;
+    EXPECT_FALSE(korvath.Exists("KV-RES.CFG")) << name;
   }
 }
 

@@ -127,36 +127,130 @@ std::string SignatureOf(const Entries& entries, const std::string& name) {
     }                                                       \
   } while (false)
 
-TEST(Faults, OutputOnAFullDeviceIsReportedAndNothingIsRegistered) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// An earlier run's complete, registered output file, which every failed
+// run must leave as it was.
+void AddEarlierOutput(const ScratchDir& korvath) {
+  korvath.Write("bmps.res", KvResWithShips(2));
+  korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
+}
+
+// --- output files that cannot be made ---------------------------------------------
+
+struct RefusedOutputCase {
+  const char* name;
+  bool unprivileged;
+  void (*prepare)(const ScratchDir& korvath);
+};
+void PrintTo(const RefusedOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedOutput : public ::testing::TestWithParam<RefusedOutputCase> {};
+
+TEST_P(RefusedOutput, EndsTheRunBeforeAnythingChanges) {
   ScratchDir korvath;
   FillKorvathFolder(korvath);
-  fs::create_symlink("/dev/full", korvath / "bmps.res");
+  testing::GiveToUnprivileged(korvath.path());
+  GetParam().prepare(korvath);
   const Entries before = Snapshot(korvath.path());
 
-  const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+  const ProgramRun run =
+      GetParam().unprivileged
+          ? testing::RunProgramUnprivileged(PICTORIX_BINARY, kShipRun, korvath.path())
+          : RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+  SKIP_IF_PRIVILEGES_STAY(run);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(EndsWith(run.output,
-                       "- Registering file with KVH...\n"
-                       "PICTORIX: Error writing output file `.\\bmps.res'\n"))
+                       "- Converting Images...\n"
+                       "PICTORIX: Unable to create output file `.\\bmps.res'\n"))
       << run.output;
-  // The link still names the device, kv-res.cfg is the player's, and no
-  // file was added.
   EXPECT_EQ(Snapshot(korvath.path()), before);
 }
 
-// The disk fills up in the middle of the output file: the writes beyond
-// the process's file size limit come short, as on a full disk.
-TEST(Faults, DiskThatFillsUpMidwayLeavesTheFileUnfinished) {
+constexpr auto kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec |
+                                 fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedOutput,
+    ::testing::Values(RefusedOutputCase{"ReadOnlyFolder", true,
+                                        [](const ScratchDir& korvath) {
+                                          fs::permissions(korvath.path(), kReadOnlyFolder);
+                                        }},
+                      // The earlier output file could be rewritten in place, but no new
+                      // file can be made beside it to replace it with.
+                      RefusedOutputCase{"ReadOnlyFolderWithAWritableEarlierOutput", true,
+                                        [](const ScratchDir& korvath) {
+                                          AddEarlierOutput(korvath);
+                                          testing::GiveToUnprivileged(korvath.path());
+                                          fs::permissions(korvath.path(), kReadOnlyFolder);
+                                        }},
+                      RefusedOutputCase{"ReadOnlyEarlierOutput", true,
+                                        [](const ScratchDir& korvath) {
+                                          AddEarlierOutput(korvath);
+                                          testing::GiveToUnprivileged(korvath.path());
+                                          fs::permissions(korvath / "bmps.res",
+                                                          fs::perms::owner_read);
+                                        }},
+                      // A full disk that would take the whole run and keep nothing.
+                      RefusedOutputCase{"LinkToADevice", false,
+                                        [](const ScratchDir& korvath) {
+                                          fs::create_symlink("/dev/full", korvath / "bmps.res");
+                                        }},
+                      // A device that would swallow the run without a word.
+                      RefusedOutputCase{"LinkToTheNullDevice", false,
+                                        [](const ScratchDir& korvath) {
+                                          fs::create_symlink("/dev/null", korvath / "bmps.res");
+                                        }},
+                      RefusedOutputCase{"FolderInItsPlace", false,
+                                        [](const ScratchDir& korvath) {
+                                          korvath.Write("bmps.res/keep.txt", "the player's");
+                                        }}),
+    [](const auto& output) { return std::string(output.param.name); });
+
+// An output name that is a link: the file it names gets the new content,
+// and the link stays as it was.
+TEST(Faults, OutputNameThatIsALinkReplacesTheFileItNames) {
   ScratchDir korvath;
   FillKorvathFolder(korvath);
+  korvath.Write("saved/pictures.res", "an earlier run's file");
+  fs::create_symlink("saved/pictures.res", korvath / "bmps.res");
+  Entries expected = Snapshot(korvath.path());
+
+  const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(EndsWith(run.output, "All done.\n")) << run.output;
+  EXPECT_EQ(fs::read_symlink(korvath / "bmps.res"), "saved/pictures.res");
+  const Entries after = Snapshot(korvath.path());
+  EXPECT_EQ(testing::MemberIds(after.at("saved/pictures.res")),
+            (std::vector<int>{21001, 1001, 21002, 1002, 21003, 1003}));
+  expected["saved/pictures.res"] = after.at("saved/pictures.res");
+  expected["kv-res.cfg"] = kPlayerConfig + kRegisteredLine;
+  EXPECT_EQ(after, expected) << "the link kept, no temporary file left";
+}
+
+// --- a file that cannot be written to its end ---------------------------------------
+
+struct FullDiskCase {
+  const char* name;
+  bool earlierOutput;
+};
+void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.name; }
+
+class DiskFillsUp : public ::testing::TestWithParam<FullDiskCase> {};
+
+// The disk fills up in the middle of the output file: the writes beyond
+// the process's file size limit fail, as on a full disk. The program
+// itself must not die of the limit's signal.
+TEST_P(DiskFillsUp, InTheMiddleOfTheOutputFileKeepsTheEarlierOne) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  if (GetParam().earlierOutput) AddEarlierOutput(korvath);
   // Pictures of many colours, whose members are some kilobytes each.
   korvath.Write("bmp/vpl1.bmp", testing::GradientBmp24(105, 93));
   const Entries before = Snapshot(korvath.path());
 
   constexpr rlim_t kRoom = 6000;  // the first picture's members do not fit
   const testing::ChildRun child = testing::RunInChild([&] {
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_DFL);  // what the program inherits decides nothing
     const rlimit limit{kRoom, kRoom};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
     const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
@@ -165,29 +259,80 @@ TEST(Faults, DiskThatFillsUpMidwayLeavesTheFileUnfinished) {
     _exit(written ? run.exitCode : 121);
   });
   EXPECT_EQ(child.exitCode, 1);
-  EXPECT_TRUE(EndsWith(child.output, "PICTORIX: Error writing output file `.\\bmps.res'\n"))
+  EXPECT_TRUE(EndsWith(child.output,
+                       "- Registering file with KVH...\n"
+                       "PICTORIX: Error writing output file `.\\bmps.res'\n"))
       << child.output;
-  Entries after = Snapshot(korvath.path());
-  EXPECT_EQ(SignatureOf(after, "bmps.res"), "rz");
-  EXPECT_EQ(after["bmps.res"].size(), kRoom) << "written up to the limit";
-  EXPECT_EQ(Without(after, "bmps.res"), before) << "kv-res.cfg untouched";
+  EXPECT_EQ(Snapshot(korvath.path()), before) << "no file added, none changed";
 }
 
-TEST(Faults, ReadOnlyKorvathFolderEndsTheRunBeforeAnythingIsWritten) {
+INSTANTIATE_TEST_SUITE_P(Table, DiskFillsUp,
+                         ::testing::Values(FullDiskCase{"NoEarlierOutput", false},
+                                           FullDiskCase{"EarlierOutput", true}),
+                         [](const auto& disk) { return std::string(disk.param.name); });
+
+// --- mistakes in the folders -----------------------------------------------------------
+
+struct FolderMistakeCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string lastLines;
+};
+void PrintTo(const FolderMistakeCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderMistake : public ::testing::TestWithParam<FolderMistakeCase> {};
+
+TEST_P(FolderMistake, ChangesNothing) {
   ScratchDir korvath;
   FillKorvathFolder(korvath);
-  testing::GiveToUnprivileged(korvath.path());
-  fs::permissions(korvath.path(), fs::perms::owner_read | fs::perms::owner_exec |
-                                      fs::perms::group_read | fs::perms::group_exec |
-                                      fs::perms::others_read | fs::perms::others_exec);
+  AddEarlierOutput(korvath);
   const Entries before = Snapshot(korvath.path());
 
-  const ProgramRun run = testing::RunProgramUnprivileged(PICTORIX_BINARY, kShipRun, korvath.path());
-  SKIP_IF_PRIVILEGES_STAY(run);
+  const ProgramRun run = RunProgram(PICTORIX_BINARY, GetParam().args, korvath.path());
+  EXPECT_TRUE(EndsWith(run.output, GetParam().lastLines)) << run.output;
+  EXPECT_EQ(run.exitCode, EndsWith(GetParam().lastLines, "Nothing to do!\n") ? 0 : 1);
+  EXPECT_EQ(Snapshot(korvath.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderMistake,
+    ::testing::Values(
+        // A typo in the picture folder: named as the player gave it.
+        FolderMistakeCase{"MissingSourceFolder",
+                          {".", "bpm", "S", "bmps.res"},
+                          "- Converting Images...\n"
+                          "PICTORIX: Source directory `bpm' does not exist\n"},
+        FolderMistakeCase{"SourceFolderThatIsAFile",
+                          {".", "kv-res.cfg", "S", "bmps.res"},
+                          "- Converting Images...\n"
+                          "PICTORIX: Source directory `kv-res.cfg' does not exist\n"},
+        // Nothing to convert: the folder is never needed.
+        FolderMistakeCase{"MissingSourceFolderAndNothingToDo",
+                          {".", "bpm", "F", "bmps.res"},
+                          "- Scanning KV.RES...\nNothing to do!\n"},
+        // The game's own files, under other names than their own.
+        FolderMistakeCase{"OutputNamedDotKvRes",
+                          {".", "bmp", "S", ".\\kv.res"},
+                          "PICTORIX: Output file `.\\.\\kv.res' would replace a file of Korvath\n"},
+        FolderMistakeCase{"OutputNamedKvResInCapitals",
+                          {".", "bmp", "S", "./KV.RES"},
+                          "PICTORIX: Output file `.\\./KV.RES' would replace a file of Korvath\n"},
+        FolderMistakeCase{"OutputNamedDotKvResCfg",
+                          {".", "bmp", "S", "./kv-res.cfg"},
+                          "PICTORIX: Output file `.\\./kv-res.cfg' would replace a file of "
+                          "Korvath\n"}),
+    [](const auto& mistake) { return std::string(mistake.param.name); });
+
+// A link in the Korvath folder that names the game's resource file.
+TEST(Faults, OutputNameLinkedToKvResIsRefused) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  fs::create_symlink("kv.res", korvath / "bmps.res");
+  const Entries before = Snapshot(korvath.path());
+  const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(EndsWith(run.output,
-                       "- Converting Images...\n"
-                       "PICTORIX: Unable to create output file `.\\bmps.res'\n"))
+  EXPECT_TRUE(
+      EndsWith(run.output, "PICTORIX: Output file `.\\bmps.res' would replace a file of Korvath\n"))
       << run.output;
   EXPECT_EQ(Snapshot(korvath.path()), before);
 }
@@ -231,10 +376,6 @@ TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWas) {
   EXPECT_EQ(Without(after, "bmps.res"), Without(before, "bmps.res"));
 }
 
-constexpr auto kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec |
-                                 fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec;
-
 INSTANTIATE_TEST_SUITE_P(
     Table, IrreplaceableConfig,
     ::testing::Values(ConfigCase{"ReadOnlyFile", true,
@@ -242,14 +383,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::permissions(korvath / "kv-res.cfg",
                                                    fs::perms::owner_read | fs::perms::group_read |
                                                        fs::perms::others_read);
-                                 }},
-                      // The output file of an earlier run may be rewritten, but no new
-                      // file can be made beside kv-res.cfg to replace it with.
-                      ConfigCase{"ReadOnlyFolderWithAnEarlierOutputFile", true,
-                                 [](const ScratchDir& korvath) {
-                                   korvath.Write("bmps.res", "an earlier run's file");
-                                   testing::GiveToUnprivileged(korvath.path());
-                                   fs::permissions(korvath.path(), kReadOnlyFolder);
                                  }},
                       // A folder is no text that could be read, let alone rewritten.
                       ConfigCase{"FolderInItsPlace", false,
@@ -343,6 +476,8 @@ std::string LongRelativePath(std::size_t length, char letter) {
   return path.substr(0, length);
 }
 
+const std::string kComment = "        ; Pictures converted with PICTORIX.EXE";
+
 struct LongPathCase {
   const char* name;
   std::string korvath;  // the Korvath folder parameter, relative to the run's folder
@@ -351,18 +486,17 @@ struct LongPathCase {
   int exitCode;
   std::string message;  // a line the output holds; "" for none
   std::string lastLines;
-  std::string madeFile;    // relative to the run's folder; "" for none
-  std::string configLine;  // what the registration appends; "" for none
+  bool made;  // the output file made and registered (with nothing to convert)
 };
 void PrintTo(const LongPathCase& c, std::ostream* out) { *out << c.name; }
 
 class LongPaths : public ::testing::TestWithParam<LongPathCase> {};
 
-TEST_P(LongPaths, AreCutAt79CharactersWithoutHarm) {
+TEST_P(LongPaths, AreUsedWholeOrRefused) {
   const LongPathCase& c = GetParam();
   ScratchDir run;
   // The Korvath folder (and the source folder in it) exist under their
-  // full names; the program can reach only what the first 79 characters name.
+  // full names; a path cut to 79 characters would name another file.
   const fs::path korvath = run / c.korvath;
   testing::WriteFileBytes(korvath / "kv.res", KvResWithShips(1));
   testing::WriteFileBytes(korvath / "kv-res.cfg", kPlayerConfig);
@@ -376,44 +510,64 @@ TEST_P(LongPaths, AreCutAt79CharactersWithoutHarm) {
   EXPECT_TRUE(EndsWith(result.output, c.lastLines)) << result.output;
   Entries after = Snapshot(run.path());
   Entries expected = before;
-  if (!c.madeFile.empty()) {
-    EXPECT_EQ(SignatureOf(after, c.madeFile), "RZ");
-    after.erase(c.madeFile);
-  }
-  if (!c.configLine.empty()) {
+  if (c.made) {
+    const std::string made = (fs::path(c.korvath) / c.output).lexically_normal().string();
+    EXPECT_EQ(SignatureOf(after, made), "RZ");
+    EXPECT_EQ(testing::MemberIds(after[made]), std::vector<int>{});
+    after.erase(made);
     const std::string config = (fs::path(c.korvath) / "kv-res.cfg").lexically_normal().string();
-    expected[config] = kPlayerConfig + c.configLine + "\r\n";
+    expected[config] = kPlayerConfig + c.output + kComment + "\r\n";
   }
   EXPECT_EQ(after, expected);
 }
 
+// Of components of 99 characters: the texts of 100 and 300 end in "/".
 const std::string k100 = LongRelativePath(100, 'k');
 const std::string k300 = LongRelativePath(300, 'k');
 const std::string s100 = LongRelativePath(100, 's');
-const std::string kComment = "        ; Pictures converted with PICTORIX.EXE";
+const std::string s72 = LongRelativePath(72, 's');
+const std::string k69 = LongRelativePath(69, 'k');
+const std::string k70 = LongRelativePath(70, 'k');
+const std::string k72 = LongRelativePath(72, 'k');
+const std::string k78 = LongRelativePath(78, 'k');
 
-const std::string kDone = "- Registering file with KVH...\nAll done.\n";
+std::string TooLong(const std::string& path) {
+  return "PICTORIX: Path `" + path + "' is longer than 79 characters\n";
+}
+const std::string kConverting = "- Converting Images...\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LongPaths,
     ::testing::Values(
-        // The folder text is cut to 79 characters, which name no folder.
+        // kv.res at the scan.
         LongPathCase{"KorvathFolderOf100", k100, "bmp", "bmps.res", 1, "",
-                     "PICTORIX: Unable to open KV.RES in `" + k100.substr(0, 79) + "'\n", "", ""},
-        // A parameter is first cut to 255 characters, then to 79.
+                     "- Scanning KV.RES...\n" + TooLong(k100 + "kv.res"), false},
+        // A parameter is first cut to 255 characters.
         LongPathCase{"KorvathFolderOf300", k300, "bmp", "bmps.res", 1, "",
-                     "PICTORIX: Unable to open KV.RES in `" + k300.substr(0, 79) + "'\n", "", ""},
-        // Every picture is out of reach and reported; the run completes.
-        LongPathCase{"SourceFolderOf100", ".", s100, "bmps.res", 0,
-                     "\r  . can't open file `vpl1.bmp' for entry 1001 -- skipped this entry", kDone,
-                     "bmps.res", "bmps.res" + kComment},
-        // The name is held to 79 characters, and the file's path (".\" and
-        // the name) to 79 again: the file is made under the first 77
-        // characters of the name, and kv-res.cfg lists the first 79.
-        LongPathCase{"OutputNameOf100", ".", "bmp", std::string(96, 'o') + ".res", 0, "", kDone,
-                     std::string(77, 'o'), std::string(79, 'o') + kComment},
-        LongPathCase{"OutputNameOf300", ".", "bmp", std::string(296, 'o') + ".res", 0, "", kDone,
-                     std::string(77, 'o'), std::string(79, 'o') + kComment}),
+                     "- Scanning KV.RES...\n" + TooLong(k300.substr(0, 255) + "\\kv.res"), false},
+        LongPathCase{"KorvathFolderOf78", k78, "bmp", "bmps.res", 1, "",
+                     "- Scanning KV.RES...\n" + TooLong(k78 + "\\kv.res"), false},
+        // kv.res fits, kv-res.cfg does not: refused before the output file
+        // is made, not registered in a stray "kv-res." file.
+        LongPathCase{"KorvathFolderOf70", k70, "bmp", "b.res", 1, "",
+                     kConverting + TooLong(k70 + "\\kv-res.cfg"), false},
+        // The cut would have made kv.res or kv-res.cfg of these names.
+        LongPathCase{"KorvathFolderOf72AndOutputKvResX", k72, "bmp", "kv.resX", 1, "",
+                     kConverting + TooLong(k72 + "\\kv.resX"), false},
+        LongPathCase{"KorvathFolderOf69AndOutputKvResCfgX", k69, "bmp", "kv-res.cfgX", 1, "",
+                     kConverting + TooLong(k69 + "\\kv-res.cfgX"), false},
+        LongPathCase{"SourceFolderOf100", ".", s100, "bmps.res", 1, "", kConverting + TooLong(s100),
+                     false},
+        // The folder fits, a picture's path in it does not: that picture
+        // is out of reach, the run completes.
+        LongPathCase{"PicturePathOver79", ".", s72, "bmps.res", 0,
+                     "\r  . can't open file `vpl1.bmp' for entry 1001 -- skipped this entry",
+                     "- Registering file with KVH...\nAll done.\n", true},
+        // The extension is added to the whole name.
+        LongPathCase{"OutputNameOf100", ".", "bmp", std::string(96, 'o') + ".res", 1, "",
+                     kConverting + TooLong(".\\" + std::string(96, 'o') + ".res"), false},
+        LongPathCase{"OutputNameOf300", ".", "bmp", std::string(296, 'o') + ".res", 1, "",
+                     kConverting + TooLong(".\\" + std::string(255, 'o') + ".res"), false}),
     [](const auto& path) { return std::string(path.param.name); });
 
 }  // namespace

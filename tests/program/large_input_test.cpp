@@ -34,6 +34,9 @@ std::size_t Occurrences(const std::string& text, const std::string& piece) {
   return count;
 }
 
+// An empty picture folder: every entry of the list is "can't open".
+void MakeEmptyPictureFolder(const ScratchDir& korvath) { fs::create_directory(korvath / "bmp"); }
+
 // After a run that converted nothing (no BMP files are there): kv-res.cfg
 // has gained its line and the output file is complete and empty.
 void ExpectEmptyOutputRegistered(const Entries& before, Entries after) {
@@ -52,6 +55,7 @@ TEST(LargeInput, HullFileOfAMillionRecords) {
   ScratchDir korvath;
   korvath.Write("kv.res", testing::ResourceFileWith({}));
   korvath.Write("kv-res.cfg", kPlayerConfig);
+  MakeEmptyPictureFolder(korvath);
   // Every picture number 0 to 255 many times over; every 100,000th hull
   // has an invalid number; and a piece too short for a record at the end.
   {
@@ -96,6 +100,7 @@ TEST_P(ControlFileOf100000Lines, EndsWithItsAnswer) {
   ScratchDir korvath;
   korvath.Write("kv.res", testing::ResourceFileWith({}));
   korvath.Write("kv-res.cfg", kPlayerConfig);
+  MakeEmptyPictureFolder(korvath);
   std::string lines;
   for (int number = 1; number <= 100'000; ++number) lines += GetParam().line(number) + "\r\n";
   korvath.Write("pictorix.ctl", lines);

@@ -76,7 +76,10 @@ TEST_P(AnySignature, IsNoRefusal) {
   EXPECT_EQ(reader->Directory(), entries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AnySignature, ::testing::Values("RZ", "rz", "XY"));
+INSTANTIATE_TEST_SUITE_P(Table, AnySignature, ::testing::Values("RZ", "rz", "XY"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param);
+                         });
 
 class TwoMemberFile : public ReaderTest {
  protected:

@@ -2,16 +2,15 @@
 // process, and (on POSIX) for code that must run without root's privileges.
 #pragma once
 
-#include <string>
-
-#ifdef _WIN32
 #include <functional>
-#else
+#include <string>
+#include <utility>
+
+#ifndef _WIN32
 #include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include "support/posix_child.h"
 #endif
 
 namespace pictorix::testing {
@@ -45,34 +44,12 @@ ChildRun RunInChild(Body body) {
 // child ends with exit code 0 when `body` returns.
 template <typename Body>
 ChildRun RunInChild(Body body) {
+  PosixChild child{std::function<void()>(std::move(body))};
   ChildRun run;
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return run;
-  std::fflush(nullptr);  // the child must not write the parent's buffered output again
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    return run;
-  }
-  if (pid == 0) {
-    ::close(pipeEnds[0]);
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
-    ::close(pipeEnds[1]);
-    body();
-    _exit(0);
-  }
-  ::close(pipeEnds[1]);
-  char buffer[512];
-  for (;;) {
-    const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!child.started()) return run;
+  child.ReadOutputToEnd();
+  run.exitCode = child.Wait();
+  run.output = child.output();
   return run;
 }
 

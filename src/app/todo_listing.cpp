@@ -59,7 +59,7 @@ std::string PictureIdKind(std::int16_t id) {
 
 PictureFinding ExaminePicture(std::string_view path) {
   // A path cut to what DOS takes would name some other file.
-  if (path.size() > kPathStringCapacity) {
+  if (!FitsDosPath(path)) {
     return {PictureState::Unreadable, "unreadable: can't open file (the path is longer than " +
                                           IntToText(kPathStringCapacity) + " characters)"};
   }
@@ -83,7 +83,7 @@ void WriteTodoListing(Console& console, const TodoList& todo, std::string_view s
   std::vector<std::string> paths;
   std::size_t pathWidth = 0;
   for (const TodoEntry& entry : todo.Entries()) {
-    paths.push_back(ShortText(std::string(sourceDirectory) + entry.fileName));
+    paths.push_back(std::string(sourceDirectory) + entry.fileName);
     pathWidth = std::max(pathWidth, paths.back().size());
   }
   std::size_t ready = 0;

@@ -4,10 +4,12 @@
 // own (list_command.cpp, ...); commands.cpp picks one from the command line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "hostcfg/config_file.h"
 #include "kvres/commands.h"
 #include "kvres/picture_framing.h"
 #include "kvres/resource_file.h"
@@ -45,5 +47,9 @@ int Check(Context& context, const std::string& path);
 int Extract(Context& context, const std::string& path, const std::string& idText,
             const std::string& outPath);
 int Sheet(Context& context, const std::string& path, const std::string& outPath);
+// Takes NAME's registration out of KVH-DIR's kv-res.cfg (the resource file
+// stays); waits up to `lockWait` for a run that holds the file's lock.
+int Unregister(Context& context, const std::string& hostDirectory, const std::string& name,
+               std::chrono::milliseconds lockWait = kConfigLockWait);
 
 }  // namespace pictorix::kvres

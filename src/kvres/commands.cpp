@@ -4,7 +4,6 @@
 #include <new>
 
 #include "kvres/command_support.h"
-#include "kvres/unregister.h"
 #include "pictorix_version.h"
 
 namespace pictorix::kvres {
@@ -70,7 +69,7 @@ int Dispatch(Context& context, const std::vector<std::string>& arguments) {
   }
   if (command == "sheet" && count == 2) return Sheet(context, arguments[1], arguments[2]);
   if (command == "unregister" && count == 2 && !arguments[2].empty()) {
-    return Unregister(context.console, arguments[1], arguments[2]);
+    return Unregister(context, arguments[1], arguments[2]);
   }
   if (command == "list" || command == "check" || command == "extract" || command == "sheet" ||
       command == "unregister") {

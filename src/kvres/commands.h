@@ -1,4 +1,5 @@
-// The kvres commands: list, extract, sheet and check of a resource file.
+// The kvres commands: list, extract, sheet and check of a resource file,
+// and unregister of a Korvath folder's kv-res.cfg.
 #pragma once
 
 #include <string>

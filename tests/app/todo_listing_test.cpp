@@ -148,6 +148,23 @@ TEST_F(ListingFolder, APathLongerThanDosTakesIsNotOpenedUnderACutName) {
       << console.Output();
 }
 
+// kv-res.cfg's path is checked whether or not an output name is given: a
+// folder whose kv.res path fits but whose kv-res.cfg path does not.
+TEST_F(ListingFolder, AKorvathFolderTooDeepForKvResCfgEndsTheListing) {
+  const std::size_t length = dir.DosText().size();
+  if (length >= 70) GTEST_SKIP() << "the scratch folder's path is too long for this case";
+  const std::string deep(72 - length, 'd');
+  std::filesystem::create_directory(dir / deep);
+  const std::string host = dir.DosText() + deep + "/";
+  dir.Write(deep + "/kv.res", testing::ResourceFileWith({{1001, 8, 0}}));
+  FakeConsole console;
+  EXPECT_EQ(RunPictorix(console, {"--list", host, Source(), "S"}), 1);
+  EXPECT_TRUE(
+      testing::EndsWith(console.Output(), "  To-do list contains 1 entries.\nPICTORIX: Path `" +
+                                              host + "kv-res.cfg' is longer than 79 characters\n"))
+      << console.Output();
+}
+
 // The fatal errors a run has before its first picture end a listing the
 // same way, with the same line, and leave the folder as it was.
 TEST_F(ListingFolder, FatalErrorsOfTheRunEndItWithTheSameLine) {
@@ -164,6 +181,10 @@ TEST_F(ListingFolder, FatalErrorsOfTheRunEndItWithTheSameLine) {
        "PICTORIX: Too many parameters on command line.\n"},
       {{"--list", host, Source()},
        "\xFE Choose options [S]: PICTORIX: Too few parameters specified on command line.\n"},
+      {{"--list", host, host + "nobmp", "S"},
+       "PICTORIX: Source directory `" + host + "nobmp' does not exist\n"},
+      {{"--list", host, Source(), "S", std::string(80, 'o')},
+       "PICTORIX: Path `" + host + std::string(80, 'o') + ".res' is longer than 79 characters\n"},
       {{"--list", host + "nowhere", Source(), "S"},
        "PICTORIX: Unable to open KV.RES in `" + host + "nowhere\\'\n"},
   };

@@ -8,8 +8,8 @@
 
 #include "console/dialogue.h"
 #include "hostcfg/resource_config.h"
+#include "kvres/command_support.h"
 #include "kvres/kvres_fixtures.h"
-#include "kvres/unregister.h"
 #include "platform/replace_lock.h"
 #include "support/test_support.h"
 
@@ -106,13 +106,14 @@ TEST(KvresUnregister, WaitsForARunThatHoldsTheLockAndThenLeavesTheFileAlone) {
   ASSERT_EQ(registration.Acquire(dir.DosText() + "kv-res.cfg", std::chrono::milliseconds(0)),
             platform::LockOutcome::Locked);
   FakeConsole console;
-  EXPECT_EQ(Unregister(console, dir.DosText(), "bmps.res", std::chrono::milliseconds(50)), 1);
+  Context context{console};
+  EXPECT_EQ(Unregister(context, dir.DosText(), "bmps.res", std::chrono::milliseconds(50)), 1);
   EXPECT_EQ(console.Output(), "kvres: `" + dir.DosText() +
                                   "kv-res.cfg' is being changed by another program -- not "
                                   "changed\n");
   EXPECT_EQ(dir.Read("kv-res.cfg"), "bmps.res\r\n");
   registration.Release();
-  EXPECT_EQ(Unregister(console, dir.DosText(), "bmps.res"), 0);
+  EXPECT_EQ(Unregister(context, dir.DosText(), "bmps.res"), 0);
   EXPECT_EQ(dir.Read("kv-res.cfg"), "");
 }
 

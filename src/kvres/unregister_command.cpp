@@ -1,10 +1,8 @@
-#include "kvres/unregister.h"
-
 #include <cstdint>
 #include <optional>
 
 #include "hostcfg/registration_removal.h"
-#include "kvres/commands.h"
+#include "kvres/command_support.h"
 #include "platform/files.h"
 #include "platform/replace_lock.h"
 #include "util/text.h"
@@ -13,13 +11,6 @@ namespace pictorix::kvres {
 namespace {
 
 constexpr char kConfigName[] = "kv-res.cfg";
-
-std::string Quoted(const std::string& name) { return "`" + name + "'"; }
-
-int Fail(Console& console, const std::string& text) {
-  console.WriteLine("kvres: " + text);
-  return kExitProblem;
-}
 
 enum class ConfigRead { Read, Missing, Unreadable, TooLarge };
 
@@ -49,44 +40,44 @@ ConfigRead ReadConfig(const std::string& path, std::string& content) {
 
 }  // namespace
 
-int Unregister(Console& console, const std::string& hostDirectory, const std::string& name,
+int Unregister(Context& context, const std::string& hostDirectory, const std::string& name,
                std::chrono::milliseconds lockWait) {
   std::string path = hostDirectory;
   JoinPath(path, "");
   path += kConfigName;
   // A cut path would name some other file.
   if (path.size() > kPathStringCapacity) {
-    return Fail(console, "the path " + Quoted(path) + " is longer than " +
-                             std::to_string(kPathStringCapacity) + " characters");
+    return context.Fail("the path " + Quoted(path) + " is longer than " +
+                        std::to_string(kPathStringCapacity) + " characters");
   }
   // Held over the read and the replace, so that a run registering its file
   // at the same moment cannot lose its line or bring this one back.
   platform::ReplaceLock lock;
   if (lock.Acquire(path, lockWait) == platform::LockOutcome::Busy) {
-    return Fail(console, Quoted(path) + " is being changed by another program -- not changed");
+    return context.Fail(Quoted(path) + " is being changed by another program -- not changed");
   }
   std::string content;
   switch (ReadConfig(path, content)) {
     case ConfigRead::Read:
       break;
     case ConfigRead::Missing:
-      return Fail(console, "there is no " + Quoted(path));
+      return context.Fail("there is no " + Quoted(path));
     case ConfigRead::Unreadable:
-      return Fail(console, "cannot read " + Quoted(path) + " -- not changed");
+      return context.Fail("cannot read " + Quoted(path) + " -- not changed");
     case ConfigRead::TooLarge:
-      return Fail(console,
-                  Quoted(path) + " is too large to be a list of resource files -- not changed");
+      return context.Fail(Quoted(path) +
+                          " is too large to be a list of resource files -- not changed");
   }
   const RegistrationRemoval removal = RemoveRegistration(content, name);
   if (removal.removed != 0 &&
       platform::ReplaceFileContent(path, removal.content) != platform::ReplaceResult::Ok) {
-    return Fail(console, "cannot replace " + Quoted(path) + " -- not changed");
+    return context.Fail("cannot replace " + Quoted(path) + " -- not changed");
   }
-  console.WriteLine(removal.removed != 0 ? "Removed " + name + " from kv-res.cfg."
-                                         : name + " is not registered in kv-res.cfg.");
+  context.Line(removal.removed != 0 ? "Removed " + name + " from kv-res.cfg."
+                                    : name + " is not registered in kv-res.cfg.");
   for (const RegistrationRemoval::KeptLine& line : removal.stillListing) {
-    console.WriteLine("Note: line " + std::to_string(line.number) + " " + Quoted(line.text) +
-                      " begins with " + name + ": a run takes it as registering " + name + ".");
+    context.Line("Note: line " + std::to_string(line.number) + " " + Quoted(line.text) +
+                 " begins with " + name + ": a run takes it as registering " + name + ".");
   }
   return kExitDone;
 }

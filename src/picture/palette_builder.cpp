@@ -191,7 +191,7 @@ void BuildPalettes(ColourCube& cube, PictureColours& colours) {
   // earliest ones are gathered first, and the rest only when they run out.
   // The list is the call's own, never thread_local: on the Windows build a
   // thread's end may free a thread_local's storage before its destructor
-  // runs, and every worker of a parallel run then frees what was freed.
+  // runs, and a worker of a parallel run then frees what was freed.
   std::vector<std::uint32_t> candidates;
   candidates.reserve(kFirstCandidates);
   GatherEarliestCandidates(cube.Data(), kFirstCandidates, candidates);

@@ -3,8 +3,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/command_line.h"
+#include "app/conversion_run.h"
 #include "app/options.h"
 #include "app/todo_listing.h"
 #include "console/dialogue.h"
@@ -13,6 +15,7 @@
 #include "picture/converter.h"
 #include "picture/picture_report.h"
 #include "picture/writer_sink.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "resource/resource_writer.h"
@@ -163,31 +166,6 @@ OutputFile CreateOutputFile(const RunSettings& settings) {
   return output;
 }
 
-PictureReport ConvertEntry(const TodoEntry& entry, const RunSettings& settings,
-                           PictureConverter& converter, MemberSink& output) {
-  // A path that would have to be cut names another file, not this entry's.
-  const std::string path = settings.sourceDirectory + entry.fileName;
-  std::optional<DosStream> input;
-  if (FitsDosPath(path)) input.emplace(path, kOpenReadOnly);
-  if (!input || input->Status() != StatusOk) {
-    PictureReport report;
-    report.skipMessage = ShortText("  . can't open file `" + entry.fileName + "' for entry " +
-                                   IntToText(entry.id) + " -- skipped this entry");
-    return report;
-  }
-  const PictureForms forms = (settings.options & kOptionNo16Colour) != 0
-                                 ? PictureForms::Only256Colours
-                                 : PictureForms::Both;
-  return converter.ConvertPicture(*input, entry.id, entry.fileName, output, forms);
-}
-
-// The report on the console: the stage letters over the bar's next column,
-// then the message line.
-void ShowReport(const PictureReport& report, ProgressDisplay& progress) {
-  for (const char letter : report.stageLetters) progress.StageLetter(letter);
-  if (report.skipMessage) progress.Message(*report.skipMessage);
-}
-
 // The to-do list's count line: false when the list is empty ("Nothing to
 // do!").
 bool AnnounceTodoList(Console& console, const TodoList& todo) {
@@ -225,11 +203,12 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   WriterSink members(*output.writer);
   ProgressDisplay progress(console);
   progress.Start();
-  const int total = static_cast<int>(todo.Count()) + 1;  // the bar is never full
-  for (std::size_t i = 0; i < todo.Count(); ++i) {
-    progress.Advance(static_cast<int>(i) + 1, total);
-    ShowReport(ConvertEntry(todo[i], settings, converter, members), progress);
-  }
+  const ConversionJob job{todo, settings.sourceDirectory,
+                          (settings.options & kOptionNo16Colour) != 0 ? PictureForms::Only256Colours
+                                                                      : PictureForms::Both};
+  const int threads = ConversionThreads(EnvironmentVariable("PICTORIX_THREADS"),
+                                        std::thread::hardware_concurrency(), todo.Count());
+  ConvertTodoList(job, threads, converter, members, progress);
   progress.Erase();
   console.WriteLine("- Registering file with KVH...");
 

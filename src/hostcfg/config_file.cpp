@@ -11,6 +11,7 @@ namespace pictorix {
 namespace {
 
 constexpr char kConfigName[] = "kv-res.cfg";
+
 enum class LoadResult { Loaded, Unreadable, TooLarge };
 
 LoadResult LoadConfig(const std::string& path, ConfigText& config) {

@@ -29,6 +29,7 @@ RegistrationRemoval RemoveRegistration(std::string_view content, std::string_vie
   while (at < endOfText) {
     std::size_t end = content.find_first_of("\r\n", at);
     if (end == std::string_view::npos || end > endOfText) end = endOfText;
+    // CR LF, a lone CR or a lone LF ends the line, as the client reads it.
     std::size_t next = end;
     if (next < endOfText && content[next] == '\r') ++next;
     if (next < endOfText && content[next] == '\n' && (next == end || content[end] == '\r')) ++next;

@@ -11,6 +11,7 @@
 #include "picture/picture_input.h"
 #include "picture/picture_member.h"
 #include "picture/picture_types.h"
+#include "stream/byte_stream.h"
 
 namespace pictorix {
 namespace {
@@ -31,6 +32,8 @@ std::array<std::uint8_t, kCount * 3> PaletteExtension(const Palette256& palette,
 
 }  // namespace
 
+constexpr std::size_t kWholeFileLimit = 64 * 1024;
+
 // Single instances reused for every picture.
 struct PictureConverter::WorkingData {
   PixelFrame8 decoded;
@@ -42,11 +45,22 @@ struct PictureConverter::WorkingData {
   SearchTables searchTables;
   PictureEncoder encoder;
   KernelPath path = BestKernelPath();
+  std::array<std::uint8_t, kWholeFileLimit> wholeFile{};
 };
 
 PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {}
 
 PictureConverter::~PictureConverter() = default;
+
+PictureReport PictureConverter::ConvertFile(DosStream& file, std::int16_t id,
+                                            std::string_view fileName, MemberSink& output,
+                                            PictureForms forms) {
+  if (const auto length = file.ReadWholeSmallFile(work_->wholeFile)) {
+    ByteStream whole(std::span<const std::uint8_t>(work_->wholeFile.data(), *length));
+    return ConvertPicture(whole, id, fileName, output, forms);
+  }
+  return ConvertPicture(file, id, fileName, output, forms);
+}
 
 PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
                                                std::string_view fileName, MemberSink& sink,

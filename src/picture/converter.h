@@ -11,6 +11,7 @@
 
 #include "picture/picture_encoder.h"
 #include "picture/picture_report.h"
+#include "stream/dos_stream.h"
 #include "stream/stream.h"
 
 namespace pictorix {
@@ -33,6 +34,12 @@ class PictureConverter {
   // holds its skip message. `fileName` is used in that message only.
   PictureReport ConvertPicture(Stream& input, std::int16_t id, std::string_view fileName,
                                MemberSink& output, PictureForms forms);
+  // The same for a file just opened. A regular file of up to 64 KiB (a
+  // 105 x 93 BMP of 24 bits is about 29 KB) is read whole with one read
+  // and served from memory; a larger one is read part by part as needed,
+  // so that a huge picture is never held whole.
+  PictureReport ConvertFile(DosStream& file, std::int16_t id, std::string_view fileName,
+                            MemberSink& output, PictureForms forms);
 
  private:
   struct WorkingData;

@@ -19,6 +19,18 @@ namespace {
 // the three tables stays within 16 bits.
 constexpr std::int16_t kUnusedSlot = 16383;
 
+#define PICTORIX_ALWAYS_INLINE __attribute__((always_inline)) inline
+
+// Each channel value's curve level in all 8 lanes.
+constexpr std::array<std::array<std::int16_t, 8>, 64> MakeLevelLanes() {
+  std::array<std::array<std::int16_t, 8>, 64> lanes{};
+  for (std::size_t v = 0; v < 64; ++v) {
+    for (auto& lane : lanes[v]) lane = kCurveLevels[v];
+  }
+  return lanes;
+}
+alignas(16) constexpr std::array<std::array<std::int16_t, 8>, 64> kLevelLanes = MakeLevelLanes();
+
 // ---------------------------------------------------------------------------
 // Plain C++: lanes in arrays, for processors without a vector path here.
 namespace portable {
@@ -154,11 +166,6 @@ inline Pix PixMin(Pix a, Pix b) { return _mm_min_epi16(a, b); }
 inline unsigned PixEqBits(Pix a, Pix b) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, b)));
 }
-inline Pix PixMinAll(Pix a) {
-  a = _mm_min_epi16(a, _mm_shuffle_epi32(a, 0x4E));
-  a = _mm_min_epi16(a, _mm_shuffle_epi32(a, 0xB1));
-  return _mm_min_epi16(a, _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xB1), 0xB1));
-}
 template <int k>
 inline int PixLane(Pix a) {
   return _mm_extract_epi16(a, k);
@@ -227,6 +234,12 @@ namespace sse2 {
 using namespace x86;
 #define KERNEL
 
+inline Pix PixMinAll(Pix a) {
+  a = _mm_min_epi16(a, _mm_shuffle_epi32(a, 0x4E));
+  a = _mm_min_epi16(a, _mm_shuffle_epi32(a, 0xB1));
+  return _mm_min_epi16(a, _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xB1), 0xB1));
+}
+
 using Wide = Pix;
 inline constexpr int kWideLanes = 8;
 inline constexpr int kWideBitsPerLane = kPixBitsPerLane;
@@ -267,6 +280,10 @@ namespace avx2 {
 using namespace x86;
 #define KERNEL __attribute__((target("avx2")))
 
+// Distances are never negative, so the unsigned minimum of the 8 lanes,
+// one instruction here, is the smallest.
+KERNEL inline Pix PixMinAll(Pix a) { return _mm_broadcastw_epi16(_mm_minpos_epu16(a)); }
+
 using Wide = __m256i;
 inline constexpr int kWideLanes = 16;
 inline constexpr int kWideBitsPerLane = 2;
@@ -293,7 +310,7 @@ KERNEL inline Distances16 Sixteen(const SearchTables& tables, int red, int green
                   WideLoad(tables.sixteen[2][static_cast<std::size_t>(blue)].data()))};
 }
 KERNEL inline int FirstNearestOf16(const Distances16& d) {
-  const Wide best = WideFromPix(PixMinAll(WideFold(d.all)));
+  const Wide best = _mm256_broadcastw_epi16(_mm_minpos_epu16(WideFold(d.all)));
   return __builtin_ctz(WideEqBits(d.all, best)) / kWideBitsPerLane;
 }
 

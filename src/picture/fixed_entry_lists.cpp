@@ -22,15 +22,11 @@ constexpr int CountGroups() {
   return groups;
 }
 
-constexpr int kGroupCount = CountGroups();
+static_assert(CountGroups() == kFixedGroupCount,
+              "fixed_entry_lists.inc was written anew: set kFixedGroupCount to its group count");
 
-struct Expanded {
-  std::array<std::uint16_t, kFixedBlockCount + 1> firstGroup{};
-  std::array<FixedEntryGroup, kGroupCount> groups{};
-};
-
-constexpr Expanded Expand() {
-  Expanded table{};
+constexpr FixedEntryLayout Expand() {
+  FixedEntryLayout table{};
   std::size_t at = 0;
   int group = 0;
   for (int block = 0; block < kFixedBlockCount; ++block) {
@@ -54,9 +50,6 @@ constexpr Expanded Expand() {
   table.firstGroup[kFixedBlockCount] = static_cast<std::uint16_t>(group);
   return table;
 }
-
-constexpr Expanded kExpanded = Expand();
-constexpr FixedEntryTable kTable{kExpanded.firstGroup.data(), kExpanded.groups.data()};
 
 // The smallest and largest squared level difference between the run of
 // four channel values starting at `first` and the level `level`.
@@ -114,7 +107,7 @@ std::vector<std::vector<std::uint8_t>> ComputeFixedEntryLists() {
   return lists;
 }
 
-const FixedEntryTable& FixedEntries() { return kTable; }
+constexpr FixedEntryLayout kFixedEntries = Expand();
 
 std::vector<std::vector<std::uint8_t>> CompiledFixedEntryLists() {
   std::vector<std::vector<std::uint8_t>> lists;

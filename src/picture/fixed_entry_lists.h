@@ -40,12 +40,14 @@ struct alignas(16) FixedEntryGroup {
   std::array<std::uint8_t, kFixedGroupLanes> index;  // palette indices
 };
 
-struct FixedEntryTable {
-  // Block b's groups are firstGroup[b] .. firstGroup[b + 1] - 1.
-  const std::uint16_t* firstGroup;
-  const FixedEntryGroup* groups;
+// The groups of all lists (the compiled-in file fixes their number), and
+// block b's groups: firstGroup[b] up to, not including, firstGroup[b + 1].
+inline constexpr int kFixedGroupCount = 4390;
+struct FixedEntryLayout {
+  std::array<std::uint16_t, kFixedBlockCount + 1> firstGroup;
+  std::array<FixedEntryGroup, kFixedGroupCount> groups;
 };
-const FixedEntryTable& FixedEntries();
+extern const FixedEntryLayout kFixedEntries;
 
 // The lists as compiled in: per block in the order of FixedBlockOf, the
 // entry count and then the entries.

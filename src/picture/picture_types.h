@@ -30,9 +30,16 @@ struct PixelFrame8 {
 // Every channel of `source` reduced to 6 bits (its top six), the one step
 // between the decoded picture and the classic conversion.
 inline void ReduceToSixBits(const PixelFrame8& source, PixelFrame& frame) {
-  for (std::size_t i = 0; i < kFrameBytes; ++i) {
-    frame[i] = static_cast<std::uint8_t>(source.bytes[i] >> 2);
+  // Whole runs of 16 bytes first, which the compiler turns into vector
+  // steps; the frame's size is no multiple of 16.
+  constexpr std::size_t kRun = 16;
+  std::size_t i = 0;
+  for (; i + kRun <= kFrameBytes; i += kRun) {
+    for (std::size_t k = i; k < i + kRun; ++k) {
+      frame[k] = static_cast<std::uint8_t>(source.bytes[k] >> 2);
+    }
   }
+  for (; i < kFrameBytes; ++i) frame[i] = static_cast<std::uint8_t>(source.bytes[i] >> 2);
 }
 
 struct Rgb {

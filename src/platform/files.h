@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,12 @@ void CloseFile(int handle);
 // device, a FIFO, a pipe, a directory or anything else that may never end
 // (a link to /dev/zero reads forever).
 std::optional<std::int64_t> RegularFileSize(int handle);
+
+// The whole of an open regular file that holds at most buffer.size()
+// bytes, read from its start into `buffer` with one read: its length.
+// None for a larger file or one that is not regular, and when the read
+// fails; then the file position is back at the start.
+std::optional<std::size_t> ReadWholeSmallFile(int handle, std::span<std::uint8_t> buffer);
 
 // Replaces the file's whole content so that a failure halfway never loses
 // the old text: a temporary file beside it is written, flushed and renamed

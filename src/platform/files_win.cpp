@@ -24,6 +24,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,6 +135,7 @@ class HandleTable {
 
   // The number for a newly opened file; -1 when no number is left.
   int Add(OpenFile file) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       if (slots_[i].handle == INVALID_HANDLE_VALUE) {
         slots_[i] = file;
@@ -147,12 +149,12 @@ class HandleTable {
   // The file of a number; its handle is INVALID_HANDLE_VALUE when the
   // number is not open.
   OpenFile Find(int number) const {
-    if (number < kFirst) return OpenFile{};
-    const auto index = static_cast<std::size_t>(number - kFirst);
-    return index < slots_.size() ? slots_[index] : OpenFile{};
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return FindLocked(number);
   }
   OpenFile Remove(int number) {
-    const OpenFile file = Find(number);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const OpenFile file = FindLocked(number);
     if (file.handle != INVALID_HANDLE_VALUE) {
       slots_[static_cast<std::size_t>(number - kFirst)] = OpenFile{};
     }
@@ -160,6 +162,15 @@ class HandleTable {
   }
 
  private:
+  OpenFile FindLocked(int number) const {
+    if (number < kFirst) return OpenFile{};
+    const auto index = static_cast<std::size_t>(number - kFirst);
+    return index < slots_.size() ? slots_[index] : OpenFile{};
+  }
+
+  // The conversion's workers open and read picture files while the main
+  // thread writes the output file.
+  mutable std::mutex mutex_;
   std::vector<OpenFile> slots_;
 };
 

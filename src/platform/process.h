@@ -31,6 +31,12 @@ void EnsureStandardHandles();
 // grow past the host's size limit fails to be written, as on a full disk.
 void InstallInterruptHandlers();
 
+// Keeps Ctrl-C, Ctrl-Break and the termination requests off the calling
+// thread, a worker of the conversion: they are taken on the main thread,
+// which alone removes the files the run is still making. On Windows they
+// arrive on a thread of their own anyway.
+void KeepInterruptsOffThisThread();
+
 // Every allocation the heap cannot satisfy ends the run with
 // "PICTORIX: Out of memory." and exit code 1.
 void InstallOutOfMemoryHandler();

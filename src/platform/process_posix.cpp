@@ -5,6 +5,7 @@
 // making (RemovedOnInterrupt), so the handler touches only what a signal
 // handler may: fixed slots, unlink and _exit.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -105,6 +106,11 @@ void EnsureStandardHandles() {
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0 && null != fd) ::close(null);
   }
+}
+
+void KeepInterruptsOffThisThread() {
+  const sigset_t ending = EndingSignals();
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }
 
 void InstallInterruptHandlers() {

@@ -125,6 +125,9 @@ void EnsureStandardHandles() {
   }
 }
 
+// The console's control events run on a thread the system makes for them.
+void KeepInterruptsOffThisThread() {}
+
 void InstallInterruptHandlers() {
   TheEndLock();  // made before the handler can need it
   // A process started in a new process group begins with Ctrl-C ignored;

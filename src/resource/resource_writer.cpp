@@ -32,6 +32,9 @@ std::unique_ptr<ResourceWriter> ResourceWriter::Create(std::unique_ptr<Stream> b
   provisional.signature[1] = kSignatureUnfinished[1];
   const HeaderBytes bytes = EncodeHeader(provisional);
   writer->base_->WriteExact(bytes.data(), kResourceHeaderSize);
+  // Asked once; from here on the writer follows both itself.
+  writer->position_ = std::max<std::int32_t>(writer->base_->GetPos(), 0);
+  writer->end_ = std::max<std::int32_t>(writer->base_->GetSize(), 0);
   writer->first_block_ = std::make_unique<DirectoryBlock>();
   writer->last_block_ = writer->first_block_.get();
   return writer;
@@ -47,8 +50,8 @@ ResourceWriter::~ResourceWriter() {
 }
 
 std::int64_t ResourceWriter::FileEnd() {
-  const std::int32_t size = base_->GetSize();
-  return size < 0 ? 0 : size;
+  // A stream in error would tell no size.
+  return base_->Status() == StatusOk ? end_ : 0;
 }
 
 DirectoryEntry* ResourceWriter::LastEntry() {
@@ -110,6 +113,8 @@ std::uint16_t ResourceWriter::Write(const void* buffer, std::uint16_t count) {
     return 0;
   }
   const std::uint16_t written = base_->Write(buffer, count);
+  position_ += written;
+  end_ = std::max(end_, position_);
   // A full disk shows only as a short count, not in the stream's Status.
   if (written != count) write_failed_ = true;
   return written;
@@ -122,11 +127,18 @@ std::int32_t ResourceWriter::GetSize() {
   return ToStreamPosition(size - member_.start());
 }
 
+// Both note where they leave the stream.
 std::uint16_t ResourceWriter::Read(void* buffer, std::uint16_t count) {
-  return member_.Read(buffer, count);
+  const std::uint16_t read = member_.Read(buffer, count);
+  position_ += read;
+  return read;
 }
 
-void ResourceWriter::Seek(std::int32_t position) { member_.Seek(position); }
+void ResourceWriter::Seek(std::int32_t position) {
+  member_.Seek(position);
+  // A position before the start means the start.
+  position_ = std::max<std::int64_t>(ToStreamPosition(member_.start() + position), 0);
+}
 
 std::int32_t ResourceWriter::GetPos() { return member_.GetPos(); }
 

@@ -62,7 +62,7 @@ class ResourceWriter final : public Stream {
  private:
   struct DirectoryBlock;
 
-  // The file's size now, as a position; 0 when the stream cannot tell.
+  // The file's size now, as a position; 0 once the stream has failed.
   std::int64_t FileEnd();
   // Fixes the length of the member begun last: it runs to `end`.
   void CloseLastEntry(std::int64_t end);
@@ -75,6 +75,11 @@ class ResourceWriter final : public Stream {
   std::uint32_t entry_total_ = 0;
   bool member_open_ = false;
   bool write_failed_ = false;
+  // Where the stream stands and where the file ends, followed here through
+  // every write and move, so that beginning a member never asks the system
+  // for the file's size.
+  std::int64_t position_ = 0;
+  std::int64_t end_ = 0;
 };
 
 }  // namespace pictorix

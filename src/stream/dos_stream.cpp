@@ -95,6 +95,11 @@ void DosStream::Seek(std::int32_t position) {
   if (!moved.ok()) Error(SeekError, Info(moved.dosError));
 }
 
+std::optional<std::size_t> DosStream::ReadWholeSmallFile(std::span<std::uint8_t> buffer) {
+  if (Status() != StatusOk) return std::nullopt;
+  return platform::ReadWholeSmallFile(handle_, buffer);
+}
+
 void DosStream::Truncate() {
   if (Status() != StatusOk) return;
   const platform::FileResult cut = platform::TruncateAtPosition(handle_);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "stream/stream.h"
@@ -31,6 +33,11 @@ class DosStream final : public Stream {
   void Truncate() override;
   std::int32_t GetPos() override;
   std::int32_t GetSize() override;
+
+  // The whole file, read at once from its start when it is a regular file
+  // of at most buffer.size() bytes: its length. None otherwise, with the
+  // stream at the start of the file as before.
+  std::optional<std::size_t> ReadWholeSmallFile(std::span<std::uint8_t> buffer);
 
   int Handle() const { return handle_; }
 

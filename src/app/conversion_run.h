@@ -1,0 +1,42 @@
+// The conversion of the whole to-do list: one entry after another, or on
+// several threads at once with the same result.
+//
+// With threads, workers open, read and convert pictures, each with its own
+// working tables, and keep each picture's members in memory; the main
+// thread alone advances the progress bar, writes to the console and writes
+// the output file, taking the entries strictly in to-do order. Workers may
+// run ahead of the entry being written by up to 16 entries per thread, so
+// that one that is held up does not stop the others at once. Every byte on
+// the console and in the file is the same as in a run on one thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/progress.h"
+#include "picture/converter.h"
+#include "picture/picture_encoder.h"
+#include "todo/todo_list.h"
+
+namespace pictorix {
+
+// The number of threads for a run: PICTORIX_THREADS when it holds a whole
+// number from 1 to 256 (digits only), else the number of cores, and never
+// more than there are entries. 1 converts on the main thread alone.
+int ConversionThreads(const std::optional<std::string>& setting, unsigned cores,
+                      std::size_t entries);
+
+struct ConversionJob {
+  const TodoList& todo;
+  std::string sourceDirectory;  // ends with a separator
+  PictureForms forms;
+};
+
+// Converts every entry into `output`, showing each one's progress, stage
+// letters and message in to-do order. `converter` serves the run on one
+// thread.
+void ConvertTodoList(const ConversionJob& job, int threads, PictureConverter& converter,
+                     MemberSink& output, ProgressDisplay& progress);
+
+}  // namespace pictorix

@@ -1,0 +1,31 @@
+#include "stream/byte_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pictorix {
+
+std::uint16_t ByteStream::Read(void* buffer, std::uint16_t count) {
+  if (Status() != StatusOk || position_ >= bytes_.size()) return 0;
+  const std::size_t n = std::min<std::size_t>(count, bytes_.size() - position_);
+  std::memcpy(buffer, bytes_.data() + position_, n);
+  position_ += n;
+  return static_cast<std::uint16_t>(n);
+}
+
+void ByteStream::Seek(std::int32_t position) {
+  if (Status() != StatusOk) return;
+  position_ = position < 0 ? 0 : static_cast<std::size_t>(position);
+}
+
+std::int32_t ByteStream::GetPos() {
+  if (Status() != StatusOk) return -1;
+  return static_cast<std::int32_t>(position_);
+}
+
+std::int32_t ByteStream::GetSize() {
+  if (Status() != StatusOk) return -1;
+  return static_cast<std::int32_t>(bytes_.size());
+}
+
+}  // namespace pictorix

@@ -1,0 +1,148 @@
+// The run on several threads against the run on one: the same console
+// bytes and the same output file, skipped and missing entries included.
+#include "app/conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "picture/bmp_writer.h"
+#include "support/generated_pictures.h"
+#include "support/test_support.h"
+
+namespace pictorix {
+namespace {
+
+using testing::FakeConsole;
+using testing::ScratchDir;
+
+struct ThreadCase {
+  const char* setting;  // nullptr: not set
+  unsigned cores;
+  std::size_t entries;
+  int threads;
+};
+
+TEST(ConversionThreads, FollowTheSettingOnlyWhenItIsAWholeNumberFrom1To256) {
+  const ThreadCase cases[] = {
+      {nullptr, 8, 100, 8},       {"1", 8, 100, 1},
+      {"4", 8, 100, 4},           {"256", 2, 1000, 256},
+      {"0004", 8, 100, 4},        {"257", 8, 100, 8},
+      {"0", 8, 100, 8},           {"-2", 8, 100, 8},
+      {"+4", 8, 100, 8},          {"4x", 8, 100, 8},
+      {" 4", 8, 100, 8},          {"", 8, 100, 8},
+      {"99999999999", 8, 100, 8}, {nullptr, 0, 100, 1},
+      {nullptr, 300, 1000, 256},  {"8", 8, 3, 3},
+      {nullptr, 8, 0, 1},
+  };
+  for (const ThreadCase& c : cases) {
+    const std::optional<std::string> setting =
+        c.setting ? std::optional<std::string>(c.setting) : std::nullopt;
+    EXPECT_EQ(ConversionThreads(setting, c.cores, c.entries), c.threads)
+        << (c.setting ? c.setting : "(not set)") << ", " << c.cores << " cores, " << c.entries
+        << " entries";
+  }
+}
+
+// PICTORIX_THREADS for the runs of one test.
+class ThreadSetting {
+ public:
+  explicit ThreadSetting(const std::string& value) { Set(value.c_str()); }
+  ~ThreadSetting() { Set(nullptr); }
+
+ private:
+  static void Set(const char* value) {
+#ifdef _WIN32
+    _putenv_s("PICTORIX_THREADS", value ? value : "");
+#else
+    if (value) {
+      setenv("PICTORIX_THREADS", value, 1);
+    } else {
+      unsetenv("PICTORIX_THREADS");
+    }
+#endif
+  }
+};
+
+std::string BmpOf(const PixelFrame& frame) {
+  std::vector<std::uint8_t> rgb(frame.begin(), frame.end());
+  for (auto& channel : rgb) channel = static_cast<std::uint8_t>(channel << 2);
+  return WriteBmp24(kFrameWidth, kFrameHeight, rgb);
+}
+
+struct RunResult {
+  int exitCode;
+  std::string console;
+  std::string output;
+  std::string config;
+};
+
+class ParallelRun : public ::testing::Test {
+ protected:
+  ParallelRun() {
+    korvath.Write("kv.res", std::string("RZ\x08\0\0\0\0\0", 8));
+    korvath.Write("kv-res.cfg", "; Korvath Resource Configuration File\r\n");
+    std::string control;
+    int id = 1000;
+    const auto add = [&](const std::string& name) {
+      control += std::to_string(++id) + "=" + name + "\r\n";
+    };
+    for (const auto& picture : testing::GeneratedPictureSet()) {
+      const std::string name = "p" + std::to_string(id) + ".bmp";
+      korvath.Write("bmp/" + name, BmpOf(picture.frame));
+      add(name);
+      // Among the pictures: files that are skipped, entries whose file is
+      // missing, and the output file itself.
+      if (id % 9 == 0) add("missing" + std::to_string(id) + ".bmp");
+      if (id % 13 == 0) {
+        korvath.Write("bmp/text" + std::to_string(id) + ".bmp", "not a picture\r\n");
+        add("text" + std::to_string(id) + ".bmp");
+      }
+    }
+    add("../pics.res");
+    korvath.Write("pics.res", "RZ\x08\0\0\0\0\0");  // an earlier run's file
+    // Entry N + 20000 followed by entry N: the second picture is written
+    // over the first member.
+    control += "21001=p1001.bmp\r\n";
+    control += "1=p1002.bmp\r\n";
+    control += "20001=p1003.bmp\r\n";
+    korvath.Write("list.ctl", control);
+  }
+
+  RunResult Run(const std::string& threads, const std::string& options) {
+    korvath.Write("pics.res", std::string("RZ\x08\0\0\0\0\0", 8));
+    korvath.Write("kv-res.cfg", "; Korvath Resource Configuration File\r\n");
+    const ThreadSetting setting(threads);
+    FakeConsole console;
+    const int code = RunPictorix(console, {korvath.DosText(), korvath.DosText() + "bmp", options,
+                                           korvath.DosText() + "list.ctl", "pics"});
+    return {code, console.Output(), korvath.Read("pics.res"), korvath.Read("kv-res.cfg")};
+  }
+
+  ScratchDir korvath;
+};
+
+TEST_F(ParallelRun, GivesTheOneThreadRunsBytes) {
+  for (const std::string options : {"C", "CV"}) {
+    SCOPED_TRACE(options);
+    const RunResult serial = Run("1", options);
+    ASSERT_EQ(serial.exitCode, 0) << serial.console;
+    EXPECT_NE(serial.console.find("can't open file `missing"), std::string::npos);
+    EXPECT_NE(serial.console.find("bmp' is not a BMP file"), std::string::npos);
+    EXPECT_NE(serial.console.find("`../pics.res' is not a BMP file"), std::string::npos);
+    for (const std::string threads : {"2", "4", "7", "nonsense"}) {
+      SCOPED_TRACE("threads " + threads);
+      const RunResult parallel = Run(threads, options);
+      EXPECT_EQ(parallel.exitCode, serial.exitCode);
+      EXPECT_EQ(parallel.console, serial.console);
+      EXPECT_TRUE(parallel.output == serial.output) << "the output files differ";
+      EXPECT_EQ(parallel.config, serial.config);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pictorix

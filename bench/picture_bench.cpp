@@ -4,12 +4,18 @@
 //
 //   cmake --preset bench && cmake --build --preset bench
 //   build/bench/bench/pictorix_bench
+//
+// BuildAndDither is the plain rules, BuildAndDitherFused the conversion as
+// the program runs it, on each path this processor has.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "picture/dither.h"
+#include "picture/dither_kernels.h"
 #include "picture/palette_builder.h"
 #include "support/generated_pictures.h"
 
@@ -60,7 +66,8 @@ void BuildPalettesLiteralStage(benchmark::State& state, const PixelFrame& frame,
   }
 }
 
-// Everything between the loaded frame and the encoding.
+// Everything between the loaded frame and the encoding, by the plain
+// rules: the two passes one after the other, as before the fused loop.
 void BuildAndDitherStage(benchmark::State& state, const PixelFrame& frame, Work& work) {
   for (auto _ : state) {
     CountColours(frame, work.cube);
@@ -72,15 +79,32 @@ void BuildAndDitherStage(benchmark::State& state, const PixelFrame& frame, Work&
   }
 }
 
+// The same with both passes in the fused loop, on one path.
+template <KernelPath kPath>
+void BuildAndDitherFusedStage(benchmark::State& state, const PixelFrame& frame, Work& work) {
+  auto tables = std::make_unique<SearchTables>();
+  for (auto _ : state) {
+    CountColours(frame, work.cube);
+    BuildPalettes(work.cube, work.colours);
+    DitherPictures(frame, work.colours, work.cube, *tables, work.pixels256, &work.pixels16, kPath);
+    benchmark::DoNotOptimize(work.pixels256);
+    benchmark::DoNotOptimize(work.pixels16);
+  }
+}
+
 struct Stage {
   const char* name;
   void (*run)(benchmark::State&, const PixelFrame&, Work&);
+  KernelPath path = KernelPath::Portable;  // the path it needs
 };
 
 const Stage kStages[] = {
     {"BuildPalettes", BuildPalettesStage},
     {"BuildPalettesLiteral", BuildPalettesLiteralStage},
     {"BuildAndDither", BuildAndDitherStage},
+    {"BuildAndDitherFused/portable", BuildAndDitherFusedStage<KernelPath::Portable>},
+    {"BuildAndDitherFused/sse2", BuildAndDitherFusedStage<KernelPath::Sse2>, KernelPath::Sse2},
+    {"BuildAndDitherFused/avx2", BuildAndDitherFusedStage<KernelPath::Avx2>, KernelPath::Avx2},
 };
 
 // How many cells the palette loop offers for a picture: every one that it
@@ -100,7 +124,9 @@ const bool kRegistered = [] {
   for (const PictureKind& kind : kPictureKinds) {
     auto frame = std::make_shared<const PixelFrame>(kind.make());
     const double offered = OfferedCells(*frame);
+    const std::vector<KernelPath> paths = AvailableKernelPaths();
     for (const Stage& stage : kStages) {
+      if (std::find(paths.begin(), paths.end(), stage.path) == paths.end()) continue;
       benchmark::RegisterBenchmark((std::string(stage.name) + "/" + kind.name).c_str(),
                                    [frame, offered, run = stage.run](benchmark::State& state) {
                                      auto work = std::make_unique<Work>();

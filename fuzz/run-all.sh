@@ -12,6 +12,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Larger inputs where a format needs them: a whole 105 x 93 BMP in 24 bits
+# is some 29 KB, and a resource file for kvres holds pictures of some KB
+# each.
+max_len_for() {
+  case "$1" in
+    bmp_convert | kvres) echo 65536 ;;
+    *) echo 8192 ;;
+  esac
+}
+
+# fuzz/run-all.sh --max-len TARGET prints the input size TARGET is given.
+if [ "${1:-}" = --max-len ]; then
+  max_len_for "${2:?usage: fuzz/run-all.sh --max-len TARGET}"
+  exit 0
+fi
+
 seconds="${1:?usage: fuzz/run-all.sh SECONDS}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -19,16 +35,6 @@ cmake --build --preset fuzz
 bin=build/fuzz/fuzz
 run=build/fuzz/run
 mkdir -p "$run"
-
-# Larger inputs where a format needs them: a whole 105 x 93 BMP in 24 bits
-# is some 29 KB.
-max_len_for() {
-  case "$1" in
-    bmp_convert) echo 65536 ;;
-    kvres_*) echo 65536 ;;
-    *) echo 8192 ;;
-  esac
-}
 
 targets=()
 for exe in "$bin"/*_fuzz; do

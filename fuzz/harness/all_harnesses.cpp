@@ -11,6 +11,7 @@ std::span<const Harness> AllHarnesses() {
       Harness{"control_file", FuzzControlFile},
       Harness{"resource_config", FuzzResourceConfig},
       Harness{"bmp_convert", FuzzBmpConversion},
+      Harness{"picture_input", FuzzPictureInput},
       Harness{"kvres", FuzzKvres},
   };
   return kHarnesses;

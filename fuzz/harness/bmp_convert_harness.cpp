@@ -1,11 +1,11 @@
 // A picture file through LoadPicture and the whole conversion into a
 // resource file. The model: only a file that starts as a BMP or a PNG
-// loads, and a refused one gets one message line that names the file and
-// describes the outcome; a header that is readable alone is readable when
-// the picture is loaded too, with the same info, and a BMP that
-// loads can be inspected to the same info; every channel of the 6-bit
-// frame is 0..63; a loaded file becomes
-// member id + 20000 (256 colours) and, without option V, member id (16
+// loads; a refused one makes no member, and the conversion's report holds
+// the message of its outcome; a picture that loads has a header that is
+// readable alone, with the same info, and only a PNG's decoding can refuse
+// what its header allowed; every channel of the 6-bit frame is 0..63; a
+// loaded file becomes member id + 20000 (256 colours) and, without option
+// V, member id (16
 // colours), each decoding to a picture of its kind in which the 256-colour
 // pixels never use the entries 10 to 47, the 16-colour rows leave the high
 // half of their last byte 0, and every palette extension channel is

@@ -44,6 +44,10 @@ void FuzzResourceConfig(Bytes data);
 // in memory, read back and decoded; inputs of odd length with option V.
 void FuzzBmpConversion(Bytes data);
 
+// A picture file (BMP, PNG or any other bytes) through LoadPicture and
+// InspectPicture only, without the conversion.
+void FuzzPictureInput(Bytes data);
+
 // A resource file through kvres: check, list, and extract of the first
 // entries' ids; the commands must agree with each other.
 void FuzzKvres(Bytes data);

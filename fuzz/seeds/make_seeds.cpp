@@ -232,8 +232,9 @@ void BmpSeeds() {
   SetU32(topDown, 22, static_cast<std::uint32_t>(-10));
   Seed("bmp_convert", "top-down-24", EvenLength(topDown));
   Seed("bmp_convert", "ends-early-24", EvenLength(frame.substr(0, frame.size() / 2)));
-  // By hand, the refusals: a depth of 4 bits, run-length compression, a
-  // header cut short; and a frame with option V (odd length).
+  // By hand: a depth of 4 bits, run-length compression (the 8-bit table
+  // read as RLE8 data), a header cut short; and a frame with option V
+  // (odd length).
   std::string fourBits = Bmp8(8, 8, 16);
   SetU16(fourBits, 28, 4);
   Seed("bmp_convert", "four-bits", EvenLength(fourBits));
@@ -244,6 +245,64 @@ void BmpSeeds() {
   std::string withoutSixteen = frame;
   if (withoutSixteen.size() % 2 == 0) withoutSixteen.push_back('\0');
   Seed("bmp_convert", "frame-24-option-v", withoutSixteen);
+  // The other kinds as real tools write them.
+  for (const char* name : {"colours16-rle8.bmp", "colours2-1-os2.bmp", "levels-565.bmp",
+                           "alpha-32-v5.bmp", "many-rgb8.png", "binary-palette4-trns.png"}) {
+    std::ifstream in(fs::path("tests/picture/fixtures") / name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Seed("bmp_convert", name, EvenLength(bytes));
+  }
+}
+
+// A BMP of the given info header, masks and pixels (no colour table).
+std::string MaskedBmp(std::uint32_t infoHeaderSize, std::uint16_t bits, std::uint32_t compression,
+                      const std::vector<std::uint32_t>& masks, std::int32_t width,
+                      std::int32_t height, const std::string& pixels) {
+  std::string info;
+  PutU32(info, infoHeaderSize);
+  PutU32(info, static_cast<std::uint32_t>(width));
+  PutU32(info, static_cast<std::uint32_t>(height));
+  PutU16(info, 1);
+  PutU16(info, bits);
+  PutU32(info, compression);
+  info.resize(40, '\0');
+  for (const std::uint32_t mask : masks) PutU32(info, mask);
+  if (info.size() < infoHeaderSize) info.resize(infoHeaderSize, '\0');
+  std::string file = "BM";
+  PutU32(file, 0);
+  PutU32(file, 0);
+  PutU32(file, static_cast<std::uint32_t>(14 + info.size()));
+  return file + info + pixels;
+}
+
+// The picture decoder's seeds: every variant as the real tools wrote them
+// for the tests (the small files of tests/picture/fixtures), and by hand
+// the kinds no tool here writes.
+void PictureInputSeeds() {
+  for (const auto& entry : fs::directory_iterator("tests/picture/fixtures")) {
+    if (!entry.is_regular_file() || entry.file_size() > 16384) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Seed("picture_input", entry.path().filename().string(), bytes);
+  }
+  // RLE4: runs, an absolute run, a delta, the end marks; 16 table entries.
+  std::string rle4 = Bmp8(7, 3, 16);
+  SetU16(rle4, 28, 4);
+  SetU32(rle4, 30, 2);
+  rle4.resize(54 + 64);
+  SetU32(rle4, 10, static_cast<std::uint32_t>(rle4.size()));
+  rle4 += std::string("\x05\x12\x00\x03\x34\x50\x00\x00\x00\x02\x01\x01\x03\xAB\x00\x01", 16);
+  Seed("picture_input", "rle4", rle4);
+  std::string pixels;
+  for (int k = 0; k < 12; ++k) PutU32(pixels, 0x80402010u * static_cast<std::uint32_t>(k));
+  Seed("picture_input", "alpha-bit-fields-40",
+       MaskedBmp(40, 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 4, 3, pixels));
+  Seed("picture_input", "bit-fields-565-top-down",
+       MaskedBmp(40, 16, 3, {0xF800, 0x07E0, 0x001F}, 6, -4, pixels));
+  Seed("picture_input", "argb1555-v5",
+       MaskedBmp(124, 16, 3, {0x7C00, 0x03E0, 0x001F, 0x8000}, 6, 4, pixels));
+  Seed("picture_input", "rgb101010",
+       MaskedBmp(40, 32, 3, {0x3FF00000, 0xFFC00, 0x3FF}, 3, 4, pixels));
 }
 
 // A resource file as the program writes it: the pictures of these BMPs.
@@ -298,6 +357,7 @@ int main() {
   ControlFileSeeds();
   ResourceConfigSeeds();
   BmpSeeds();
+  PictureInputSeeds();
   KvresSeeds();
   return 0;
 }

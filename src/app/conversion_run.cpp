@@ -113,7 +113,7 @@ class ParallelConversion {
  private:
   void Work() {
     KeepInterruptsOffThisThread();
-    PictureConverter converter;
+    PictureConverter converter(job_.quality);
     for (;;) {
       std::size_t entry = 0;
       {

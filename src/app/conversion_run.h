@@ -31,6 +31,7 @@ struct ConversionJob {
   const TodoList& todo;
   std::string sourceDirectory;  // ends with a separator
   PictureForms forms;
+  ConversionQuality quality = ConversionQuality::Classic;
 };
 
 // Converts every entry into `output`, showing each one's progress, stage

@@ -1,7 +1,6 @@
 #include "app/driver.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -190,7 +189,7 @@ int RunListing(Console& console, const CommandLine& commandLine) {
 }
 
 int RunConversion(Console& console, const CommandLine& commandLine) {
-  PictureConverter converter;
+  PictureConverter converter(commandLine.quality);
   Dialogue dialogue(console, commandLine.parameters);
   RunSettings settings;
   settings.quality = commandLine.quality;
@@ -205,7 +204,8 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   progress.Start();
   const ConversionJob job{todo, settings.sourceDirectory,
                           (settings.options & kOptionNo16Colour) != 0 ? PictureForms::Only256Colours
-                                                                      : PictureForms::Both};
+                                                                      : PictureForms::Both,
+                          settings.quality};
   const int threads = ConversionThreads(EnvironmentVariable("PICTORIX_THREADS"),
                                         std::thread::hardware_concurrency(), todo.Count());
   ConvertTodoList(job, threads, converter, members, progress);

@@ -76,7 +76,15 @@ EntryView ViewEntry(ResourceFile& file, const DirectoryEntry& entry) {
   return view;
 }
 
+bool WantsPng(const std::string& path) {
+  return path.size() >= 4 && UpperCase(path.substr(path.size() - 4)) == ".PNG";
+}
+
 bool WriteOutput(Context& context, const std::string& path, const std::string& bytes) {
+  if (bytes.empty()) {
+    context.Fail("cannot make the picture for " + Quoted(path));
+    return false;
+  }
   if (path.size() > kPathStringCapacity) {
     context.Fail("the name " + Quoted(path) + " is longer than " +
                  std::to_string(kPathStringCapacity) + " characters");

@@ -38,7 +38,11 @@ struct EntryView {
 };
 EntryView ViewEntry(ResourceFile& file, const DirectoryEntry& entry);
 
-// Writes the whole file; false after a message.
+// A name ending in ".png", in any case, asks for a PNG; any other for a BMP.
+bool WantsPng(const std::string& path);
+
+// Writes the whole file; false after a message, also for no bytes at all
+// (a picture that could not be made).
 bool WriteOutput(Context& context, const std::string& path, const std::string& bytes);
 
 // The commands, one file each.

@@ -67,7 +67,8 @@ int Extract(Context& context, const std::string& path, const std::string& idText
   if (!file) return kExitProblem;
   const std::optional<PictureImage> image = LoadPicture(context, *file, path, *id);
   if (!image) return kExitProblem;
-  if (!WriteOutput(context, outPath, ImageAsBmp(*image))) return kExitProblem;
+  const std::string picture = WantsPng(outPath) ? ImageAsPng(*image) : ImageAsBmp(*image);
+  if (!WriteOutput(context, outPath, picture)) return kExitProblem;
   context.Line(outPath + ": " + KindName(image->kind) + " of member " + std::to_string(*id));
   return kExitDone;
 }

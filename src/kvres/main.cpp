@@ -4,8 +4,12 @@
 
 #include "kvres/commands.h"
 #include "platform/console.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a picture written with standard output
+  // closed must not take its place.
+  pictorix::EnsureStandardHandles();
   pictorix::StandardConsole console;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   return pictorix::kvres::RunKvres(arguments, console);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "picture/palette_builder.h"
+#include "picture/stb_codecs.h"
 
 namespace pictorix::kvres {
 namespace {
@@ -62,6 +64,16 @@ PictureImage ImageOfPicture(PictureKind kind, std::span<const std::uint8_t> pict
 
 std::string ImageAsBmp(const PictureImage& image) {
   return WriteBmp8(kFrameWidth, kFrameHeight, image.indices, image.colours);
+}
+
+std::string ImageAsPng(const PictureImage& image) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(kPixels256Bytes * 3);
+  for (const std::uint8_t index : image.indices) {
+    const BmpColour& c = image.colours[index];
+    rgb.insert(rgb.end(), {c.red, c.green, c.blue});
+  }
+  return EncodePng(kFrameWidth, kFrameHeight, 3, rgb);
 }
 
 }  // namespace pictorix::kvres

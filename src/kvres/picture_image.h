@@ -32,4 +32,8 @@ PictureImage ImageOfPicture(PictureKind kind, std::span<const std::uint8_t> pict
 // The image as an 8-bit BMP of 105 x 93 with a full table of 256 colours.
 std::string ImageAsBmp(const PictureImage& image);
 
+// The image as a PNG of 105 x 93 RGB pixels, the palette applied: the PNG
+// writer has no indexed form.
+std::string ImageAsPng(const PictureImage& image);
+
 }  // namespace pictorix::kvres

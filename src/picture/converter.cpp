@@ -6,6 +6,7 @@
 
 #include "picture/colour_distance.h"
 #include "picture/dither_kernels.h"
+#include "picture/fine_conversion.h"
 #include "picture/palette_builder.h"
 #include "picture/picture_encoder.h"
 #include "picture/picture_input.h"
@@ -48,7 +49,8 @@ struct PictureConverter::WorkingData {
   std::array<std::uint8_t, kWholeFileLimit> wholeFile{};
 };
 
-PictureConverter::PictureConverter() : work_(std::make_unique<WorkingData>()) {}
+PictureConverter::PictureConverter(ConversionQuality quality)
+    : work_(std::make_unique<WorkingData>()), quality_(quality) {}
 
 PictureConverter::~PictureConverter() = default;
 
@@ -86,6 +88,11 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
   const bool with16 = forms != PictureForms::Only256Colours;
   DitherPictures(w.frame, w.colours, w.cube, w.searchTables, w.pixels256,
                  with16 ? &w.pixels16 : nullptr, w.path);
+  // The fine method starts from the classic pictures and keeps each where
+  // it cannot do better.
+  if (quality_ == ConversionQuality::Fine) {
+    ImproveByFineConversion(w.decoded, with16, w.colours.palette, w.pixels256, w.pixels16);
+  }
 
   stages += 'w';
   {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "picture/conversion_quality.h"
 #include "picture/picture_encoder.h"
 #include "picture/picture_report.h"
 #include "stream/dos_stream.h"
@@ -23,8 +24,8 @@ class PictureConverter {
  public:
   // Allocates the working tables (the colour cube, the pixel arrays); done
   // once at start-up, before the banner. One converter converts one picture
-  // at a time.
-  PictureConverter();
+  // at a time, every one with the same quality.
+  explicit PictureConverter(ConversionQuality quality = ConversionQuality::Classic);
   ~PictureConverter();
   PictureConverter(const PictureConverter&) = delete;
   PictureConverter& operator=(const PictureConverter&) = delete;
@@ -44,6 +45,7 @@ class PictureConverter {
  private:
   struct WorkingData;
   std::unique_ptr<WorkingData> work_;
+  ConversionQuality quality_;
 };
 
 }  // namespace pictorix

@@ -326,40 +326,32 @@ KERNEL inline int FirstNearestOf16(const Distances16& d) {
 void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
   const Palette256& palette = colours.palette;
   tables.pictureEntries = colours.paletteCount - kFixedEntryEnd;
+  const auto used = static_cast<std::size_t>(tables.pictureEntries);
   for (std::size_t channel = 0; channel < 3; ++channel) {
-    std::array<int, SearchTables::kPictureSlots> levels{};
+    const auto levelOf = [channel](const Rgb& entry) {
+      return kCurveLevels[channel == 0 ? entry.red : channel == 1 ? entry.green : entry.blue];
+    };
+    std::array<std::int16_t, SearchTables::kPictureSlots> levels{};
     for (std::size_t slot = 0; slot < levels.size(); ++slot) {
-      const Rgb& entry = palette[kFixedEntryEnd + slot];
-      const std::uint8_t value = channel == 0 ? entry.red : channel == 1 ? entry.green : entry.blue;
-      levels[slot] = kCurveLevels[value];
+      levels[slot] = levelOf(palette[kFixedEntryEnd + slot]);
     }
-    std::array<int, 16> levels16{};
-    for (std::size_t k = 0; k < 16; ++k) {
-      const Rgb& entry = palette[k];
-      levels16[k] = kCurveLevels[channel == 0   ? entry.red
-                                 : channel == 1 ? entry.green
-                                                : entry.blue];
-    }
+    std::array<std::int16_t, 16> levels16{};
+    for (std::size_t k = 0; k < levels16.size(); ++k) levels16[k] = levelOf(palette[k]);
+    // A slot not in use: far in the red table, nothing in the others.
+    const std::int16_t unused = channel == 0 ? kUnusedSlot : 0;
     for (std::size_t value = 0; value < 64; ++value) {
-      const int level = kCurveLevels[value];
+      const auto level = static_cast<std::int16_t>(kCurveLevels[value]);
       auto& row = tables.picture[channel][value];
       for (std::size_t slot = 0; slot < row.size(); ++slot) {
-        const int difference = level - levels[slot];
+        const auto difference = static_cast<std::int16_t>(level - levels[slot]);
         row[slot] = static_cast<std::int16_t>(difference * difference);
       }
+      std::fill(row.begin() + static_cast<std::ptrdiff_t>(used), row.end(), unused);
       auto& row16 = tables.sixteen[channel][value];
-      for (std::size_t k = 0; k < 16; ++k) {
-        const int difference = level - levels16[k];
+      for (std::size_t k = 0; k < row16.size(); ++k) {
+        const auto difference = static_cast<std::int16_t>(level - levels16[k]);
         row16[k] = static_cast<std::int16_t>(difference * difference);
       }
-    }
-  }
-  for (auto slot = static_cast<std::size_t>(tables.pictureEntries);
-       slot < SearchTables::kPictureSlots; ++slot) {
-    for (std::size_t value = 0; value < 64; ++value) {
-      tables.picture[0][value][slot] = kUnusedSlot;
-      tables.picture[1][value][slot] = 0;
-      tables.picture[2][value][slot] = 0;
     }
   }
   for (std::size_t i = 0; i < palette.size(); ++i) {

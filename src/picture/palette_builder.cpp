@@ -1,6 +1,7 @@
 #include "picture/palette_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -46,39 +47,50 @@ constexpr int CountOfKey(std::uint32_t key) { return 32767 - static_cast<int>(ke
 constexpr std::size_t kFirstCandidates = 128;
 
 // The `limit` earliest cells with a positive count, the earliest last.
-// While `limit` are held, only a cell at least as full as the latest of
-// them can enter, and the cube is skipped eight cells at a time below that.
+// A first pass counts the cells of each count, which gives the lowest count
+// that the `limit` earliest can have; the second takes only the cells that
+// reach it, skipping the cube eight cells at a time below it.
 void GatherEarliestCandidates(const std::int16_t* cells, std::size_t limit,
                               std::vector<std::uint32_t>& out) {
   out.clear();
-  const auto later = std::less<std::uint32_t>();  // the heap's top: the latest key
-  int lowest = 1;
-  for (int group = 0; group < kCellCount; group += 8) {
+  constexpr int kCountedUpTo = 64;  // fuller cells are counted together
+  std::array<std::size_t, kCountedUpTo + 1> cellsOfCount{};
+  const auto skipBelow = [cells](int group, int lowest) {
 #if defined(__x86_64__)
     const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + group));
     const __m128i entering = _mm_cmpgt_epi16(eight, _mm_set1_epi16(static_cast<short>(lowest - 1)));
-    if (_mm_movemask_epi8(entering) == 0) continue;
-#endif
+    return _mm_movemask_epi8(entering) == 0;
+#else
     for (int number = group; number < group + 8; ++number) {
-      const int count = cells[number];
-      if (count < lowest) continue;
-      const std::uint32_t key = CandidateKey(count, number);
-      if (out.size() < limit) {
-        out.push_back(key);
-        std::push_heap(out.begin(), out.end(), later);
-      } else if (key < out.front()) {
-        std::pop_heap(out.begin(), out.end(), later);
-        out.back() = key;
-        std::push_heap(out.begin(), out.end(), later);
-      } else {
-        continue;
-      }
-      if (out.size() == limit) lowest = CountOfKey(out.front());
+      if (cells[number] >= lowest) return false;
     }
+    return true;
+#endif
+  };
+  for (int group = 0; group < kCellCount; group += 8) {
+    if (skipBelow(group, 1)) continue;
+    for (int number = group; number < group + 8; ++number) {
+      if (cells[number] > 0) ++cellsOfCount[std::min<int>(cells[number], kCountedUpTo)];
+    }
+  }
+  int lowest = kCountedUpTo;
+  for (std::size_t taken = cellsOfCount[kCountedUpTo]; lowest > 1 && taken < limit;) {
+    --lowest;
+    taken += cellsOfCount[static_cast<std::size_t>(lowest)];
+  }
+  for (int group = 0; group < kCellCount; group += 8) {
+    if (skipBelow(group, lowest)) continue;
+    for (int number = group; number < group + 8; ++number) {
+      if (cells[number] >= lowest) out.push_back(CandidateKey(cells[number], number));
+    }
+  }
+  // The earliest last; those beyond `limit` are gathered again later.
+  if (out.size() > limit) {
+    std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(limit), out.end());
+    out.resize(limit);
   }
   std::sort(out.begin(), out.end(), std::greater<std::uint32_t>());
 }
-
 }  // namespace
 
 ColourCube::ColourCube() : cells_(std::make_unique<std::int16_t[]>(kCellCount)) {}
@@ -104,8 +116,13 @@ Rgb CellColour(int red, int green, int blue) {
 
 void CountColours(const PixelFrame& frame, ColourCube& cube) {
   cube.Clear();
-  for (std::size_t i = 0; i < frame.size(); i += 3) {
-    ++cube.Cell(frame[i] >> 1, frame[i + 1] >> 1, frame[i + 2] >> 1);
+  // Through a plain pointer: the cube's cells are not the frame's bytes, so
+  // no count has to wait for the store of the one before.
+  std::int16_t* const cells = &cube.Cell(0, 0, 0);
+  const std::uint8_t* pixel = frame.data();
+  for (int i = 0; i < kFrameWidth * kFrameHeight; ++i, pixel += 3) {
+    const int number = (pixel[0] >> 1) << 10 | (pixel[1] >> 1) << 5 | pixel[2] >> 1;
+    ++cells[number];
   }
 }
 

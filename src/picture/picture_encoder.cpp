@@ -156,7 +156,9 @@ std::size_t PictureEncoder::PackPicture(std::size_t size) {
         n -= piece;
       }
     } else {
-      for (; n != 0; --n) *out++ = b;
+      // One or two bytes as they are.
+      *out++ = b;
+      if (n == 2) *out++ = b;
     }
   }
   *out++ = 0;

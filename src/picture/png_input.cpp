@@ -89,9 +89,14 @@ std::optional<LoadOutcome> CheckHeader(std::span<const std::uint8_t> head, Pictu
   return std::nullopt;
 }
 
-// The decoder's short reasons, where a plainer word helps.
-std::string DecodeFault(const std::string& reason) {
+// The decoder's short reasons, where a plainer word helps. A reason can
+// quote bytes of the file (an unknown chunk's type): anything but printable
+// ASCII becomes '?', so that the message stays one line of text.
+std::string DecodeFault(std::string reason) {
   if (reason == "outofdata") return "it ends early";
+  for (char& c : reason) {
+    if (c < ' ' || c > '~') c = '?';
+  }
   return reason;
 }
 

@@ -1,6 +1,7 @@
 #include "picture/stb_codecs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -52,49 +53,142 @@ void* AllocateBlock(void* old, std::size_t size) {
 namespace pictorix {
 namespace {
 
-// The stream as the decoder's callbacks read it: from the start, counting
-// what was read so that no file beyond the limit is taken in.
-struct StreamSource {
-  Stream& input;
-  std::int64_t position = 0;
-  std::uint64_t total = 0;
-  bool ended = false;
-  bool tooLong = false;
+// The palette of a palette picture as the decoder is shown it: padded
+// with black entries to 256. The decoder keeps its palette in a table of
+// 256 entries and fills only as many as the file gives, so a pixel whose
+// index lies beyond them would take whatever the table held: the padding
+// makes it black, the same on every run.
+struct PalettePadding {
+  std::int64_t lengthField = -1;  // file position of the PLTE chunk's length
+  std::int64_t dataEnd = 0;       // file position just behind its entries
+  std::int64_t bytes = 0;         // zero bytes added there
+};
+
+std::uint32_t BigU32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Walks the chunk headers up to the pixel data, seeking over each chunk's
+// data, to find the palette of a palette picture (colour type 3).
+PalettePadding FindPalette(Stream& input) {
+  PalettePadding padding;
+  std::array<std::uint8_t, 8 + 8 + 13> ihdr{};
+  input.Seek(0);
+  if (input.Read(ihdr.data(), static_cast<std::uint16_t>(ihdr.size())) != ihdr.size() ||
+      ihdr[8 + 8 + 9] != 3) {
+    return padding;
+  }
+  std::int64_t position = 8 + 8 + 13 + 4;
+  while (position <= std::numeric_limits<std::int32_t>::max()) {
+    std::array<std::uint8_t, 8> header{};
+    input.Seek(static_cast<std::int32_t>(position));
+    if (input.Read(header.data(), 8) != 8) break;
+    const std::uint32_t length = BigU32(header.data());
+    if (std::memcmp(&header[4], "IDAT", 4) == 0 || std::memcmp(&header[4], "IEND", 4) == 0) break;
+    if (std::memcmp(&header[4], "PLTE", 4) == 0) {
+      // One the decoder refuses stays as it is.
+      if (length % 3 == 0 && length < 256 * 3) {
+        padding.lengthField = position;
+        padding.dataEnd = position + 8 + length;
+        padding.bytes = 256 * 3 - length;
+      }
+      break;
+    }
+    position += std::int64_t{8} + length + 4;
+  }
+  return padding;
+}
+
+// The stream as the decoder's callbacks read it: from the start, with the
+// palette padded, counting what was read so that no file beyond the limit
+// is taken in. `position` is the place in the file as the decoder sees it.
+class StreamSource {
+ public:
+  StreamSource(Stream& input, const PalettePadding& padding) : input_(input), padding_(padding) {}
+
+  int Read(std::uint8_t* data, int size) {
+    int done = 0;
+    while (done < size && !ended_) {
+      if (total_ >= kLargestPngBlock) {
+        tooLong_ = true;
+        ended_ = true;
+        break;
+      }
+      const std::int64_t want = std::min<std::int64_t>(
+          {size - done, 0xFFFF, static_cast<std::int64_t>(kLargestPngBlock - total_)});
+      const std::int64_t got = ReadPiece(data + done, want);
+      done += static_cast<int>(got);
+      total_ += static_cast<std::uint64_t>(got);
+      position_ += got;
+    }
+    return done;
+  }
+
+  // The decoder skips chunks it has no use for.
+  void Skip(int count) { position_ += std::max(count, 0); }
+
+  bool Ended() const { return ended_; }
+  bool TooLong() const { return tooLong_; }
+
+ private:
+  // Up to `want` bytes from `position_` on, in one piece of the file, of
+  // the padding or of the palette's length field.
+  std::int64_t ReadPiece(std::uint8_t* data, std::int64_t want) {
+    const PalettePadding& pad = padding_;
+    if (pad.lengthField >= 0) {
+      if (position_ >= pad.lengthField && position_ < pad.lengthField + 4) {
+        static constexpr std::uint8_t kFullPalette[4] = {0, 0, 3, 0};  // 768
+        const std::int64_t n = std::min(want, pad.lengthField + 4 - position_);
+        std::memcpy(data, kFullPalette + (position_ - pad.lengthField),
+                    static_cast<std::size_t>(n));
+        return n;
+      }
+      if (position_ >= pad.dataEnd && position_ < pad.dataEnd + pad.bytes) {
+        const std::int64_t n = std::min(want, pad.dataEnd + pad.bytes - position_);
+        std::memset(data, 0, static_cast<std::size_t>(n));
+        return n;
+      }
+    }
+    std::int64_t filePosition = position_;
+    std::int64_t end = std::numeric_limits<std::int64_t>::max();
+    if (pad.lengthField >= 0) {
+      if (position_ < pad.lengthField) {
+        end = pad.lengthField;
+      } else if (position_ < pad.dataEnd) {
+        end = pad.dataEnd;
+      } else {
+        filePosition -= pad.bytes;
+      }
+    }
+    want = std::min(want, end - position_);
+    if (filePosition > std::numeric_limits<std::int32_t>::max()) {
+      ended_ = true;
+      return 0;
+    }
+    if (filePosition != filePosition_) input_.Seek(static_cast<std::int32_t>(filePosition));
+    const std::uint16_t got = input_.Read(data, static_cast<std::uint16_t>(want));
+    filePosition_ = filePosition + got;
+    if (got < want) ended_ = true;
+    return got;
+  }
+
+  Stream& input_;
+  PalettePadding padding_;
+  std::int64_t position_ = 0;
+  std::int64_t filePosition_ = -1;  // where the stream stands, when known
+  std::uint64_t total_ = 0;
+  bool ended_ = false;
+  bool tooLong_ = false;
 };
 
 int ReadBytes(void* user, char* data, int size) {
-  auto& source = *static_cast<StreamSource*>(user);
-  int done = 0;
-  while (done < size && !source.ended) {
-    if (source.total >= kLargestPngBlock) {
-      source.tooLong = true;
-      source.ended = true;
-      break;
-    }
-    const auto want = static_cast<std::uint16_t>(std::min<std::uint64_t>(
-        {static_cast<std::uint64_t>(size - done), 0xFFFF, kLargestPngBlock - source.total}));
-    const std::uint16_t got = source.input.Read(data + done, want);
-    done += got;
-    source.total += got;
-    source.position += got;
-    if (got < want) source.ended = true;
-  }
-  return done;
+  return static_cast<StreamSource*>(user)->Read(reinterpret_cast<std::uint8_t*>(data), size);
 }
 
-// The decoder skips chunks it has no use for; a position beyond the reach
-// of Seek is the end of the file.
-void SkipBytes(void* user, int count) {
-  auto& source = *static_cast<StreamSource*>(user);
-  source.position += std::max(count, 0);
-  if (source.position > std::numeric_limits<std::int32_t>::max()) {
-    source.ended = true;
-    return;
-  }
-  source.input.Seek(static_cast<std::int32_t>(source.position));
-}
+void SkipBytes(void* user, int count) { static_cast<StreamSource*>(user)->Skip(count); }
 
-int AtEnd(void* user) { return static_cast<StreamSource*>(user)->ended ? 1 : 0; }
+int AtEnd(void* user) { return static_cast<StreamSource*>(user)->Ended() ? 1 : 0; }
 
 void AppendBytes(void* context, void* data, int size) {
   static_cast<std::string*>(context)->append(static_cast<const char*>(data),
@@ -104,8 +198,8 @@ void AppendBytes(void* context, void* data, int size) {
 }  // namespace
 
 DecodedPng DecodePng(Stream& input) {
-  input.Seek(0);
-  StreamSource source{input};
+  const PalettePadding padding = FindPalette(input);
+  StreamSource source(input, padding);
   const stbi_io_callbacks callbacks{ReadBytes, SkipBytes, AtEnd};
   blockRefused = false;
   int width = 0;
@@ -115,7 +209,7 @@ DecodedPng DecodePng(Stream& input) {
   decoded.pixels.reset(
       stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, 0));
   if (!decoded.pixels) {
-    decoded.tooLarge = source.tooLong || blockRefused;
+    decoded.tooLarge = source.TooLong() || blockRefused;
     const char* reason = stbi_failure_reason();
     decoded.failure = reason != nullptr ? reason : "unknown fault";
     return decoded;

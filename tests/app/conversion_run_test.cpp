@@ -112,13 +112,18 @@ class ParallelRun : public ::testing::Test {
     korvath.Write("list.ctl", control);
   }
 
-  RunResult Run(const std::string& threads, const std::string& options) {
+  RunResult Run(const std::string& threads, const std::string& options,
+                const std::vector<std::string>& leading = {}) {
     korvath.Write("pics.res", std::string("RZ\x08\0\0\0\0\0", 8));
     korvath.Write("kv-res.cfg", "; Korvath Resource Configuration File\r\n");
     const ThreadSetting setting(threads);
     FakeConsole console;
-    const int code = RunPictorix(console, {korvath.DosText(), korvath.DosText() + "bmp", options,
-                                           korvath.DosText() + "list.ctl", "pics"});
+    std::vector<std::string> arguments = leading;
+    for (const std::string& parameter : {korvath.DosText(), korvath.DosText() + "bmp", options,
+                                         korvath.DosText() + "list.ctl", std::string("pics")}) {
+      arguments.push_back(parameter);
+    }
+    const int code = RunPictorix(console, arguments);
     return {code, console.Output(), korvath.Read("pics.res"), korvath.Read("kv-res.cfg")};
   }
 
@@ -141,6 +146,20 @@ TEST_F(ParallelRun, GivesTheOneThreadRunsBytes) {
       EXPECT_TRUE(parallel.output == serial.output) << "the output files differ";
       EXPECT_EQ(parallel.config, serial.config);
     }
+  }
+}
+
+TEST_F(ParallelRun, FineQualityGivesTheOneThreadRunsBytesOnEveryThread) {
+  const RunResult classic = Run("1", "C");
+  const RunResult serial = Run("1", "C", {"--quality=fine"});
+  ASSERT_EQ(serial.exitCode, 0) << serial.console;
+  EXPECT_EQ(serial.console, classic.console);  // the same progress and messages
+  EXPECT_FALSE(serial.output == classic.output) << "every thread converts finely";
+  for (const std::string threads : {"2", "5"}) {
+    SCOPED_TRACE("threads " + threads);
+    const RunResult parallel = Run(threads, "C", {"--quality=fine"});
+    EXPECT_EQ(parallel.console, serial.console);
+    EXPECT_TRUE(parallel.output == serial.output) << "the output files differ";
   }
 }
 

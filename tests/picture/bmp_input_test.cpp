@@ -377,8 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
                           1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,
                           0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0}),
                    kNotBmp},
-        // an info header of a size between the OS/2 one (12) and 40 is no
-        // kind that any writer makes
+        // an info header between the OS/2 one (12 bytes) and the Windows
+        // one (40) is not read: only OS/2 2.x writers made such short ones
         RejectCase{"InfoHeader39",
                    Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 39, 0, 0, 0,
                           1,   0,   0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 0, 0,

@@ -3,8 +3,6 @@
 // with case matching, and handle limits. All of these are POSIX by nature
 // (modes, owners, setuid, setrlimit, fork); files_win_test.cpp holds the
 // Windows counterparts.
-#include "platform/files.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "stream/dos_stream.h"
 #include "support/child_process.h"
 #include "support/test_support.h"
@@ -329,6 +328,58 @@ TEST(FileErrors, TransfersOnAClosedHandleAreInvalidHandle) {
   EXPECT_EQ(ReadFile(handle, &byte, 1).dosError, kDosInvalidHandle);
   EXPECT_EQ(WriteFile(handle, &byte, 1).dosError, kDosInvalidHandle);
   EXPECT_EQ(SeekFile(handle, 0, SeekOrigin::End).dosError, kDosInvalidHandle);
+}
+
+// --- a file made anew in place of another ------------------------------------
+
+void CommitContent(const std::string& dosPath, const std::string& bytes) {
+  auto pending = PendingFile::Create(dosPath);
+  ASSERT_TRUE(pending) << dosPath;
+  {
+    DosStream stream(pending->TakeHandle());
+    ASSERT_EQ(stream.Write(bytes.data(), static_cast<std::uint16_t>(bytes.size())), bytes.size());
+  }
+  ASSERT_TRUE(pending->Commit());
+}
+
+TEST(PendingFilePosix, ALinkStaysALinkAndTheFileItNamesGetsTheContent) {
+  const ScratchDir dir;
+  dir.Write("saved/out.res", "the earlier run's");
+  fs::create_symlink("saved/out.res", dir / "out.res");
+  fs::create_symlink("saved/new.res", dir / "dangling.res");
+  CommitContent(dir.DosText() + "out.res", "new");
+  CommitContent(dir.DosText() + "dangling.res", "made");
+  EXPECT_EQ(fs::read_symlink(dir / "out.res"), "saved/out.res");
+  EXPECT_EQ(dir.Read("saved/out.res"), "new");
+  EXPECT_EQ(dir.Read("saved/new.res"), "made");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "saved"), fs::directory_iterator()), 2);
+}
+
+TEST(PendingFilePosix, KeepsTheModeOfTheFileItReplaces) {
+  const ScratchDir dir;
+  dir.Write("out.res", "old");
+  fs::permissions(dir / "out.res",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  CommitContent(dir.DosText() + "out.res", "new");
+  EXPECT_EQ(fs::status(dir / "out.res").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(PendingFilePosix, RefusesDevicesAndLinksToThem) {
+  const ScratchDir dir;
+  fs::create_symlink("/dev/null", dir / "out.res");
+  EXPECT_FALSE(PendingFile::Create(dir.DosText() + "out.res"));
+  EXPECT_FALSE(PendingFile::Create("/dev/null"));
+  fs::create_symlink("loop.res", dir / "loop.res");
+  EXPECT_FALSE(PendingFile::Create(dir.DosText() + "loop.res"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(NameSameFilePosix, FollowsLinks) {
+  const ScratchDir dir;
+  dir.Write("kv.res", "the game's");
+  fs::create_symlink("kv.res", dir / "bmps.res");
+  EXPECT_TRUE(platform::NameSameFile(dir.DosText() + "bmps.res", dir.DosText() + "kv.res"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "program/korvath_folder.h"
 #include "support/test_support.h"
 #include "support/windows_child.h"
 
@@ -43,6 +44,32 @@ TEST_P(Interrupt, AtAPromptEndsTheRunWith255) {
   const std::string& output = child.output();
   ASSERT_GE(output.size(), prompt.size());
   EXPECT_EQ(output.substr(output.size() - prompt.size()), prompt) << "nothing after the prompt";
+}
+
+// Ctrl-C in the middle of a long conversion: the output file being made
+// is removed, the earlier one and kv-res.cfg stay as they were.
+TEST(InterruptedConversion, LeavesEveryFileAsItWas) {
+  testing::EnsureConsoleForControlEvents();
+  const testing::ScratchDir korvath;
+  korvath.Write("kv.res", testing::ResourceFileWith({}));
+  korvath.Write("kv-res.cfg", testing::kPlayerConfig + testing::kRegisteredLine);
+  korvath.Write("bmps.res", testing::KvResWithShips(2));
+  korvath.Write("bmp/ship.bmp", testing::GradientBmp24(105, 93));
+  std::string lines;
+  for (int id = 1; id <= 5400; ++id) lines += std::to_string(id) + "=ship.bmp\r\n";
+  korvath.Write("pictorix.ctl", lines);
+  const auto before = testing::Snapshot(korvath.path());
+
+  testing::WindowsChild child(PICTORIX_BINARY, {".", "bmp", "C", "pictorix.ctl", "bmps.res"},
+                              korvath.path(), CREATE_NEW_PROCESS_GROUP);
+  ASSERT_TRUE(child.started());
+  // The first picture written: the output file is being made.
+  ASSERT_TRUE(child.ReadOutputUntil("w\b")) << child.output();
+  ASSERT_NE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, child.processId()), 0);
+  ASSERT_EQ(child.Wait(kPatience), 255);
+  child.ReadOutputToEnd();
+  EXPECT_EQ(child.output().find("Registering"), std::string::npos);
+  EXPECT_EQ(testing::Snapshot(korvath.path()), before) << "no file left, none changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, Interrupt,

@@ -175,6 +175,22 @@ TEST(ReadControlFile, FileThatCannotBeOpenedEndsTheRun) {
             "Can't open file `" + name + "'");
 }
 
+// A name that DOS would cut to 79 characters names another file.
+TEST(ReadControlFile, NameLongerThan79CharactersEndsTheRun) {
+  testing::ScratchDir dir;
+  const std::string folder = dir.DosText();
+  if (folder.size() > 70) GTEST_SKIP() << "the scratch folder's name is too long already";
+  const std::string name = folder + std::string(80 - folder.size(), 'c');
+  dir.Write(std::string(80 - folder.size(), 'c'), "1001=a.bmp\r\n");
+  dir.Write(std::string(79 - folder.size(), 'c'), "1002=b.bmp\r\n");
+  testing::FakeConsole console;
+  Dialogue warnings(console, {});
+  TodoList todo;
+  EXPECT_EQ(FatalText([&] { ReadControlFile(name, warnings, todo); }),
+            "Path `" + name + "' is longer than 79 characters");
+  EXPECT_TRUE(todo.Empty());
+}
+
 TEST(ReadControlFile, IdListedBeforeKeepsItsFileName) {
   TodoList todo;
   todo.Add(1015, "vpl15.bmp");

@@ -181,6 +181,18 @@ TEST(ScanHostResources, MissingKvResEndsTheRunEvenWithoutPictureOptions) {
             "Unable to open KV.RES in `" + korvath.DosText() + "'");
 }
 
+// A folder text that DOS would cut names another kv.res, or none.
+TEST(ScanHostResources, PathLongerThan79CharactersEndsTheRun) {
+  testing::ScratchDir korvath;
+  if (korvath.DosText().size() > 70) GTEST_SKIP() << "the scratch folder's name is too long";
+  const std::string folder = korvath.DosText() + std::string(74 - korvath.DosText().size(), 'k');
+  korvath.Write(std::string(74 - korvath.DosText().size(), 'k') + "/kv.res",
+                testing::ResourceFileWith({}));
+  TodoList todo;
+  EXPECT_EQ(FatalText([&] { ScanHostResources(folder + "\\", Select("S"), todo); }),
+            "Path `" + folder + "\\kv.res' is longer than 79 characters");
+}
+
 TEST(ScanHostResources, DirectoryThatDoesNotFitIntoMemoryEndsTheRun) {
   testing::ScratchDir korvath;
   korvath.Write("kv.res", ResourceFileWith({At(1015, 8), At(1016, 9), At(1017, 10)}));

@@ -161,6 +161,23 @@ TEST_F(InScratchDirectory, SecondAttemptFindsTheFileInADirectoryOfThatName) {
   EXPECT_EQ(ReadHullSpecNamed(kHullSpecName).entries, (Listing{{1041, "vpl41.bmp"}}));
 }
 
+// A name that DOS would cut to 79 characters names another file: it is
+// refused rather than read.
+TEST_F(InScratchDirectory, NameLongerThan79CharactersEndsTheRun) {
+  const std::string name(80, 'h');
+  dir_.Write(name, HullRecord("Scout", 40));
+  dir_.Write(name.substr(0, 79), HullRecord("Other", 41));
+  EXPECT_EQ(FatalText([&] { ReadHullSpecNamed(name); }),
+            "Path `" + name + "' is longer than 79 characters");
+}
+
+TEST_F(InScratchDirectory, FolderWhoseJoinedPathIsLongerThan79CharactersEndsTheRun) {
+  const std::string folder(70, 'f');
+  dir_.Write(folder + "/hullspec.dat", HullRecord("Scout", 40));
+  EXPECT_EQ(FatalText([&] { ReadHullSpecNamed(folder); }),
+            "Path `" + folder + "\\hullspec.dat' is longer than 79 characters");
+}
+
 // hullspec.dat before the control file before the scan of kv.res: an id
 // keeps the file name of the source that listed it first.
 TEST(TodoSources, EarlierSourcesTakePrecedence) {

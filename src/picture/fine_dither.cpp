@@ -1,0 +1,306 @@
+#include "picture/fine_dither.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "picture/fine_lanes.h"
+
+namespace pictorix {
+namespace {
+
+constexpr float kStrength = 0.8f;
+
+std::size_t At(int y, int x) { return static_cast<std::size_t>(y * kFrameWidth + x); }
+
+LinearRgb Clamped(const LinearRgb& c) {
+  const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+  return {unit(c.red), unit(c.green), unit(c.blue)};
+}
+
+}  // namespace
+
+void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
+                 PixelIndices& indices) {
+  // One column of margin on each side takes the shares that leave the row.
+  constexpr int kPadded = kFrameWidth + 2;
+  std::array<LinearRgb, kPadded> current{};
+  std::array<LinearRgb, kPadded> below{};
+  const FineEntry* previous = nullptr;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    current = below;
+    below.fill(LinearRgb{});
+    const bool rightwards = y % 2 == 0;
+    const int step = rightwards ? 1 : -1;
+    for (int i = 0; i < kFrameWidth; ++i) {
+      const int x = rightwards ? i : kFrameWidth - 1 - i;
+      const LinearRgb& pixel = source[At(y, x)];
+      const LinearRgb& carried = current[static_cast<std::size_t>(x + 1)];
+      const LinearRgb wanted = Clamped(
+          {pixel.red + carried.red, pixel.green + carried.green, pixel.blue + carried.blue});
+      const FineEntry& entry = entries.Nearest(OkLabOf(wanted), previous);
+      previous = &entry;
+      indices[At(y, x)] = entry.index;
+      const LinearRgb error{(wanted.red - entry.linear.red) * kStrength,
+                            (wanted.green - entry.linear.green) * kStrength,
+                            (wanted.blue - entry.linear.blue) * kStrength};
+      const auto pass = [&error](LinearRgb& to, float share) {
+        to.red += error.red * share;
+        to.green += error.green * share;
+        to.blue += error.blue * share;
+      };
+      const auto column = [x](int offset) { return static_cast<std::size_t>(x + 1 + offset); };
+      pass(current[column(step)], 7.0f / 16.0f);
+      pass(below[column(-step)], 3.0f / 16.0f);
+      pass(below[column(0)], 5.0f / 16.0f);
+      pass(below[column(step)], 1.0f / 16.0f);
+    }
+  }
+}
+
+namespace {
+
+// The refinement's working planes: one value per box (a box is the 3 x 3
+// neighbourhood of a pixel), with a margin of boxes around the frame that
+// take part in the arithmetic but weigh nothing, so that every pixel's nine
+// boxes are three rows of four neighbouring values (the fourth also weighs
+// nothing) and four lanes load them at once.
+constexpr int kMargin = 1;
+constexpr int kStride = kFrameWidth + 3;  // one margin left, two right
+constexpr int kPlaneRows = kFrameHeight + 2;
+constexpr std::size_t kPlaneSize = static_cast<std::size_t>(kStride * kPlaneRows);
+// More candidates than three gain little and cost a trial each.
+constexpr std::size_t kMostCandidates = 3;
+
+std::size_t BoxAt(int y, int x) {
+  return static_cast<std::size_t>((y + kMargin) * kStride + x + kMargin);
+}
+
+struct BoxPlanes {
+  // The summed cone responses of the result's pixels in the box: they are
+  // linear, so a changed pixel changes them by its own difference.
+  std::vector<float> l = std::vector<float>(kPlaneSize);
+  std::vector<float> m = std::vector<float>(kPlaneSize);
+  std::vector<float> s = std::vector<float>(kPlaneSize);
+  std::vector<float> share = std::vector<float>(kPlaneSize);      // 1 / pixels in the box
+  std::vector<float> weight = std::vector<float>(kPlaneSize);     // 1 inside the frame, 0 outside
+  std::vector<float> lightness = std::vector<float>(kPlaneSize);  // the blurred source
+  std::vector<float> a = std::vector<float>(kPlaneSize);
+  std::vector<float> b = std::vector<float>(kPlaneSize);
+  // The box mean's state: its OKLab difference to the blurred source and
+  // that difference's length, and how fast the cube root of each cone
+  // response moves with the box sum there (the slopes that estimate a
+  // change before it is worked out exactly).
+  std::vector<float> offL = std::vector<float>(kPlaneSize);
+  std::vector<float> offA = std::vector<float>(kPlaneSize);
+  std::vector<float> offB = std::vector<float>(kPlaneSize);
+  std::vector<float> distance = std::vector<float>(kPlaneSize);
+  std::vector<float> slopeL = std::vector<float>(kPlaneSize);
+  std::vector<float> slopeM = std::vector<float>(kPlaneSize);
+  std::vector<float> slopeS = std::vector<float>(kPlaneSize);
+};
+
+Float4 Load4(const std::vector<float>& plane, std::size_t at) {
+  Float4 v;
+  std::memcpy(&v, plane.data() + at, sizeof v);
+  return v;
+}
+
+void Store4(std::vector<float>& plane, std::size_t at, Float4 v) {
+  std::memcpy(plane.data() + at, &v, sizeof v);
+}
+
+struct RowState {
+  OkLab4 off;
+  Float4 distance;
+  Float4 rootL, rootM, rootS;  // x^(-1/3) of the mean cone responses
+};
+
+// The state of the four boxes from `at` on once `delta` is added to their
+// sums.
+inline RowState RowAfter(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
+  const Float4 share = Load4(planes.share, at);
+  const Float4 l = (Load4(planes.l, at) + delta.l) * share;
+  const Float4 m = (Load4(planes.m, at) + delta.m) * share;
+  const Float4 s = (Load4(planes.s, at) + delta.s) * share;
+  RowState row;
+  row.rootL = InverseCubeRoot4(l);
+  row.rootM = InverseCubeRoot4(m);
+  row.rootS = InverseCubeRoot4(s);
+  const OkLab4 lab = OkLabOfRoots4(l * row.rootL * row.rootL, m * row.rootM * row.rootM,
+                                   s * row.rootS * row.rootS);
+  row.off = {lab.lightness - Load4(planes.lightness, at), lab.a - Load4(planes.a, at),
+             lab.b - Load4(planes.b, at)};
+  row.distance = SquareRoot4(row.off.lightness * row.off.lightness + row.off.a * row.off.a +
+                             row.off.b * row.off.b) *
+                 Load4(planes.weight, at);
+  return row;
+}
+
+// Keeps the state of the four boxes from `at` on.
+inline void Refresh(BoxPlanes& planes, std::size_t at) {
+  const RowState row = RowAfter(planes, at, Cones{});
+  const Float4 share = Load4(planes.share, at) * (1.0f / 3.0f);
+  Store4(planes.offL, at, row.off.lightness);
+  Store4(planes.offA, at, row.off.a);
+  Store4(planes.offB, at, row.off.b);
+  Store4(planes.distance, at, row.distance);
+  // d/dsum of (sum x share)^(1/3) = share / 3 x mean^(-2/3).
+  Store4(planes.slopeL, at, share * row.rootL * row.rootL);
+  Store4(planes.slopeM, at, share * row.rootM * row.rootM);
+  Store4(planes.slopeS, at, share * row.rootS * row.rootS);
+}
+
+// The distances of the four boxes from `at` on once `delta` is added to
+// their sums, estimated along the slopes: a few multiplications instead of
+// three cube roots per box.
+inline Float4 EstimatedRowDistances(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
+  const OkLab4 moved =
+      OkLabOfRoots4(Load4(planes.slopeL, at) * delta.l, Load4(planes.slopeM, at) * delta.m,
+                    Load4(planes.slopeS, at) * delta.s);
+  const Float4 dl = Load4(planes.offL, at) + moved.lightness;
+  const Float4 da = Load4(planes.offA, at) + moved.a;
+  const Float4 db = Load4(planes.offB, at) + moved.b;
+  return SquareRoot4(dl * dl + da * da + db * db) * Load4(planes.weight, at);
+}
+
+// No entry: the index of the margin's pixels.
+constexpr std::uint16_t kNoEntry = 0xFFFF;
+
+// The result's indices with the margin around them, laid out like the
+// planes.
+std::vector<std::uint16_t> MarginIndices(const PixelIndices& indices) {
+  std::vector<std::uint16_t> plane(kPlaneSize, kNoEntry);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) plane[BoxAt(y, x)] = indices[At(y, x)];
+  }
+  return plane;
+}
+
+// The sum of the first three lanes of three rows, added up column by
+// column.
+inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
+  const Float4 columns = above + centre + below;
+  return columns[0] + columns[1] + columns[2];
+}
+
+BoxPlanes MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cones, 257>& conesOf,
+                     const std::vector<std::uint16_t>& pixels) {
+  BoxPlanes planes;
+  // The margin's pixels have no colour (conesOf[256] is 0) and no count.
+  std::vector<Cones> rows(kPlaneSize);
+  std::vector<float> rowCounts(kPlaneSize);
+  const auto coneAt = [&](std::size_t at) {
+    return conesOf[pixels[at] == kNoEntry ? 256 : pixels[at]];
+  };
+  for (int y = -1; y <= kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t at = BoxAt(y, x);
+      const Cones& left = coneAt(at - 1);
+      const Cones& centre = coneAt(at);
+      const Cones& right = coneAt(at + 1);
+      rows[at] = {left.l + centre.l + right.l, left.m + centre.m + right.m,
+                  left.s + centre.s + right.s};
+      rowCounts[at] = static_cast<float>((pixels[at - 1] != kNoEntry) + (pixels[at] != kNoEntry) +
+                                         (pixels[at + 1] != kNoEntry));
+    }
+  }
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t box = BoxAt(y, x);
+      const Cones& above = rows[box - kStride];
+      const Cones& centre = rows[box];
+      const Cones& below = rows[box + kStride];
+      planes.l[box] = above.l + centre.l + below.l;
+      planes.m[box] = above.m + centre.m + below.m;
+      planes.s[box] = above.s + centre.s + below.s;
+      planes.share[box] =
+          1.0f / (rowCounts[box - kStride] + rowCounts[box] + rowCounts[box + kStride]);
+      planes.weight[box] = 1.0f;
+      const OkLab& source = blurredSource[At(y, x)];
+      planes.lightness[box] = source.lightness;
+      planes.a[box] = source.a;
+      planes.b[box] = source.b;
+    }
+  }
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; x += 4) Refresh(planes, BoxAt(y, x));
+  }
+  return planes;
+}
+
+}  // namespace
+
+void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
+                PixelIndices& indices) {
+  std::array<Cones, 257> conesOf{};
+  for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
+  std::vector<std::uint16_t> pixels = MarginIndices(indices);
+  BoxPlanes planes = MakePlanes(blurredSource, conesOf, pixels);
+
+  std::array<std::uint16_t, kMostCandidates> candidates{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      // The boxes that hold the pixel are those around it, and so are the
+      // pixels whose entries are its candidates: three rows of three,
+      // starting above left.
+      const std::size_t first = BoxAt(y - 1, x - 1);
+      const std::size_t centre = first + kStride + 1;
+      const std::uint16_t now = pixels[centre];
+      // The candidates: the other entries the neighbourhood already uses,
+      // the colours the diffusion mixed here.
+      std::size_t found = 0;
+      for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t column = 0; column < 3; ++column) {
+          const std::uint16_t index = pixels[first + row * kStride + column];
+          bool fresh = index != now && index != kNoEntry && found < kMostCandidates;
+          for (std::size_t k = 0; k < found; ++k) fresh = fresh && candidates[k] != index;
+          if (fresh) candidates[found++] = index;
+        }
+      }
+      if (found == 0) continue;
+      const auto rowStart = [first](std::size_t row) { return first + row * kStride; };
+      const float before =
+          SumOfNine(Load4(planes.distance, rowStart(0)), Load4(planes.distance, rowStart(1)),
+                    Load4(planes.distance, rowStart(2)));
+      const Cones& from = conesOf[now];
+      std::size_t best = kMostCandidates;
+      float bestTotal = before;
+      for (std::size_t c = 0; c < found; ++c) {
+        const Cones& to = conesOf[candidates[c]];
+        const Cones delta{to.l - from.l, to.m - from.m, to.s - from.s};
+        // Most changes make things worse; the estimate finds those cheaply,
+        // and only a change it finds promising is worked out exactly.
+        const float estimate = SumOfNine(EstimatedRowDistances(planes, rowStart(0), delta),
+                                         EstimatedRowDistances(planes, rowStart(1), delta),
+                                         EstimatedRowDistances(planes, rowStart(2), delta));
+        if (!(estimate < before)) continue;
+        const float total = SumOfNine(RowAfter(planes, rowStart(0), delta).distance,
+                                      RowAfter(planes, rowStart(1), delta).distance,
+                                      RowAfter(planes, rowStart(2), delta).distance);
+        if (total < bestTotal) {
+          best = c;
+          bestTotal = total;
+        }
+      }
+      if (best == kMostCandidates) continue;
+      const Cones& to = conesOf[candidates[best]];
+      const Cones delta{to.l - from.l, to.m - from.m, to.s - from.s};
+      for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t column = 0; column < 3; ++column) {
+          const std::size_t box = rowStart(row) + column;
+          planes.l[box] += delta.l;
+          planes.m[box] += delta.m;
+          planes.s[box] += delta.s;
+        }
+        Refresh(planes, rowStart(row));
+      }
+      pixels[centre] = candidates[best];
+      indices[At(y, x)] = static_cast<std::uint8_t>(candidates[best]);
+    }
+  }
+}
+
+}  // namespace pictorix

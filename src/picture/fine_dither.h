@@ -1,0 +1,25 @@
+// The pixels of a fine picture. First an error diffusion in linear light:
+// rows alternate their direction (serpentine), so the error does not pile
+// up along one side; each pixel takes the entry nearest in OKLab to its
+// wanted colour, and four fifths of the remaining error pass on with the
+// Floyd-Steinberg shares (7, 3, 5, 1 sixteenths) - the whole error would
+// leave a grainy pattern on areas that one entry nearly matches. Then one
+// pass of changes on the measure itself: each pixel may take one of the
+// entries nearest to its blurred source colour, where that lowers the
+// summed distance of the nine blurred pixels it touches.
+#pragma once
+
+#include <span>
+
+#include "picture/fine_entries.h"
+#include "picture/fine_measure.h"
+
+namespace pictorix {
+
+void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
+                 PixelIndices& indices);
+
+void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
+                PixelIndices& indices);
+
+}  // namespace pictorix

@@ -1,0 +1,46 @@
+// How close a converted picture looks to its source: both are turned into
+// linear light and blurred with a 3 x 3 box (clipped at the frame's edges),
+// so that a dither pattern counts as the eye averages it, and the error is
+// the mean Euclidean OKLab distance between the two over the 105 x 93
+// frame. The fine conversion steers by it, keeps the classic result of a
+// form when that one scores better, and the measuring tool reports it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "picture/fine_colour.h"
+#include "picture/picture_types.h"
+
+namespace pictorix {
+
+// One palette index per pixel, rows top to bottom, as the 256-colour
+// picture stores them; the 16-colour picture's two-to-a-byte packing undone.
+using PixelIndices = Pixels256;
+PixelIndices UnpackPixels16(const Pixels16& packed);
+
+// Linear light of every pixel.
+std::vector<LinearRgb> LinearFrame(const PixelFrame8& source);
+// The 3 x 3 box means of a linear picture, in OKLab.
+std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture);
+
+class PictureMeasure {
+ public:
+  explicit PictureMeasure(const PixelFrame8& source);
+
+  // The mean distance of a result, given as its palette and indices.
+  double ErrorOf(const Palette256& palette, const PixelIndices& indices) const;
+  double ErrorOf(const Palette256& palette, const Pixels16& pixels) const;
+  // The same for any picture in linear light.
+  double ErrorOf(std::span<const LinearRgb> result) const;
+
+  std::span<const LinearRgb> SourceLinear() const { return linear_; }
+  std::span<const OkLab> BlurredSource() const { return blurred_; }
+
+ private:
+  std::vector<LinearRgb> linear_;
+  std::vector<OkLab> blurred_;
+};
+
+}  // namespace pictorix

@@ -42,7 +42,6 @@ constexpr std::uint32_t CandidateKey(int count, int number) {
   return static_cast<std::uint32_t>(32767 - count) << kCellBits |
          static_cast<std::uint32_t>(number);
 }
-constexpr int CountOfKey(std::uint32_t key) { return 32767 - static_cast<int>(key >> kCellBits); }
 
 constexpr std::size_t kFirstCandidates = 128;
 

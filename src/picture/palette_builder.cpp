@@ -113,6 +113,19 @@ Rgb CellColour(int red, int green, int blue) {
   return Rgb{channel(red), channel(green), channel(blue)};
 }
 
+// Each channel value's share of its cell number: (value >> 1) times 1024,
+// 32 or 1 for red, green and blue.
+constexpr std::array<std::array<std::uint16_t, 64>, 3> MakeCellParts() {
+  std::array<std::array<std::uint16_t, 64>, 3> parts{};
+  for (std::size_t v = 0; v < 64; ++v) {
+    parts[0][v] = static_cast<std::uint16_t>(ColourCube::Index(static_cast<int>(v) >> 1, 0, 0));
+    parts[1][v] = static_cast<std::uint16_t>(ColourCube::Index(0, static_cast<int>(v) >> 1, 0));
+    parts[2][v] = static_cast<std::uint16_t>(ColourCube::Index(0, 0, static_cast<int>(v) >> 1));
+  }
+  return parts;
+}
+constexpr auto kCellPart = MakeCellParts();
+
 void CountColours(const PixelFrame& frame, ColourCube& cube) {
   cube.Clear();
   // Through a plain pointer: the cube's cells are not the frame's bytes, so
@@ -120,8 +133,7 @@ void CountColours(const PixelFrame& frame, ColourCube& cube) {
   std::int16_t* const cells = &cube.Cell(0, 0, 0);
   const std::uint8_t* pixel = frame.data();
   for (int i = 0; i < kFrameWidth * kFrameHeight; ++i, pixel += 3) {
-    const int number = (pixel[0] >> 1) << 10 | (pixel[1] >> 1) << 5 | pixel[2] >> 1;
-    ++cells[number];
+    ++cells[kCellPart[0][pixel[0]] + kCellPart[1][pixel[1]] + kCellPart[2][pixel[2]]];
   }
 }
 

@@ -31,7 +31,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -223,16 +222,6 @@ int DosErrorForTransfer(int handle, int error, Transfer transfer) {
   return DosErrorFor(error, transfer);
 }
 
-bool WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // The file that a chain of symbolic links ends at, the path itself when
 // it is no link; also when the end does not exist yet, so that a link to a
 // file still to be made is followed as an open through it would be. None
@@ -353,80 +342,6 @@ std::optional<std::int64_t> RegularFileSize(int handle) {
   struct stat info {};
   if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(info.st_size);
-}
-
-ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content) {
-  std::string target = HostPathForCreate(dosPath);
-  if (target.empty()) return ReplaceResult::CannotCreate;
-
-  // A symbolic link stays a link: the file it names gets the new content.
-  struct stat linkInfo {};
-  if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(target.c_str(), nullptr),
-                                                     &std::free);
-    if (!real) return ReplaceResult::CannotCreate;
-    target = real.get();
-  }
-
-  struct stat old {};
-  const bool oldExists = ::stat(target.c_str(), &old) == 0;
-  if (oldExists) {
-    // A file that a DOS program could not rewrite is not replaced either.
-    if (!S_ISREG(old.st_mode)) return ReplaceResult::CannotCreate;
-    const int probe = OpenRetrying(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (probe < 0) return ReplaceResult::CannotCreate;
-    ::close(probe);
-  }
-
-  // The temporary file is watched from the moment it exists until it has
-  // been renamed into place or removed, so that an interrupt at any point
-  // in between removes it instead of leaving it beside kv-res.cfg.
-  std::string temporary;
-  int fd = -1;
-  std::optional<RemovedOnInterrupt> watch;
-  {
-    const InterruptHold hold;
-    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      temporary = TemporaryNameBeside(target, attempt);
-      fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return ReplaceResult::CannotCreate;
-    watch.emplace(temporary);
-    if (!watch->Watching()) {
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return ReplaceResult::CannotCreate;
-    }
-  }
-
-  bool written = true;
-  if (oldExists) {
-    // The owner can only be kept by a privileged process; the mode bits
-    // always are.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-    }
-    written = ::fchmod(fd, old.st_mode & 07777) == 0;
-  }
-  written = written && WriteAll(fd, content) && ::fsync(fd) == 0;
-  written = (::close(fd) == 0) && written;
-  {
-    const InterruptHold hold;
-    const bool replaced = written && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!replaced) ::unlink(temporary.c_str());
-    watch.reset();
-    if (!replaced) return ReplaceResult::WriteFailed;
-  }
-
-  // Make the rename itself last; a failure here leaves the new content in
-  // place and is not worth reporting.
-  const int directory = OpenRetrying(ParentOf(target), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (directory >= 0) {
-    ::fsync(directory);
-    ::close(directory);
-  }
-  return ReplaceResult::Ok;
 }
 
 bool FolderExists(std::string_view dosPath) {

@@ -233,18 +233,6 @@ DWORD ChunkOf(std::size_t remaining) {
   return remaining > MAXDWORD ? MAXDWORD : static_cast<DWORD>(remaining);
 }
 
-bool WriteAll(HANDLE file, std::string_view content) {
-  while (!content.empty()) {
-    DWORD written = 0;
-    if (::WriteFile(file, content.data(), ChunkOf(content.size()), &written, nullptr) == 0 ||
-        written == 0) {
-      return false;
-    }
-    content.remove_prefix(written);
-  }
-  return true;
-}
-
 std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
   return target + L".pictorix-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
          std::to_wstring(attempt) + L".tmp";
@@ -422,78 +410,6 @@ std::optional<std::int64_t> RegularFileSize(int handle) {
   LARGE_INTEGER size{};
   if (::GetFileSizeEx(file, &size) == 0) return std::nullopt;
   return size.QuadPart;
-}
-
-ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content) {
-  const std::string path = HostPathForCreate(dosPath);
-  if (path.empty()) return ReplaceResult::CannotCreate;
-  // A symbolic link stays a link: the file it names gets the new content.
-  std::wstring target = FinalPath(WideFromProgramText(path));
-  if (target.empty()) return ReplaceResult::CannotCreate;
-
-  const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  const bool oldExists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (oldExists) {
-    // A file that a DOS program could not rewrite is not replaced either:
-    // a directory, a read-only file, or one that another program holds
-    // without sharing.
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnlyFile(target)) {
-      return ReplaceResult::CannotCreate;
-    }
-    const OwnedHandle probe(OpenShared(target, GENERIC_WRITE, OPEN_EXISTING));
-    if (!probe.valid()) return ReplaceResult::CannotCreate;
-    target = NameOnDisk(target);
-  }
-
-  // The temporary file is watched from the moment it exists until it has
-  // been put in place or removed, so that an interrupt at any point in
-  // between removes it instead of leaving it beside the file; it is shared
-  // for deleting so that the interrupt can.
-  std::wstring temporary;
-  OwnedHandle file(INVALID_HANDLE_VALUE);
-  std::optional<RemovedOnInterrupt> watch;
-  {
-    const InterruptHold hold;
-    for (unsigned attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-      temporary = TemporaryNameBeside(target, attempt);
-      file.Reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-      const DWORD error = ::GetLastError();
-      if (!file.valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
-    }
-    if (!file.valid()) return ReplaceResult::CannotCreate;
-    watch.emplace(temporary);
-    if (!watch->Watching()) {
-      file.Close();
-      ::DeleteFileW(temporary.c_str());
-      return ReplaceResult::CannotCreate;
-    }
-  }
-
-  bool written = WriteAll(file.get(), content) && ::FlushFileBuffers(file.get()) != 0;
-  written = file.Close() && written;
-  // The new file is hidden, a system file or marked for backup as the old one was.
-  if (written && oldExists) {
-    written = ::SetFileAttributesW(temporary.c_str(), attributes & kKeptAttributes) != 0;
-  }
-
-  const InterruptHold hold;
-  // ReplaceFileW also gives the new file the old one's access rights.
-  // Where it cannot (no old file, or one whose rights may not be copied),
-  // a plain rename over the old name still swaps the content in one step;
-  // it also finishes the case where ReplaceFileW has moved the old file
-  // away but not the new one in.
-  bool replaced = written && oldExists &&
-                  ::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
-  if (written && !replaced) {
-    replaced = ::MoveFileExW(temporary.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  }
-  if (!replaced) ::DeleteFileW(temporary.c_str());
-  watch.reset();
-  if (!replaced) return ReplaceResult::WriteFailed;
-  return ReplaceResult::Ok;
 }
 
 bool FolderExists(std::string_view dosPath) {

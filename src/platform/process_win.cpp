@@ -60,7 +60,12 @@ void RemoveWatchedFiles() {
 [[noreturn]] void EndProcess(UINT code) {
   TheEndLock().Enter();  // waits for a hold to end; never left again
   RemoveWatchedFiles();
-  ::ExitProcess(code);
+  // Not ExitProcess: it stops the conversion's worker threads wherever they
+  // are, maybe holding the heap's or the thread library's lock, and then
+  // runs the library's cleanup, which would wait for that lock forever.
+  // Nothing is left to flush: the console text has gone out at once.
+  ::TerminateProcess(::GetCurrentProcess(), code);
+  ::ExitProcess(code);  // not reached
 }
 
 // Ending the process from the handler's thread stops the main thread

@@ -18,13 +18,13 @@ name=gradient-grey ppm -size $size gradient:black-white -rotate 90
 # Photo-like: soft shapes, shading and a little grain over a smooth ground.
 name=photo-navy-gold ppm -size $size gradient:'#0b1a40'-'#1c3c7a' \
   -fill '#c8a040' -draw 'ellipse 60,55 28,12 0,360' -fill '#f0d070' -draw 'ellipse 55,50 10,4 0,360' \
-  -blur 0x1.5 -attenuate 0.3 +noise Gaussian
+  -blur 0x1.5 -attenuate 0.3 -seed 11 +noise Gaussian
 name=photo-engine ppm -size $size xc:'#101018' \
   -fill '#3050c0' -draw 'rectangle 20,30 85,62' -fill '#7090f0' -draw 'rectangle 25,36 80,44' \
-  -fill '#ff9030' -draw 'circle 90,46 96,46' -blur 0x2 -attenuate 0.2 +noise Gaussian
+  -fill '#ff9030' -draw 'circle 90,46 96,46' -blur 0x2 -attenuate 0.2 -seed 11 +noise Gaussian
 name=photo-sunset ppm -size $size -seed 7 plasma:'#ff8040'-'#402060' -blur 0x4 \
   -fill '#101010' -draw 'polygon 0,93 0,70 30,60 60,72 105,58 105,93' -blur 0x0.8
-name=photo-skin ppm -size $size -seed 5 plasma:'#e0a080'-'#804030' -blur 0x6 -attenuate 0.15 +noise Gaussian
+name=photo-skin ppm -size $size -seed 5 plasma:'#e0a080'-'#804030' -blur 0x6 -attenuate 0.15 -seed 11 +noise Gaussian
 name=photo-forest ppm -size $size -seed 9 plasma:'#204010'-'#80b040' -blur 0x1 \
   -fill '#a0c8f0' -draw 'rectangle 0,0 105,20' -blur 0x1
 name=photo-rose-dark ppm rose: -modulate 60,140 -blur 0x0.5

@@ -10,7 +10,6 @@
 
 #include "picture/frame_placement.h"
 #include "util/little_endian.h"
-#include "util/text.h"
 
 namespace pictorix {
 namespace {

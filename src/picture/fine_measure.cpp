@@ -1,7 +1,9 @@
 #include "picture/fine_measure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "picture/fine_lanes.h"
 
@@ -30,55 +32,81 @@ std::vector<LinearRgb> LinearFrame(const PixelFrame8& source) {
   return linear;
 }
 
-std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture) {
-  // The box sums, first along the rows, then down the columns; the box of
-  // an edge pixel holds only the pixels inside the frame.
-  const auto at = [](int y, int x) { return static_cast<std::size_t>(y * kFrameWidth + x); };
-  std::vector<LinearRgb> rows(kPixels256Bytes);
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      LinearRgb sum = picture[at(y, x)];
-      for (const int xx : {x - 1, x + 1}) {
-        if (xx < 0 || xx >= kFrameWidth) continue;
-        const LinearRgb& c = picture[at(y, xx)];
-        sum = {sum.red + c.red, sum.green + c.green, sum.blue + c.blue};
+namespace {
+
+// Planes with a margin of one black pixel around the frame, so that a box
+// sum needs no test at the edges: the margin adds nothing.
+constexpr int kPaddedWidth = kFrameWidth + 2;
+constexpr std::size_t kPaddedSize = static_cast<std::size_t>(kPaddedWidth * (kFrameHeight + 2));
+
+// 1 / the number of frame pixels in each pixel's box.
+const std::array<float, kPixels256Bytes>& BoxShares() {
+  static const std::array<float, kPixels256Bytes> shares = [] {
+    std::array<float, kPixels256Bytes> s{};
+    const auto span = [](int v, int size) { return (v > 0 ? 2 : 1) + (v + 1 < size ? 1 : 0); };
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        s[static_cast<std::size_t>(y * kFrameWidth + x)] =
+            1.0f / static_cast<float>(span(x, kFrameWidth) * span(y, kFrameHeight));
       }
-      rows[at(y, x)] = sum;
+    }
+    return s;
+  }();
+  return shares;
+}
+
+}  // namespace
+
+std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture) {
+  // The box sums, first along the rows, then down the columns, one channel
+  // at a time.
+  std::array<std::vector<float>, 3> padded;
+  for (auto& plane : padded) plane.assign(kPaddedSize, 0.0f);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const LinearRgb* row = &picture[static_cast<std::size_t>(y * kFrameWidth)];
+    const auto start = static_cast<std::size_t>((y + 1) * kPaddedWidth + 1);
+    for (std::size_t x = 0; x < kFrameWidth; ++x) {
+      padded[0][start + x] = row[x].red;
+      padded[1][start + x] = row[x].green;
+      padded[2][start + x] = row[x].blue;
     }
   }
-  const auto span = [](int v, int size) { return (v > 0 ? 2 : 1) + (v + 1 < size ? 1 : 0); };
+  const auto& shares = BoxShares();
+  std::array<std::vector<float>, 3> means;
+  std::vector<float> rows(kPaddedSize);
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    const std::vector<float>& plane = padded[channel];
+    for (std::size_t at = 1; at + 1 < kPaddedSize; ++at) {
+      rows[at] = plane[at - 1] + plane[at] + plane[at + 1];
+    }
+    std::vector<float>& mean = means[channel];
+    mean.assign(kPixels256Bytes + 3, 0.0f);  // whole groups of four
+    for (int y = 0; y < kFrameHeight; ++y) {
+      const auto start = static_cast<std::size_t>((y + 1) * kPaddedWidth + 1);
+      const auto first = static_cast<std::size_t>(y * kFrameWidth);
+      for (std::size_t x = 0; x < kFrameWidth; ++x) {
+        const std::size_t at = start + x;
+        mean[first + x] =
+            (rows[at - kPaddedWidth] + rows[at] + rows[at + kPaddedWidth]) * shares[first + x];
+      }
+    }
+  }
   std::vector<OkLab> blurred(kPixels256Bytes);
-  Float4 red{}, green{}, blue{};
-  std::size_t filled = 0;
-  const auto convert = [&](std::size_t end) {
+  for (std::size_t first = 0; first < kPixels256Bytes; first += 4) {
     // Four means at a time, each lane as OkLabOf would convert it alone.
+    Float4 red, green, blue;
+    std::memcpy(&red, means[0].data() + first, sizeof red);
+    std::memcpy(&green, means[1].data() + first, sizeof green);
+    std::memcpy(&blue, means[2].data() + first, sizeof blue);
     const Float4 l = 0.4122214708f * red + 0.5363325363f * green + 0.0514459929f * blue;
     const Float4 m = 0.2119034982f * red + 0.6806995451f * green + 0.1073969566f * blue;
     const Float4 s = 0.0883024619f * red + 0.2817188376f * green + 0.6299787005f * blue;
     const OkLab4 lab = OkLabOfRoots4(CubeRoot4(l), CubeRoot4(m), CubeRoot4(s));
-    for (std::size_t k = 0; k < filled; ++k) {
+    for (std::size_t k = 0; k < 4 && first + k < kPixels256Bytes; ++k) {
       const auto lane = static_cast<int>(k);
-      blurred[end - filled + k] = {lab.lightness[lane], lab.a[lane], lab.b[lane]};
-    }
-    filled = 0;
-  };
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      LinearRgb sum = rows[at(y, x)];
-      for (const int yy : {y - 1, y + 1}) {
-        if (yy < 0 || yy >= kFrameHeight) continue;
-        const LinearRgb& c = rows[at(yy, x)];
-        sum = {sum.red + c.red, sum.green + c.green, sum.blue + c.blue};
-      }
-      const float share = 1.0f / static_cast<float>(span(x, kFrameWidth) * span(y, kFrameHeight));
-      const auto lane = static_cast<int>(filled);
-      red[lane] = sum.red * share;
-      green[lane] = sum.green * share;
-      blue[lane] = sum.blue * share;
-      if (++filled == 4) convert(at(y, x) + 1);
+      blurred[first + k] = {lab.lightness[lane], lab.a[lane], lab.b[lane]};
     }
   }
-  if (filled > 0) convert(kPixels256Bytes);
   return blurred;
 }
 

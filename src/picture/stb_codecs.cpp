@@ -69,35 +69,43 @@ std::uint32_t BigU32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 8 | p[3];
 }
 
-// Walks the chunk headers up to the pixel data, seeking over each chunk's
-// data, to find the palette of a palette picture (colour type 3).
-PalettePadding FindPalette(Stream& input) {
+// What the chunk headers up to the pixel data say: where the palette of a
+// palette picture (colour type 3) is, and whether a chunk claims a length
+// beyond 2^31 - 1, which the format forbids and which the decoder would
+// take for a negative one, reading on from the wrong place.
+struct ChunkWalk {
   PalettePadding padding;
+  bool lengthBeyondLimit = false;
+};
+
+// Seeks over each chunk's data, so only the headers are read.
+ChunkWalk WalkChunks(Stream& input) {
+  ChunkWalk walk;
   std::array<std::uint8_t, 8 + 8 + 13> ihdr{};
   input.Seek(0);
-  if (input.Read(ihdr.data(), static_cast<std::uint16_t>(ihdr.size())) != ihdr.size() ||
-      ihdr[8 + 8 + 9] != 3) {
-    return padding;
-  }
+  if (input.Read(ihdr.data(), static_cast<std::uint16_t>(ihdr.size())) != ihdr.size()) return walk;
+  const bool palettePicture = ihdr[8 + 8 + 9] == 3;
   std::int64_t position = 8 + 8 + 13 + 4;
   while (position <= std::numeric_limits<std::int32_t>::max()) {
     std::array<std::uint8_t, 8> header{};
     input.Seek(static_cast<std::int32_t>(position));
     if (input.Read(header.data(), 8) != 8) break;
     const std::uint32_t length = BigU32(header.data());
-    if (std::memcmp(&header[4], "IDAT", 4) == 0 || std::memcmp(&header[4], "IEND", 4) == 0) break;
-    if (std::memcmp(&header[4], "PLTE", 4) == 0) {
-      // One the decoder refuses stays as it is.
-      if (length % 3 == 0 && length < 256 * 3) {
-        padding.lengthField = position;
-        padding.dataEnd = position + 8 + length;
-        padding.bytes = 256 * 3 - length;
-      }
+    if (length > 0x7FFFFFFF) {
+      walk.lengthBeyondLimit = true;
       break;
+    }
+    if (std::memcmp(&header[4], "IDAT", 4) == 0 || std::memcmp(&header[4], "IEND", 4) == 0) break;
+    // The first palette only; one the decoder refuses stays as it is.
+    if (palettePicture && walk.padding.lengthField < 0 && std::memcmp(&header[4], "PLTE", 4) == 0 &&
+        length % 3 == 0 && length < 256 * 3) {
+      walk.padding.lengthField = position;
+      walk.padding.dataEnd = position + 8 + length;
+      walk.padding.bytes = 256 * 3 - length;
     }
     position += std::int64_t{8} + length + 4;
   }
-  return padding;
+  return walk;
 }
 
 // The stream as the decoder's callbacks read it: from the start, with the
@@ -198,14 +206,18 @@ void AppendBytes(void* context, void* data, int size) {
 }  // namespace
 
 DecodedPng DecodePng(Stream& input) {
-  const PalettePadding padding = FindPalette(input);
-  StreamSource source(input, padding);
+  DecodedPng decoded;
+  const ChunkWalk walk = WalkChunks(input);
+  if (walk.lengthBeyondLimit) {
+    decoded.failure = "a chunk length beyond 2147483647";
+    return decoded;
+  }
+  StreamSource source(input, walk.padding);
   const stbi_io_callbacks callbacks{ReadBytes, SkipBytes, AtEnd};
   blockRefused = false;
   int width = 0;
   int height = 0;
   int channels = 0;
-  DecodedPng decoded;
   decoded.pixels.reset(
       stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, 0));
   if (!decoded.pixels) {

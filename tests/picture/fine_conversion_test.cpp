@@ -213,10 +213,10 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0xef7f5a7dcab72818ull},
-      {"fine-plasma.bmp", 0xa72bc9010974d206ull},
-      {"fine-navy-gold.bmp", 0x1c35dc4530fa0736ull},
-      {"fine-engine.bmp", 0x82259f3169489ff8ull},
+      {"fine-rose.bmp", 0x7f30af53445c2644ull},
+      {"fine-plasma.bmp", 0xfe105743ff8ebbull},
+      {"fine-navy-gold.bmp", 0x4f3bab9fdcbc38e1ull},
+      {"fine-engine.bmp", 0x6edb966f5b01792cull},
   };
   for (const Case& c : cases) {
     const PixelFrame8 frame = LoadFixture(c.name);

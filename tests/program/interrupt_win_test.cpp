@@ -66,10 +66,8 @@ TEST(InterruptedConversion, LeavesEveryFileAsItWas) {
   // The first picture written: the output file is being made.
   ASSERT_TRUE(child.ReadOutputUntil("w\b")) << child.output();
   ASSERT_NE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, child.processId()), 0);
-  // Read on while the event takes effect: a run stopped on a full output
-  // pipe at that moment may not end for a long time under wine.
-  child.ReadOutputToEnd();
   ASSERT_EQ(child.Wait(kPatience), 255);
+  child.ReadOutputToEnd();
   EXPECT_EQ(child.output().find("Registering"), std::string::npos);
   EXPECT_EQ(testing::Snapshot(korvath.path()), before) << "no file left, none changed";
 }

@@ -1,6 +1,5 @@
 // kvres list FILE: the header, then one line per directory entry.
 #include <string>
-#include <vector>
 
 #include "kvres/command_support.h"
 

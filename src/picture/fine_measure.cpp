@@ -1,6 +1,5 @@
 #include "picture/fine_measure.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>

@@ -88,11 +88,19 @@ void PosixChild::Start(const std::function<void()>& inChild, bool pipeInput) {
 }
 
 void PosixChild::WriteInput(std::string_view bytes) {
+  // A child that ends without reading its input (a refused option) must not
+  // end the test with SIGPIPE: the write fails instead. Only for the write,
+  // so that every child starts with the signal as the system gives it.
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
   while (!bytes.empty() && input_ >= 0) {
     const ssize_t n = ::write(input_, bytes.data(), bytes.size());
-    if (n <= 0) return;
+    if (n <= 0) break;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  ::sigaction(SIGPIPE, &previous, nullptr);
 }
 
 void PosixChild::CloseInput() {

@@ -189,7 +189,11 @@ void BuildPalettes(ColourCube& cube, PictureColours& colours) {
   // start: count falling, then cell number rising (red-major). Most
   // pictures fill both palettes after a few dozen candidates, so only the
   // earliest ones are gathered first, and the rest only when they run out.
-  thread_local std::vector<std::uint32_t> candidates;
+  // The list is the call's own, never thread_local: on the Windows build a
+  // thread's end may free a thread_local's storage before its destructor
+  // runs, and a worker of a parallel run then frees what was freed.
+  std::vector<std::uint32_t> candidates;
+  candidates.reserve(kFirstCandidates);
   GatherEarliestCandidates(cube.Data(), kFirstCandidates, candidates);
   bool gatheredAll = candidates.size() < kFirstCandidates;
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "picture/colour_distance.h"
 #include "support/generated_pictures.h"
@@ -11,6 +14,7 @@ namespace pictorix {
 namespace {
 
 using testing::FlatPicture;
+using testing::PhotoLikePicture;
 using testing::SetPixel;
 
 constexpr Rgb kBlack{0, 0, 0};
@@ -220,6 +224,33 @@ TEST_P(BothBuilders, StopAt64EntriesAndGoOnUntilFiveSlotsAreFilled) {
   }
   EXPECT_EQ(cached, 64);
   EXPECT_GT(counted, 0);  // the loop stopped before every cell was offered
+}
+
+// A parallel run's workers build palettes and then end. Whatever the
+// builder keeps per thread must survive those ends: on the Windows build a
+// thread_local list freed at a thread's end made a worker free freed memory
+// now and then (about one run in a thousand), so many threads end here.
+TEST(BuildPalettesOnThreads, GiveTheSameColoursAndEveryThreadEndsCleanly) {
+  const PixelFrame frame = PhotoLikePicture(7);
+  auto expected = std::make_unique<Built>();
+  CountColours(frame, expected->cube);
+  BuildPalettes(expected->cube, expected->colours);
+  for (int round = 0; round < 100; ++round) {
+    std::vector<std::unique_ptr<Built>> results;
+    for (int t = 0; t < 8; ++t) results.push_back(std::make_unique<Built>());
+    std::vector<std::thread> threads;
+    for (const std::unique_ptr<Built>& result : results) {
+      threads.emplace_back([&frame, built = result.get()] {
+        CountColours(frame, built->cube);
+        BuildPalettes(built->cube, built->colours);
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::unique_ptr<Built>& result : results) {
+      ASSERT_EQ(result->colours.paletteCount, expected->colours.paletteCount);
+      ASSERT_EQ(result->colours.palette, expected->colours.palette);
+    }
+  }
 }
 
 }  // namespace

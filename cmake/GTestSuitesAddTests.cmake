@@ -1,5 +1,7 @@
 # Run by CTest (see GTestSuites.cmake): lists the suites of the test program
-# when it is newer than the kept list, then adds one test per suite.
+# when it is newer than the kept list, then adds one test per suite. The
+# kept list names the time limit by its variable, so that a new limit needs
+# no new listing.
 if(NOT EXISTS "${suites_program}")
   add_test(suites_not_built "${suites_program}")
   return()
@@ -26,7 +28,7 @@ if(NOT EXISTS "${suites_list_file}" OR "${suites_program}" IS_NEWER_THAN "${suit
       string(APPEND content
         "add_test([==[${suite}]==] ${suites_emulator} [==[${suites_program}]==] "
         "[==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${suites_timeout} "
+        "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT \${suites_timeout} "
         "WORKING_DIRECTORY [==[${suites_working_directory}]==])\n")
     endif()
   endforeach()

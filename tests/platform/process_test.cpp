@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -39,11 +40,27 @@ TEST(OutOfMemoryHandler, EndsTheRunWithItsMessageAndExitCode1) {
 #endif
 }
 
-TEST(RemovedOnInterrupt, AnEarlyEndOfTheProgramRemovesTheWatchedFileOnly) {
-  // A folder of a fixed name: on Windows the child is a new run of this
-  // test, which would make a scratch folder of its own.
+// A folder that the child sees as the test made it. On Windows the child
+// is a new run of this test, which would make a scratch folder of its own,
+// so the folder's name goes down to it in the environment. Named after the
+// test program's process, so that suites run side by side on one machine
+// never share it.
+std::filesystem::path FolderSharedWithChild() {
+  constexpr char kVariable[] = "PICTORIX_TEST_REMOVED_ON_INTERRUPT_DIR";
+  if (const char* inherited = std::getenv(kVariable)) return inherited;
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "pictorix-removed-on-interrupt";
+      std::filesystem::temp_directory_path() /
+      ("pictorix-removed-on-interrupt-" + std::to_string(testing::CurrentProcessId()));
+#ifdef _WIN32
+  ::_putenv_s(kVariable, dir.string().c_str());
+#else
+  ::setenv(kVariable, dir.c_str(), 1);
+#endif
+  return dir;
+}
+
+TEST(RemovedOnInterrupt, AnEarlyEndOfTheProgramRemovesTheWatchedFileOnly) {
+  const std::filesystem::path dir = FolderSharedWithChild();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   testing::WriteFileBytes(dir / "making.tmp", "half a file");

@@ -83,16 +83,7 @@ inline int PixLane(Pix a) {
   return a.lane[k];
 }
 
-using Wide = Pix;
-inline constexpr int kWideLanes = 8;
-inline constexpr int kWideBitsPerLane = kPixBitsPerLane;
-inline Wide WideLoad(const std::int16_t* p) { return PixLoad(p); }
-inline Wide WideFar() { return PixFar(); }
-inline Wide WideAdd(Wide a, Wide b) { return PixAdd(a, b); }
-inline Wide WideMin(Wide a, Wide b) { return PixMin(a, b); }
-inline unsigned WideEqBits(Wide a, Wide b) { return PixEqBits(a, b); }
-inline Pix WideFold(Wide a) { return a; }
-inline Wide WideFromPix(Pix a) { return a; }
+#include "picture/wide_is_pix.inc"
 
 struct Distances16 {
   std::array<int, 16> distance;
@@ -240,16 +231,7 @@ inline Pix PixMinAll(Pix a) {
   return _mm_min_epi16(a, _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xB1), 0xB1));
 }
 
-using Wide = Pix;
-inline constexpr int kWideLanes = 8;
-inline constexpr int kWideBitsPerLane = kPixBitsPerLane;
-inline Wide WideLoad(const std::int16_t* p) { return PixLoad(p); }
-inline Wide WideFar() { return PixFar(); }
-inline Wide WideAdd(Wide a, Wide b) { return PixAdd(a, b); }
-inline Wide WideMin(Wide a, Wide b) { return PixMin(a, b); }
-inline unsigned WideEqBits(Wide a, Wide b) { return PixEqBits(a, b); }
-inline Pix WideFold(Wide a) { return a; }
-inline Wide WideFromPix(Pix a) { return a; }
+#include "picture/wide_is_pix.inc"
 
 struct Distances16 {
   Pix low;   // entries 0..7

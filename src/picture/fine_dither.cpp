@@ -14,47 +14,43 @@ constexpr float kStrength = 0.8f;
 
 std::size_t At(int y, int x) { return static_cast<std::size_t>(y * kFrameWidth + x); }
 
-LinearRgb Clamped(const LinearRgb& c) {
-  const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-  return {unit(c.red), unit(c.green), unit(c.blue)};
-}
+// A linear colour in the first three lanes, the fourth 0.
+Float4 InLanes(const LinearRgb& c) { return Float4{c.red, c.green, c.blue, 0}; }
 
 }  // namespace
 
 void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
                  PixelIndices& indices) {
-  // One column of margin on each side takes the shares that leave the row.
+  // The three channels go side by side in lanes, each worked out as it
+  // would be alone. One column of margin on each side takes the shares that
+  // leave the row.
   constexpr int kPadded = kFrameWidth + 2;
-  std::array<LinearRgb, kPadded> current{};
-  std::array<LinearRgb, kPadded> below{};
+  std::array<Float4, kPadded> current{};
+  std::array<Float4, kPadded> below{};
+  const Float4 black{};
+  const Float4 white = black + 1.0f;
   const FineEntry* previous = nullptr;
   for (int y = 0; y < kFrameHeight; ++y) {
     current = below;
-    below.fill(LinearRgb{});
+    below.fill(black);
     const bool rightwards = y % 2 == 0;
     const int step = rightwards ? 1 : -1;
     for (int i = 0; i < kFrameWidth; ++i) {
       const int x = rightwards ? i : kFrameWidth - 1 - i;
-      const LinearRgb& pixel = source[At(y, x)];
-      const LinearRgb& carried = current[static_cast<std::size_t>(x + 1)];
-      const LinearRgb wanted = Clamped(
-          {pixel.red + carried.red, pixel.green + carried.green, pixel.blue + carried.blue});
-      const FineEntry& entry = entries.Nearest(OkLabOf(wanted), previous);
+      Float4 wanted = InLanes(source[At(y, x)]) + current[static_cast<std::size_t>(x + 1)];
+      // Into the gamut, as std::clamp(v, 0, 1) would.
+      wanted = wanted < black ? black : wanted;
+      wanted = white < wanted ? white : wanted;
+      const Float4 lab = OkLabOfRootsInLanes(CubeRoot4(ConeResponseInLanes(wanted)));
+      const FineEntry& entry = entries.Nearest({lab[0], lab[1], lab[2]}, previous);
       previous = &entry;
       indices[At(y, x)] = entry.index;
-      const LinearRgb error{(wanted.red - entry.linear.red) * kStrength,
-                            (wanted.green - entry.linear.green) * kStrength,
-                            (wanted.blue - entry.linear.blue) * kStrength};
-      const auto pass = [&error](LinearRgb& to, float share) {
-        to.red += error.red * share;
-        to.green += error.green * share;
-        to.blue += error.blue * share;
-      };
+      const Float4 error = (wanted - InLanes(entry.linear)) * kStrength;
       const auto column = [x](int offset) { return static_cast<std::size_t>(x + 1 + offset); };
-      pass(current[column(step)], 7.0f / 16.0f);
-      pass(below[column(-step)], 3.0f / 16.0f);
-      pass(below[column(0)], 5.0f / 16.0f);
-      pass(below[column(step)], 1.0f / 16.0f);
+      current[column(step)] += error * (7.0f / 16.0f);
+      below[column(-step)] += error * (3.0f / 16.0f);
+      below[column(0)] += error * (5.0f / 16.0f);
+      below[column(step)] += error * (1.0f / 16.0f);
     }
   }
 }

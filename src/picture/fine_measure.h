@@ -6,6 +6,7 @@
 // form when that one scores better, and the measuring tool reports it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -25,6 +26,9 @@ std::vector<LinearRgb> LinearFrame(const PixelFrame8& source);
 // The 3 x 3 box means of a linear picture, in OKLab.
 std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture);
 
+// A picture's channels as the measure blurs them.
+class PaddedChannels;
+
 class PictureMeasure {
  public:
   explicit PictureMeasure(const PixelFrame8& source);
@@ -39,8 +43,12 @@ class PictureMeasure {
   std::span<const OkLab> BlurredSource() const { return blurred_; }
 
  private:
+  double ErrorOfPadded(const PaddedChannels& picture) const;
+
   std::vector<LinearRgb> linear_;
   std::vector<OkLab> blurred_;
+  // The same, one plane per coordinate, for four lanes at a time.
+  std::array<std::vector<float>, 3> blurredPlanes_;
 };
 
 }  // namespace pictorix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "picture/fine_lanes.h"
@@ -19,40 +20,84 @@ Float4 InLanes(const LinearRgb& c) { return Float4{c.red, c.green, c.blue, 0}; }
 
 }  // namespace
 
-void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
-                 PixelIndices& indices) {
+namespace {
+
+// One picture's diffusion, a row of carried errors at a time.
+class Diffusion {
+ public:
+  Diffusion(const FineEntrySet& entries, PixelIndices& indices)
+      : entries_(entries), indices_(indices) {}
+
+  void StartRow() {
+    current_ = below_;
+    below_.fill(Float4{});
+  }
+
   // The three channels go side by side in lanes, each worked out as it
-  // would be alone. One column of margin on each side takes the shares that
-  // leave the row.
-  constexpr int kPadded = kFrameWidth + 2;
-  std::array<Float4, kPadded> current{};
-  std::array<Float4, kPadded> below{};
-  const Float4 black{};
-  const Float4 white = black + 1.0f;
-  const FineEntry* previous = nullptr;
+  // would be alone.
+  void Pixel(const LinearRgb& pixel, int y, int x, int step) {
+    const Float4 black{};
+    const Float4 white = black + 1.0f;
+    Float4 wanted = InLanes(pixel) + current_[Column(x)];
+    // Into the gamut, as std::clamp(v, 0, 1) would.
+    wanted = wanted < black ? black : wanted;
+    wanted = white < wanted ? white : wanted;
+    const Float4 lab = OkLabOfRootsInLanes(CubeRoot4(ConeResponseInLanes(wanted)));
+    const FineEntry& entry = entries_.Nearest({lab[0], lab[1], lab[2]}, previous_);
+    previous_ = &entry;
+    indices_[At(y, x)] = entry.index;
+    const Float4 error = (wanted - InLanes(entry.linear)) * kStrength;
+    current_[Column(x + step)] += error * (7.0f / 16.0f);
+    below_[Column(x - step)] += error * (3.0f / 16.0f);
+    below_[Column(x)] += error * (5.0f / 16.0f);
+    below_[Column(x + step)] += error * (1.0f / 16.0f);
+  }
+
+ private:
+  // One column of margin on each side takes the shares that leave the row.
+  static constexpr int kPadded = kFrameWidth + 2;
+  static std::size_t Column(int x) { return static_cast<std::size_t>(x + 1); }
+
+  const FineEntrySet& entries_;
+  PixelIndices& indices_;
+  std::array<Float4, kPadded> current_{};
+  std::array<Float4, kPadded> below_{};
+  const FineEntry* previous_ = nullptr;
+};
+
+// The pictures' diffusions side by side, pixel by pixel: each waits mostly
+// on its own last step, so the processor works on the others meanwhile.
+template <std::size_t kCount>
+void DiffuseTogether(std::span<const LinearRgb> source, std::span<const FineForm> forms) {
+  std::array<std::optional<Diffusion>, kCount> diffusions;
+  for (std::size_t k = 0; k < kCount; ++k)
+    diffusions[k].emplace(*forms[k].entries, *forms[k].indices);
   for (int y = 0; y < kFrameHeight; ++y) {
-    current = below;
-    below.fill(black);
+    for (auto& d : diffusions) d->StartRow();
     const bool rightwards = y % 2 == 0;
     const int step = rightwards ? 1 : -1;
     for (int i = 0; i < kFrameWidth; ++i) {
       const int x = rightwards ? i : kFrameWidth - 1 - i;
-      Float4 wanted = InLanes(source[At(y, x)]) + current[static_cast<std::size_t>(x + 1)];
-      // Into the gamut, as std::clamp(v, 0, 1) would.
-      wanted = wanted < black ? black : wanted;
-      wanted = white < wanted ? white : wanted;
-      const Float4 lab = OkLabOfRootsInLanes(CubeRoot4(ConeResponseInLanes(wanted)));
-      const FineEntry& entry = entries.Nearest({lab[0], lab[1], lab[2]}, previous);
-      previous = &entry;
-      indices[At(y, x)] = entry.index;
-      const Float4 error = (wanted - InLanes(entry.linear)) * kStrength;
-      const auto column = [x](int offset) { return static_cast<std::size_t>(x + 1 + offset); };
-      current[column(step)] += error * (7.0f / 16.0f);
-      below[column(-step)] += error * (3.0f / 16.0f);
-      below[column(0)] += error * (5.0f / 16.0f);
-      below[column(step)] += error * (1.0f / 16.0f);
+      const LinearRgb& pixel = source[At(y, x)];
+      for (auto& d : diffusions) d->Pixel(pixel, y, x, step);
     }
   }
+}
+
+}  // namespace
+
+void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> forms) {
+  if (forms.size() == 2) {
+    DiffuseTogether<2>(source, forms);
+  } else {
+    for (const FineForm& form : forms) DiffuseTogether<1>(source, {&form, 1});
+  }
+}
+
+void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
+                 PixelIndices& indices) {
+  const FineForm form{&entries, &indices};
+  DiffuseFine(source, {&form, 1});
 }
 
 namespace {
@@ -235,7 +280,7 @@ void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entrie
   std::vector<std::uint16_t> pixels = MarginIndices(indices);
   BoxPlanes planes = MakePlanes(blurredSource, conesOf, pixels);
 
-  std::array<std::uint16_t, kMostCandidates> candidates{};
+  std::array<std::uint16_t, kMostCandidates + 1> candidates{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       // The boxes that hold the pixel are those around it, and so are the
@@ -246,13 +291,19 @@ void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entrie
       const std::uint16_t now = pixels[centre];
       // The candidates: the other entries the neighbourhood already uses,
       // the colours the diffusion mixed here.
+      // Without branches: each neighbour is written one place past the
+      // candidates so far, and stays there only when it is a fresh one. One
+      // that is not fresh excludes no later fresh one either.
+      candidates.fill(kNoEntry);
       std::size_t found = 0;
       for (std::size_t row = 0; row < 3; ++row) {
         for (std::size_t column = 0; column < 3; ++column) {
           const std::uint16_t index = pixels[first + row * kStride + column];
-          bool fresh = index != now && index != kNoEntry && found < kMostCandidates;
-          for (std::size_t k = 0; k < found; ++k) fresh = fresh && candidates[k] != index;
-          if (fresh) candidates[found++] = index;
+          const bool fresh = (index != now) & (index != kNoEntry) & (found < kMostCandidates) &
+                             (candidates[0] != index) & (candidates[1] != index) &
+                             (candidates[2] != index);
+          candidates[found] = index;
+          found += fresh;
         }
       }
       if (found == 0) continue;

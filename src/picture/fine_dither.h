@@ -19,6 +19,14 @@ namespace pictorix {
 void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
                  PixelIndices& indices);
 
+// Several pictures of the same source at once, each as DiffuseFine makes it
+// alone: the same bytes, sooner.
+struct FineForm {
+  const FineEntrySet* entries;
+  PixelIndices* indices;
+};
+void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> forms);
+
 void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
                 PixelIndices& indices);
 

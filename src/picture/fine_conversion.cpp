@@ -40,23 +40,15 @@ const FineEntrySet& FixedEntries(bool colours256) {
 
 // The free colours of a form, written into `palette` from its first free
 // entry on (unused ones black), and the entries its pixels may take.
-FineEntrySet ChooseForm(const PixelFrame8& source, const PictureMeasure& measure, bool colours256,
-                        Palette256& palette) {
+FineEntrySet ChooseForm(const FineHistogram& histogram, bool colours256, Palette256& palette) {
   const int first = colours256 ? 192 : 10;
   const int count = colours256 ? 64 : 5;
-  const std::vector<Rgb> chosen =
-      ChooseFreeColours(source, measure.SourceLinear(), FixedEntries(colours256), count);
+  const std::vector<Rgb> chosen = ChooseFreeColours(histogram, FixedEntries(colours256), count);
   for (int k = 0; k < count; ++k) {
     palette[static_cast<std::size_t>(first + k)] =
         k < static_cast<int>(chosen.size()) ? chosen[static_cast<std::size_t>(k)] : Rgb{};
   }
   return FormEntries(colours256, chosen);
-}
-
-// The 256-colour picture comes close enough from the diffusion alone; its
-// refinement would gain a tenth of its error for a quarter more time.
-void Refine16(const PictureMeasure& measure, const FineEntrySet& entries, PixelIndices& indices) {
-  RefineFine(measure.BlurredSource(), entries, indices);
 }
 
 Pixels16 Packed16(const PixelIndices& indices) {
@@ -76,28 +68,41 @@ Pixels16 Packed16(const PixelIndices& indices) {
 
 void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
                     Pixels256& pixels) {
-  const FineEntrySet entries = ChooseForm(source, measure, true, palette);
+  FineHistogram histogram;
+  histogram.Count(source, measure.SourceLinear());
+  const FineEntrySet entries = ChooseForm(histogram, true, palette);
   DiffuseFine(measure.SourceLinear(), entries, pixels);
 }
 
 void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
                    Pixels16& pixels) {
-  const FineEntrySet entries = ChooseForm(source, measure, false, palette);
+  FineHistogram histogram;
+  histogram.Count(source, measure.SourceLinear());
+  const FineEntrySet entries = ChooseForm(histogram, false, palette);
   PixelIndices indices{};
   DiffuseFine(measure.SourceLinear(), entries, indices);
-  Refine16(measure, entries, indices);
+  RefineFine(measure.BlurredSource(), entries, indices);
   pixels = Packed16(indices);
 }
 
 FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
                                    Pixels256& pixels256, Pixels16& pixels16) {
-  const PictureMeasure measure(source);
+  FineWorkspace workspace;
+  return ImproveByFineConversion(source, with16, palette, pixels256, pixels16, workspace);
+}
+
+FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
+                                   Pixels256& pixels256, Pixels16& pixels16,
+                                   FineWorkspace& workspace) {
+  PictureMeasure& measure = workspace.measure;
+  measure.Reset(source);
+  workspace.histogram.Count(source, measure.SourceLinear());
   // The fine results go into a copy of the palette: each form's entries are
   // its own (192..255, 10..14), so the form that stays classic keeps its.
   Palette256 fine = palette;
-  const FineEntrySet entries256 = ChooseForm(source, measure, true, fine);
+  const FineEntrySet entries256 = ChooseForm(workspace.histogram, true, fine);
   std::optional<FineEntrySet> entries16;
-  if (with16) entries16.emplace(ChooseForm(source, measure, false, fine));
+  if (with16) entries16.emplace(ChooseForm(workspace.histogram, false, fine));
   // Both pictures diffused side by side, the same bytes as one by one.
   Pixels256 fine256{};
   PixelIndices fine16{};
@@ -112,7 +117,10 @@ FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palet
     pixels256 = fine256;
   }
   if (with16) {
-    Refine16(measure, *entries16, fine16);
+    // The 256-colour picture comes close enough from the diffusion alone;
+    // its refinement would gain a tenth of its error for a quarter more
+    // time.
+    workspace.refiner.Refine(measure.BlurredSource(), *entries16, fine16);
     const Pixels16 packed = Packed16(fine16);
     choice.fine16 = measure.ErrorOf(fine, packed) < measure.ErrorOf(palette, pixels16);
     if (choice.fine16) {

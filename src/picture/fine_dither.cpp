@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -140,6 +141,12 @@ struct BoxPlanes {
   std::vector<float> slopeL = std::vector<float>(kPlaneSize);
   std::vector<float> slopeM = std::vector<float>(kPlaneSize);
   std::vector<float> slopeS = std::vector<float>(kPlaneSize);
+  // The result's indices with the margin around them, laid out like the
+  // planes, and the sums of three neighbours along the rows that the box
+  // sums start from.
+  std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kPlaneSize);
+  std::vector<Cones> rows = std::vector<Cones>(kPlaneSize);
+  std::vector<float> rowCounts = std::vector<float>(kPlaneSize);
 };
 
 Float4 Load4(const std::vector<float>& plane, std::size_t at) {
@@ -209,14 +216,12 @@ inline Float4 EstimatedRowDistances(const BoxPlanes& planes, std::size_t at, con
 // No entry: the index of the margin's pixels.
 constexpr std::uint16_t kNoEntry = 0xFFFF;
 
-// The result's indices with the margin around them, laid out like the
-// planes.
-std::vector<std::uint16_t> MarginIndices(const PixelIndices& indices) {
-  std::vector<std::uint16_t> plane(kPlaneSize, kNoEntry);
+// The result's indices into the planes, the margin's pixels none.
+void PlaceIndices(const PixelIndices& indices, std::vector<std::uint16_t>& plane) {
+  std::fill(plane.begin(), plane.end(), kNoEntry);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) plane[BoxAt(y, x)] = indices[At(y, x)];
   }
-  return plane;
 }
 
 // The sum of the first three lanes of three rows, added up column by
@@ -226,12 +231,19 @@ inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
   return columns[0] + columns[1] + columns[2];
 }
 
-BoxPlanes MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cones, 257>& conesOf,
-                     const std::vector<std::uint16_t>& pixels) {
-  BoxPlanes planes;
+// The planes of a picture whose indices planes.pixels holds. Planes kept
+// from the picture before are written afresh where that picture changed
+// them: the box sums everywhere (its changes reached the margin), the rest
+// inside the frame; the margin's share, weight and source stay 0.
+void MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cones, 257>& conesOf,
+                BoxPlanes& planes) {
+  std::fill(planes.l.begin(), planes.l.end(), 0.0f);
+  std::fill(planes.m.begin(), planes.m.end(), 0.0f);
+  std::fill(planes.s.begin(), planes.s.end(), 0.0f);
+  const std::vector<std::uint16_t>& pixels = planes.pixels;
+  std::vector<Cones>& rows = planes.rows;
+  std::vector<float>& rowCounts = planes.rowCounts;
   // The margin's pixels have no colour (conesOf[256] is 0) and no count.
-  std::vector<Cones> rows(kPlaneSize);
-  std::vector<float> rowCounts(kPlaneSize);
   const auto coneAt = [&](std::size_t at) {
     return conesOf[pixels[at] == kNoEntry ? 256 : pixels[at]];
   };
@@ -268,17 +280,29 @@ BoxPlanes MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cone
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; x += 4) Refresh(planes, BoxAt(y, x));
   }
-  return planes;
 }
 
 }  // namespace
 
+struct FineRefiner::Planes : BoxPlanes {};
+
+FineRefiner::FineRefiner() : planes_(std::make_unique<Planes>()) {}
+
+FineRefiner::~FineRefiner() = default;
+
 void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
                 PixelIndices& indices) {
+  FineRefiner().Refine(blurredSource, entries, indices);
+}
+
+void FineRefiner::Refine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
+                         PixelIndices& indices) {
   std::array<Cones, 257> conesOf{};
   for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
-  std::vector<std::uint16_t> pixels = MarginIndices(indices);
-  BoxPlanes planes = MakePlanes(blurredSource, conesOf, pixels);
+  BoxPlanes& planes = *planes_;
+  std::vector<std::uint16_t>& pixels = planes.pixels;
+  PlaceIndices(indices, pixels);
+  MakePlanes(blurredSource, conesOf, planes);
 
   std::array<std::uint16_t, kMostCandidates + 1> candidates{};
   for (int y = 0; y < kFrameHeight; ++y) {

@@ -68,63 +68,49 @@ const std::vector<float>& BoxShares() {
 
 }  // namespace
 
-// A picture's three channels in margined planes, one after the other.
-class PaddedChannels {
+// A picture's three channels in margined planes, and their 3 x 3 box
+// means, pixel after pixel: first the sums along the rows, then down the
+// columns, four lanes at a time, each lane adding in the order one pixel
+// alone would. The margins are written once and stay black.
+class BlurPlanes {
  public:
-  float* Channel(std::size_t channel) { return planes_.data() + channel * (kPaddedSize + kSpare); }
-  const float* Channel(std::size_t channel) const {
-    return planes_.data() + channel * (kPaddedSize + kSpare);
-  }
+  float* Channel(std::size_t channel) { return padded_.data() + channel * (kPaddedSize + kSpare); }
   static std::size_t PixelAt(int y, int x) {
     return static_cast<std::size_t>((y + 1) * kPaddedWidth + x + 1);
   }
 
- private:
-  std::vector<float> planes_ = std::vector<float>(3 * (kPaddedSize + kSpare));
-};
-
-namespace {
-
-PaddedChannels Padded(std::span<const LinearRgb> picture) {
-  PaddedChannels padded;
-  float* red = padded.Channel(0);
-  float* green = padded.Channel(1);
-  float* blue = padded.Channel(2);
-  for (int y = 0; y < kFrameHeight; ++y) {
-    const LinearRgb* row = &picture[static_cast<std::size_t>(y * kFrameWidth)];
-    const std::size_t start = PaddedChannels::PixelAt(y, 0);
-    for (std::size_t x = 0; x < kFrameWidth; ++x) {
-      red[start + x] = row[x].red;
-      green[start + x] = row[x].green;
-      blue[start + x] = row[x].blue;
+  void Fill(std::span<const LinearRgb> picture) {
+    float* red = Channel(0);
+    float* green = Channel(1);
+    float* blue = Channel(2);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      const LinearRgb* row = &picture[static_cast<std::size_t>(y * kFrameWidth)];
+      const std::size_t start = PixelAt(y, 0);
+      for (std::size_t x = 0; x < kFrameWidth; ++x) {
+        red[start + x] = row[x].red;
+        green[start + x] = row[x].green;
+        blue[start + x] = row[x].blue;
+      }
     }
   }
-  return padded;
-}
 
-// The 3 x 3 box means of each channel, pixel after pixel: first the sums
-// along the rows, then down the columns, four lanes at a time, each lane
-// adding in the order one pixel alone would.
-class BoxMeans {
- public:
-  explicit BoxMeans(const PaddedChannels& padded) {
+  void Blur() {
     const std::vector<float>& shares = BoxShares();
-    std::vector<float> rows(kPaddedSize + kSpare);
     for (std::size_t channel = 0; channel < 3; ++channel) {
-      const float* plane = padded.Channel(channel);
+      const float* plane = Channel(channel);
       for (std::size_t at = 1; at + 1 < kPaddedSize; at += 4) {
-        Store4(&rows[at], Load4(plane + at - 1) + Load4(plane + at) + Load4(plane + at + 1));
+        Store4(&rows_[at], Load4(plane + at - 1) + Load4(plane + at) + Load4(plane + at + 1));
       }
-      float* mean = Channel(channel);
+      float* mean = Mean(channel);
       for (int y = 0; y < kFrameHeight; ++y) {
-        const std::size_t start = PaddedChannels::PixelAt(y, 0);
+        const std::size_t start = PixelAt(y, 0);
         const auto first = static_cast<std::size_t>(y * kFrameWidth);
         // The last group of a row runs into the next row's start, which
         // that row then writes afresh.
         for (std::size_t x = 0; x < kFrameWidth; x += 4) {
           const std::size_t at = start + x;
-          Store4(mean + first + x, (Load4(&rows[at - kPaddedWidth]) + Load4(&rows[at]) +
-                                    Load4(&rows[at + kPaddedWidth])) *
+          Store4(mean + first + x, (Load4(&rows_[at - kPaddedWidth]) + Load4(&rows_[at]) +
+                                    Load4(&rows_[at + kPaddedWidth])) *
                                        Load4(&shares[first + x]));
         }
       }
@@ -132,47 +118,61 @@ class BoxMeans {
   }
 
   // The OKLab colours of the means of four pixels from `first` on.
-  OkLab4 Lab4(std::size_t first) const {
-    const Float4 red = Load4(Channel(0) + first);
-    const Float4 green = Load4(Channel(1) + first);
-    const Float4 blue = Load4(Channel(2) + first);
+  OkLab4 Lab4(std::size_t first) {
+    const Float4 red = Load4(Mean(0) + first);
+    const Float4 green = Load4(Mean(1) + first);
+    const Float4 blue = Load4(Mean(2) + first);
     const Float4 l = 0.4122214708f * red + 0.5363325363f * green + 0.0514459929f * blue;
     const Float4 m = 0.2119034982f * red + 0.6806995451f * green + 0.1073969566f * blue;
     const Float4 s = 0.0883024619f * red + 0.2817188376f * green + 0.6299787005f * blue;
     return OkLabOfRoots4(CubeRoot4(l), CubeRoot4(m), CubeRoot4(s));
   }
 
- private:
-  float* Channel(std::size_t channel) { return means_.data() + channel * (kPixels + kSpare); }
-  const float* Channel(std::size_t channel) const {
-    return means_.data() + channel * (kPixels + kSpare);
+  // The blurred picture in OKLab.
+  void BlurredLab(std::vector<OkLab>& blurred) {
+    Blur();
+    blurred.resize(kPixels);
+    for (std::size_t first = 0; first < kPixels; first += 4) {
+      // Four means at a time, each lane as OkLabOf would convert it alone.
+      const OkLab4 lab = Lab4(first);
+      for (std::size_t k = 0; k < 4 && first + k < kPixels; ++k) {
+        const auto lane = static_cast<int>(k);
+        blurred[first + k] = {lab.lightness[lane], lab.a[lane], lab.b[lane]};
+      }
+    }
   }
 
+ private:
+  float* Mean(std::size_t channel) { return means_.data() + channel * (kPixels + kSpare); }
+
+  std::vector<float> padded_ = std::vector<float>(3 * (kPaddedSize + kSpare));
+  std::vector<float> rows_ = std::vector<float>(kPaddedSize + kSpare);
   std::vector<float> means_ = std::vector<float>(3 * (kPixels + kSpare));
 };
 
-std::vector<OkLab> BlurredLabOf(const PaddedChannels& picture) {
-  const BoxMeans means(picture);
-  std::vector<OkLab> blurred(kPixels);
-  for (std::size_t first = 0; first < kPixels; first += 4) {
-    // Four means at a time, each lane as OkLabOf would convert it alone.
-    const OkLab4 lab = means.Lab4(first);
-    for (std::size_t k = 0; k < 4 && first + k < kPixels; ++k) {
-      const auto lane = static_cast<int>(k);
-      blurred[first + k] = {lab.lightness[lane], lab.a[lane], lab.b[lane]};
-    }
-  }
+std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture) {
+  BlurPlanes planes;
+  planes.Fill(picture);
+  std::vector<OkLab> blurred;
+  planes.BlurredLab(blurred);
   return blurred;
 }
 
-}  // namespace
+PictureMeasure::PictureMeasure() : planes_(std::make_unique<BlurPlanes>()) {}
 
-std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture) {
-  return BlurredLabOf(Padded(picture));
-}
+PictureMeasure::PictureMeasure(const PixelFrame8& source) : PictureMeasure() { Reset(source); }
 
-PictureMeasure::PictureMeasure(const PixelFrame8& source)
-    : linear_(LinearFrame(source)), blurred_(BlurredLab(linear_)) {
+PictureMeasure::~PictureMeasure() = default;
+
+void PictureMeasure::Reset(const PixelFrame8& source) {
+  const auto& table = LinearOf8Bit();
+  linear_.resize(kPixels);
+  for (std::size_t i = 0; i < kPixels; ++i) {
+    const std::uint8_t* rgb = &source.bytes[i * 3];
+    linear_[i] = {table[rgb[0]], table[rgb[1]], table[rgb[2]]};
+  }
+  planes_->Fill(linear_);
+  planes_->BlurredLab(blurred_);
   for (auto& plane : blurredPlanes_) plane.resize(kPixels + kSpare);
   for (std::size_t i = 0; i < kPixels; ++i) {
     blurredPlanes_[0][i] = blurred_[i].lightness;
@@ -184,13 +184,12 @@ PictureMeasure::PictureMeasure(const PixelFrame8& source)
 double PictureMeasure::ErrorOf(const Palette256& palette, const PixelIndices& indices) const {
   std::array<LinearRgb, 256> entries;
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = LinearOf(palette[i]);
-  PaddedChannels padded;
-  float* red = padded.Channel(0);
-  float* green = padded.Channel(1);
-  float* blue = padded.Channel(2);
+  float* red = planes_->Channel(0);
+  float* green = planes_->Channel(1);
+  float* blue = planes_->Channel(2);
   for (int y = 0; y < kFrameHeight; ++y) {
     const std::uint8_t* row = &indices[static_cast<std::size_t>(y * kFrameWidth)];
-    const std::size_t start = PaddedChannels::PixelAt(y, 0);
+    const std::size_t start = BlurPlanes::PixelAt(y, 0);
     for (std::size_t x = 0; x < kFrameWidth; ++x) {
       const LinearRgb& colour = entries[row[x]];
       red[start + x] = colour.red;
@@ -198,21 +197,21 @@ double PictureMeasure::ErrorOf(const Palette256& palette, const PixelIndices& in
       blue[start + x] = colour.blue;
     }
   }
-  return ErrorOfPadded(padded);
+  return ErrorOfPlanes();
 }
 
 double PictureMeasure::ErrorOf(std::span<const LinearRgb> result) const {
-  const PaddedChannels padded = Padded(result);
-  return ErrorOfPadded(padded);
+  planes_->Fill(result);
+  return ErrorOfPlanes();
 }
 
-double PictureMeasure::ErrorOfPadded(const PaddedChannels& picture) const {
-  const BoxMeans means(picture);
+double PictureMeasure::ErrorOfPlanes() const {
+  planes_->Blur();
   double total = 0;
   for (std::size_t first = 0; first < kPixels; first += 4) {
     // The distances four at a time, each lane as DistanceSquared gives it;
     // the sum pixel after pixel.
-    const OkLab4 lab = means.Lab4(first);
+    const OkLab4 lab = planes_->Lab4(first);
     const Float4 dl = lab.lightness - Load4(&blurredPlanes_[0][first]);
     const Float4 da = lab.a - Load4(&blurredPlanes_[1][first]);
     const Float4 db = lab.b - Load4(&blurredPlanes_[2][first]);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -27,11 +28,21 @@ std::vector<LinearRgb> LinearFrame(const PixelFrame8& source);
 std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture);
 
 // A picture's channels as the measure blurs them.
-class PaddedChannels;
+class BlurPlanes;
 
+// The measure of results against one source picture. It keeps its working
+// planes from picture to picture (Reset), and a measure serves one thread
+// at a time.
 class PictureMeasure {
  public:
+  PictureMeasure();
   explicit PictureMeasure(const PixelFrame8& source);
+  ~PictureMeasure();
+  PictureMeasure(const PictureMeasure&) = delete;
+  PictureMeasure& operator=(const PictureMeasure&) = delete;
+
+  // Measures against `source` from now on.
+  void Reset(const PixelFrame8& source);
 
   // The mean distance of a result, given as its palette and indices.
   double ErrorOf(const Palette256& palette, const PixelIndices& indices) const;
@@ -43,7 +54,10 @@ class PictureMeasure {
   std::span<const OkLab> BlurredSource() const { return blurred_; }
 
  private:
-  double ErrorOfPadded(const PaddedChannels& picture) const;
+  // The error of the picture in the planes' channels.
+  double ErrorOfPlanes() const;
+
+  std::unique_ptr<BlurPlanes> planes_;  // the scratch of every measure
 
   std::vector<LinearRgb> linear_;
   std::vector<OkLab> blurred_;

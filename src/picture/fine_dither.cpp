@@ -323,9 +323,12 @@ void FineRefiner::Refine(std::span<const OkLab> blurredSource, const FineEntrySe
       for (std::size_t row = 0; row < 3; ++row) {
         for (std::size_t column = 0; column < 3; ++column) {
           const std::uint16_t index = pixels[first + row * kStride + column];
-          const bool fresh = (index != now) & (index != kNoEntry) & (found < kMostCandidates) &
-                             (candidates[0] != index) & (candidates[1] != index) &
-                             (candidates[2] != index);
+          const auto differs = [index](std::uint16_t other) {
+            return static_cast<std::size_t>(index != other);
+          };
+          const std::size_t fresh = differs(now) & differs(kNoEntry) & differs(candidates[0]) &
+                                    differs(candidates[1]) & differs(candidates[2]) &
+                                    static_cast<std::size_t>(found < kMostCandidates);
           candidates[found] = index;
           found += fresh;
         }

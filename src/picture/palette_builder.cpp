@@ -97,8 +97,17 @@ void ColourCube::Clear() {
 #if defined(__x86_64__)
   // Plain vector stores: the library fills 64 KB with a string instruction,
   // which the instruction counts of the benchmarks see as a step per byte.
-  for (int cell = 0; cell < kCellCount; cell += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells_.get() + cell), _mm_setzero_si128());
+  // The empty asm hides where the pointer goes, so that the compiler
+  // cannot turn the loop back into a call of the library's fill.
+  std::int16_t* cells = cells_.get();
+  std::int16_t* const end = cells + kCellCount;
+  constexpr int kStoresPerStep = 8;
+  while (cells != end) {
+    for (int store = 0; store < kStoresPerStep; ++store) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells) + store, _mm_setzero_si128());
+    }
+    cells += 8 * kStoresPerStep;
+    asm("" : "+r"(cells));
   }
 #else
   std::fill_n(cells_.get(), kCellCount, std::int16_t{0});
@@ -112,18 +121,30 @@ Rgb CellColour(int red, int green, int blue) {
   return Rgb{channel(red), channel(green), channel(blue)};
 }
 
-// Each channel value's share of its cell number: (value >> 1) times 1024,
-// 32 or 1 for red, green and blue.
-constexpr std::array<std::array<std::uint16_t, 64>, 3> MakeCellParts() {
-  std::array<std::array<std::uint16_t, 64>, 3> parts{};
-  for (std::size_t v = 0; v < 64; ++v) {
-    parts[0][v] = static_cast<std::uint16_t>(ColourCube::Index(static_cast<int>(v) >> 1, 0, 0));
-    parts[1][v] = static_cast<std::uint16_t>(ColourCube::Index(0, static_cast<int>(v) >> 1, 0));
-    parts[2][v] = static_cast<std::uint16_t>(ColourCube::Index(0, 0, static_cast<int>(v) >> 1));
+// The cell number of a pixel from two lookups: one by its red and green
+// bytes read together as one 16-bit number (red + 256 * green, 0..16,191;
+// the bytes of any PixelFrame value 0..63 stay below 64), one by its blue.
+constexpr std::size_t kRedGreenPairs = 64 * 256;
+constexpr std::array<std::uint16_t, kRedGreenPairs> MakeRedGreenParts() {
+  std::array<std::uint16_t, kRedGreenPairs> parts{};
+  for (int green = 0; green < 64; ++green) {
+    for (int red = 0; red < 64; ++red) {
+      parts[static_cast<std::size_t>(red + 256 * green)] =
+          static_cast<std::uint16_t>(ColourCube::Index(red >> 1, green >> 1, 0));
+    }
   }
   return parts;
 }
-constexpr auto kCellPart = MakeCellParts();
+constexpr auto kRedGreenPart = MakeRedGreenParts();
+constexpr std::array<std::uint32_t, 64> MakeBlueParts() {
+  std::array<std::uint32_t, 64> parts{};
+  for (int blue = 0; blue < 64; ++blue) {
+    parts[static_cast<std::size_t>(blue)] =
+        static_cast<std::uint32_t>(ColourCube::Index(0, 0, blue >> 1));
+  }
+  return parts;
+}
+constexpr auto kBluePart = MakeBlueParts();
 
 void CountColours(const PixelFrame& frame, ColourCube& cube) {
   cube.Clear();
@@ -131,8 +152,11 @@ void CountColours(const PixelFrame& frame, ColourCube& cube) {
   // no count has to wait for the store of the one before.
   std::int16_t* const cells = &cube.Cell(0, 0, 0);
   const std::uint8_t* pixel = frame.data();
+#pragma GCC unroll 5
   for (int i = 0; i < kFrameWidth * kFrameHeight; ++i, pixel += 3) {
-    ++cells[kCellPart[0][pixel[0]] + kCellPart[1][pixel[1]] + kCellPart[2][pixel[2]]];
+    // Written byte by byte, read by the compiler as one 16-bit load.
+    const unsigned redGreen = pixel[0] | static_cast<unsigned>(pixel[1]) << 8;
+    ++cells[kRedGreenPart[redGreen] + kBluePart[pixel[2]]];
   }
 }
 

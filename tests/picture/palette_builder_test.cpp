@@ -15,6 +15,7 @@ namespace {
 
 using testing::FlatPicture;
 using testing::PhotoLikePicture;
+using testing::PixelOf;
 using testing::SetPixel;
 
 constexpr Rgb kBlack{0, 0, 0};
@@ -79,6 +80,34 @@ TEST(CountColours, PutsBothChannelValuesOfAPairIntoOneCellAndWipesTheLastPicture
   EXPECT_EQ(cube.Cell(31, 31, 0), 9763);
   EXPECT_EQ(cube.Cell(20, 10, 5), 2);
   EXPECT_EQ(cube.Cell(5, 5, 5), 0);
+}
+
+// Every channel value in every channel, at every place of a row, against
+// the cell rule written out: counting looks a pixel's cell up by its bytes,
+// so each value of each channel must land where the rule puts it.
+TEST(CountColours, CountsEveryChannelValueInTheCellOfItsUpperFiveBits) {
+  PixelFrame frame{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const int i = y * kFrameWidth + x;
+      SetPixel(frame, y, x,
+               {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 64 % 64),
+                static_cast<std::uint8_t>((i * 7 + y) % 64)});
+    }
+  }
+  std::vector<int> expected(32 * 32 * 32, 0);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const Rgb pixel = PixelOf(frame, y, x);
+      ++expected[static_cast<std::size_t>(
+          ColourCube::Index(pixel.red >> 1, pixel.green >> 1, pixel.blue >> 1))];
+    }
+  }
+  ColourCube cube;
+  CountColours(frame, cube);
+  for (int cell = 0; cell < 32 * 32 * 32; ++cell) {
+    ASSERT_EQ(cube.Data()[cell], expected[static_cast<std::size_t>(cell)]) << "cell " << cell;
+  }
 }
 
 TEST(FindFullestCell, TakesTheFirstOfEqualCountsAndNeverAnEmptyOrCachedCell) {

@@ -47,6 +47,7 @@ struct PictureConverter::WorkingData {
   PictureEncoder encoder;
   KernelPath path = BestKernelPath();
   std::array<std::uint8_t, kWholeFileLimit> wholeFile{};
+  FineWorkspace fine;
 };
 
 PictureConverter::PictureConverter(ConversionQuality quality)
@@ -90,7 +91,7 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
   // The fine method starts from the classic pictures and keeps each where
   // it cannot do better.
   if (quality_ == ConversionQuality::Fine) {
-    ImproveByFineConversion(w.decoded, with16, w.colours.palette, w.pixels256, w.pixels16);
+    ImproveByFineConversion(w.decoded, with16, w.colours.palette, w.pixels256, w.pixels16, w.fine);
   }
 
   stages += 'w';

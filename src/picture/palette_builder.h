@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "picture/kernel_path.h"
 #include "picture/picture_types.h"
 
 namespace pictorix {
@@ -48,8 +49,9 @@ void CountColours(const PixelFrame& frame, ColourCube& cube);
 // Fills the per-picture entries of both palettes and leaves the cube as the
 // dithering expects it: a cell made into a 256-colour entry holds minus its
 // index, another chosen cell 0, a cell never chosen its count. Candidates
-// come in the order of FindFullestCell, without a scan per candidate.
-void BuildPalettes(ColourCube& cube, PictureColours& colours);
+// come in the order of FindFullestCell, without a scan per candidate;
+// `path` chooses the vector steps of the cube's survey (all give the same).
+void BuildPalettes(ColourCube& cube, PictureColours& colours, KernelPath path = BestKernelPath());
 
 // The same result by the plain rules: a full scan of the cube for every
 // candidate and a distance to every entry. The reference that BuildPalettes

@@ -11,7 +11,6 @@ namespace pictorix {
 namespace {
 
 constexpr int kGroupCells = CandidateOrder::kGroupCells;
-constexpr int kGroupCount = CandidateOrder::kGroupCount;
 
 // Cells are given in bands of counts, the fullest band first: a band holds
 // the cells with at least its floor and less than the floor of the band
@@ -20,7 +19,6 @@ constexpr int kGroupCount = CandidateOrder::kGroupCount;
 // way; near the base colours, where no candidate suits the 16-colour
 // palette, every band is used.
 constexpr std::array<int, 3> kBandFloors = {8, 2, 1};
-constexpr int kNoCeiling = 32768;  // above every count
 
 // A candidate's place in the order as one number: the count falling, then
 // the cell number rising.

@@ -1,9 +1,10 @@
 // The palette entries a fine picture may use, held for nearest searches in
-// OKLab. The entries are kept in order of lightness in groups of four, one
-// entry to a lane; a search starts at the colour's own lightness and visits
-// the groups outwards until the lightness gap alone exceeds the best
-// distance found. It is exact, and among equally near entries the lowest
-// index wins.
+// OKLab, in groups of four, one entry to a lane. A small set is searched
+// whole. A larger one is kept in order of lightness; a search starts at the
+// group of an entry likely near (the one of the pixel before), or else at
+// the colour's own lightness, and visits the groups outwards until the
+// lightness gap alone exceeds the best distance found. It is exact, and
+// among equally near entries the lowest index wins.
 #pragma once
 
 #include <cstdint>

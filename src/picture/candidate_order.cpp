@@ -2,47 +2,43 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace pictorix {
 namespace {
 
 constexpr int kGroupCells = CandidateOrder::kGroupCells;
-constexpr int kGroupCount = CandidateOrder::kGroupCount;
 
-// Cells are gathered in bands of counts, the fullest band first: a band
-// holds the cells with at least its floor and less than the floor of the
-// band before. Most pictures fill both palettes after a few dozen
-// candidates, well within the first band; near the base colours, where
-// no candidate suits the 16-colour palette, every band is used. Of a band
-// only the earliest cells are sorted at first, and the rest only if those
-// run out.
+// Cells are given in bands of counts, the fullest band first: a band holds
+// the cells with at least its floor and less than the floor of the band
+// before. Most pictures fill both palettes after a few dozen candidates,
+// well within the first band, which the survey of the cube gathers on its
+// way; near the base colours, where no candidate suits the 16-colour
+// palette, every band is used.
 constexpr std::array<int, 3> kBandFloors = {8, 2, 1};
-constexpr std::size_t kSortedAtOnce = 128;
-constexpr int kNoCeiling = 32768;  // above every count
 
 // A candidate's place in the order as one number: the count falling, then
 // the cell number rising.
 constexpr int kCellBits = 15;
 constexpr std::uint32_t kCellNumberMask = (1U << kCellBits) - 1;
+constexpr int kMostCount = 32767;
 constexpr std::uint32_t CandidateKey(int count, int number) {
-  return static_cast<std::uint32_t>(32767 - count) << kCellBits |
+  return static_cast<std::uint32_t>(kMostCount - count) << kCellBits |
          static_cast<std::uint32_t>(number);
 }
+constexpr int CountOf(std::uint32_t key) { return kMostCount - static_cast<int>(key >> kCellBits); }
 
-int SurveyPlain(const std::int16_t* cells, std::uint16_t* groups) {
-  int groupCount = 0;
-  for (int group = 0; group < kGroupCount; ++group) {
-    const std::int16_t* const eight = cells + group * kGroupCells;
-    if (std::any_of(eight, eight + kGroupCells, [](std::int16_t cell) { return cell > 0; })) {
-      groups[groupCount++] = static_cast<std::uint16_t>(group);
-    }
+// Adds the cells that `mask` names (bit k for cell first + k).
+void AddKeys(const std::int16_t* cells, int first, unsigned mask, std::vector<std::uint32_t>& keys,
+             int& highest) {
+  for (; mask != 0; mask &= mask - 1) {
+    const int number = first + std::countr_zero(mask);
+    highest = std::max<int>(highest, cells[number]);
+    keys.push_back(CandidateKey(cells[number], number));
   }
-  return groupCount;
 }
 
 // Bit k set where cell k of the eight holds at least `floor` (1 or more)
@@ -55,31 +51,46 @@ unsigned BandMaskPlain(const std::int16_t* eight, int floor, int ceiling) {
   return mask;
 }
 
-#if defined(__x86_64__)
-// A whole row of 32 cells is looked at first: in most pictures more than
-// a third of the rows are empty, and most groups of eight.
-int SurveySse2(const std::int16_t* cells, std::uint16_t* groups) {
-  constexpr int kRowCells = 32;
-  constexpr int kRowGroups = kRowCells / kGroupCells;
-  const __m128i zero = _mm_setzero_si128();
+constexpr int kRowCells = 32;
+constexpr int kRowCount = CandidateOrder::kCellCount / kRowCells;
+
+// What a survey of the cube finds: the groups with a positive count, and
+// the rows of 32 cells that hold cells of the first band, each with a mask
+// of those cells (bit k for cell row + k).
+struct Survey {
+  explicit Survey(std::uint16_t* groupFirsts) : groups(groupFirsts) {}
+  std::uint16_t* groups;
   int groupCount = 0;
-  for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
-    const auto* const at = reinterpret_cast<const __m128i*>(cells + row);
-    // A plain array: a std::array of vectors would drop their alignment.
-    const __m128i four[kRowGroups] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1),
-                                      _mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)};
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(four[0], four[1]), _mm_or_si128(four[2], four[3]));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) continue;
-    for (int k = 0; k < kRowGroups; ++k) {
-      if (_mm_movemask_epi8(_mm_cmpgt_epi16(four[k], zero)) != 0) {
-        groups[groupCount++] = static_cast<std::uint16_t>(row / kGroupCells + k);
-      }
+  std::array<std::uint16_t, kRowCount> bandRows;
+  std::array<std::uint32_t, kRowCount> bandMasks;
+  int bandRowCount = 0;
+
+  // `positive` and `firstBand` have a bit per cell of the row. Written
+  // without branches: each place is filled and then kept or not.
+  void Record(int row, std::uint32_t positive, std::uint32_t firstBand) {
+    for (int k = 0; k < kRowCells / kGroupCells; ++k) {
+      groups[groupCount] = static_cast<std::uint16_t>(row + k * kGroupCells);
+      groupCount += (positive >> (k * kGroupCells) & 0xFF) != 0;
     }
+    bandRows[static_cast<std::size_t>(bandRowCount)] = static_cast<std::uint16_t>(row);
+    bandMasks[static_cast<std::size_t>(bandRowCount)] = firstBand;
+    bandRowCount += firstBand != 0;
   }
-  return groupCount;
+};
+
+void SurveyPlain(const std::int16_t* cells, Survey& survey) {
+  for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
+    std::uint32_t positive = 0;
+    std::uint32_t firstBand = 0;
+    for (int k = 0; k < kRowCells; ++k) {
+      positive |= static_cast<std::uint32_t>(cells[row + k] > 0) << k;
+      firstBand |= static_cast<std::uint32_t>(cells[row + k] >= kBandFloors[0]) << k;
+    }
+    if (positive != 0) survey.Record(row, positive, firstBand);
+  }
 }
 
+#if defined(__x86_64__)
 unsigned BandMaskSse2(const std::int16_t* eight, int floor, int ceiling) {
   const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
   const __m128i reaching = _mm_cmpgt_epi16(cells, _mm_set1_epi16(static_cast<short>(floor - 1)));
@@ -88,87 +99,147 @@ unsigned BandMaskSse2(const std::int16_t* eight, int floor, int ceiling) {
   return static_cast<unsigned>(
       _mm_movemask_epi8(_mm_packs_epi16(_mm_andnot_si128(above, reaching), _mm_setzero_si128())));
 }
-#endif
 
-struct PlainMask {
-  unsigned operator()(const std::int16_t* eight, int floor, int ceiling) const {
-    return BandMaskPlain(eight, floor, ceiling);
-  }
-};
-#if defined(__x86_64__)
-struct Sse2Mask {
-  unsigned operator()(const std::int16_t* eight, int floor, int ceiling) const {
-    return BandMaskSse2(eight, floor, ceiling);
-  }
-};
-#endif
+// Bit k set where lane k of the four vectors of eight (a comparison's
+// result) is set: narrowed to a byte per cell, then one bit per byte.
+std::uint32_t RowBitsSse2(const __m128i (&four)[4]) {
+  const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(four[0], four[1])));
+  const auto high =
+      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(four[2], four[3])));
+  return low | high << 16;
+}
 
-template <typename BandMask>
-void GatherFromGroups(const std::int16_t* cells, const std::uint16_t* groups, int groupCount,
-                      int floor, int ceiling, BandMask bandMask, std::vector<std::uint32_t>& keys) {
-  for (int i = 0; i < groupCount; ++i) {
-    const int first = groups[i] * kGroupCells;
-    for (unsigned mask = bandMask(cells + first, floor, ceiling); mask != 0; mask &= mask - 1) {
-      const int number = first + std::countr_zero(mask);
-      keys.push_back(CandidateKey(cells[number], number));
+// A whole row is looked at first: in most pictures more than a third of
+// the rows are empty, and most groups of eight.
+void SurveySse2(const std::int16_t* cells, Survey& survey) {
+  constexpr int kRowGroups = kRowCells / kGroupCells;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i belowFirstBand = _mm_set1_epi16(static_cast<short>(kBandFloors[0] - 1));
+  for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
+    const auto* const at = reinterpret_cast<const __m128i*>(cells + row);
+    // Plain arrays: a std::array of vectors would drop their alignment.
+    const __m128i four[kRowGroups] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1),
+                                      _mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)};
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(four[0], four[1]), _mm_or_si128(four[2], four[3]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) continue;
+    __m128i positive[kRowGroups];
+    __m128i firstBand[kRowGroups];
+    for (int k = 0; k < kRowGroups; ++k) {
+      positive[k] = _mm_cmpgt_epi16(four[k], zero);
+      firstBand[k] = _mm_cmpgt_epi16(four[k], belowFirstBand);
     }
+    survey.Record(row, RowBitsSse2(positive), RowBitsSse2(firstBand));
   }
 }
+
+#define KERNEL __attribute__((target("avx2")))
+// Packing works within each half of the vectors, which leaves the groups
+// of eight in the order 0, 2, 1, 3; the permutation puts them back.
+KERNEL std::uint32_t RowBitsAvx2(__m256i low, __m256i high) {
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8)));
+}
+
+KERNEL void SurveyAvx2(const std::int16_t* cells, Survey& survey) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i belowFirstBand = _mm256_set1_epi16(static_cast<short>(kBandFloors[0] - 1));
+  for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
+    const auto* const at = reinterpret_cast<const __m256i*>(cells + row);
+    const __m256i low = _mm256_loadu_si256(at);
+    const __m256i high = _mm256_loadu_si256(at + 1);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any) != 0) continue;
+    survey.Record(row, RowBitsAvx2(_mm256_cmpgt_epi16(low, zero), _mm256_cmpgt_epi16(high, zero)),
+                  RowBitsAvx2(_mm256_cmpgt_epi16(low, belowFirstBand),
+                              _mm256_cmpgt_epi16(high, belowFirstBand)));
+  }
+}
+#undef KERNEL
+#endif
 
 }  // namespace
 
 CandidateOrder::CandidateOrder(const std::int16_t* cells, KernelPath path)
     : cells_(cells), path_(path) {
+  Survey survey(groups_.data());
+  switch (path) {
 #if defined(__x86_64__)
-  groupCount_ = path == KernelPath::Portable ? SurveyPlain(cells, groups_.data())
-                                             : SurveySse2(cells, groups_.data());
-#else
-  groupCount_ = SurveyPlain(cells, groups_.data());
+    case KernelPath::Avx2:
+      SurveyAvx2(cells, survey);
+      break;
+    case KernelPath::Sse2:
+      SurveySse2(cells, survey);
+      break;
 #endif
-  // Enough for every cell with a count, so that gathering never grows it.
-  keys_.reserve(static_cast<std::size_t>(groupCount_ * kGroupCells));
+    default:
+      SurveyPlain(cells, survey);
+      break;
+  }
+  groupCount_ = survey.groupCount;
+  keys_.reserve(1024);
+  for (int i = 0; i < survey.bandRowCount; ++i) {
+    AddKeys(cells, survey.bandRows[static_cast<std::size_t>(i)],
+            survey.bandMasks[static_cast<std::size_t>(i)], keys_, highest_);
+  }
+  SortBand();
 }
 
 void CandidateOrder::GatherBand() {
   const auto band = static_cast<std::size_t>(band_);
   const int floor = kBandFloors[band];
-  const int ceiling = band == 0 ? kNoCeiling : kBandFloors[band - 1];
+  const int ceiling = kBandFloors[band - 1];
   keys_.clear();
+  highest_ = 0;
+  for (int i = 0; i < groupCount_; ++i) {
+    const int first = groups_[static_cast<std::size_t>(i)];
 #if defined(__x86_64__)
-  if (path_ != KernelPath::Portable) {
-    GatherFromGroups(cells_, groups_.data(), groupCount_, floor, ceiling, Sse2Mask{}, keys_);
-  } else {
-    GatherFromGroups(cells_, groups_.data(), groupCount_, floor, ceiling, PlainMask{}, keys_);
-  }
+    const unsigned mask = path_ == KernelPath::Portable
+                              ? BandMaskPlain(cells_ + first, floor, ceiling)
+                              : BandMaskSse2(cells_ + first, floor, ceiling);
 #else
-  GatherFromGroups(cells_, groups_.data(), groupCount_, floor, ceiling, PlainMask{}, keys_);
+    const unsigned mask = BandMaskPlain(cells_ + first, floor, ceiling);
 #endif
-  // The earliest last. The first time only the earliest ones are sorted;
-  // the others keep their counts and are gathered again, all of them, once
-  // those are taken.
-  const bool firstOfBand = !bandLeft_;
-  bandLeft_ = firstOfBand && keys_.size() > kSortedAtOnce;
-  if (bandLeft_) {
-    std::nth_element(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(kSortedAtOnce),
-                     keys_.end());
-    keys_.resize(kSortedAtOnce);
+    AddKeys(cells_, first, mask, keys_, highest_);
   }
-  std::sort(keys_.begin(), keys_.end(), std::greater<std::uint32_t>());
+}
+
+void CandidateOrder::SortBand() {
+  order_.resize(keys_.size());
+  next_ = 0;
+  // The cells were gathered in cell order, so sorting them by count alone,
+  // keeping that order among equal counts, gives the whole order: one
+  // counting pass over the band's counts, unless they spread too far.
+  constexpr int kMostCounts = 1024;
+  const int lowest = kBandFloors[static_cast<std::size_t>(band_)];
+  const int counts = highest_ - lowest + 1;
+  if (counts > kMostCounts || keys_.size() < 16) {
+    std::copy(keys_.begin(), keys_.end(), order_.begin());
+    std::sort(order_.begin(), order_.end());
+    return;
+  }
+  // starts[k]: where the cells of count highest - k begin.
+  std::array<std::uint32_t, kMostCounts + 1> starts;
+  std::fill_n(starts.begin(), counts + 1, 0U);
+  for (const std::uint32_t key : keys_)
+    ++starts[static_cast<std::size_t>(highest_ - CountOf(key) + 1)];
+  for (int k = 1; k < counts; ++k)
+    starts[static_cast<std::size_t>(k)] += starts[static_cast<std::size_t>(k - 1)];
+  for (const std::uint32_t key : keys_) {
+    order_[starts[static_cast<std::size_t>(highest_ - CountOf(key))]++] = key;
+  }
 }
 
 int CandidateOrder::Next() {
-  // Every cell given so far dropped to 0 or below, so a band gathered again
-  // holds only cells that come later than those.
-  while (keys_.empty()) {
-    if (!bandLeft_) {
-      if (band_ + 1 == static_cast<int>(kBandFloors.size())) return -1;
-      ++band_;
-    }
+  // Every cell given so far dropped to 0 or below, so the next band holds
+  // only cells that come later than those.
+  while (next_ == order_.size()) {
+    if (band_ + 1 == static_cast<int>(kBandFloors.size())) return -1;
+    ++band_;
     GatherBand();
+    SortBand();
   }
-  const auto number = static_cast<int>(keys_.back() & kCellNumberMask);
-  keys_.pop_back();
-  return number;
+  return static_cast<int>(order_[next_++] & kCellNumberMask);
 }
 
 }  // namespace pictorix

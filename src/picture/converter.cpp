@@ -70,12 +70,11 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
                                                PictureForms forms) {
   WorkingData& w = *work_;
   PictureReport report;
-  const LoadOutcome outcome = LoadPicture(input, w.decoded);
+  const LoadOutcome outcome = LoadPicture(input, w.decoded, w.frame);
   if (!outcome.Loaded()) {
     report.skipMessage = SkipMessage(fileName, outcome);
     return report;
   }
-  ReduceToSixBits(w.decoded, w.frame);
   const auto entryId = static_cast<std::uint16_t>(id);
   std::string& stages = report.stageLetters;
 

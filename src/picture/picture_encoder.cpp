@@ -155,19 +155,16 @@ void CountBlocks(std::initializer_list<std::span<const std::uint8_t>> blocks,
   for (ByteHistogram& table : tables) table.fill(0);
   for (const auto& block : blocks) {
     const std::uint8_t* bytes = block.data();
-    const std::size_t size = block.size();
-    std::size_t k = 0;
-    for (; k + 8 <= size; k += 8) {
-      ++tables[0][bytes[k]];
-      ++tables[1][bytes[k + 1]];
-      ++tables[2][bytes[k + 2]];
-      ++tables[3][bytes[k + 3]];
-      ++tables[0][bytes[k + 4]];
-      ++tables[1][bytes[k + 5]];
-      ++tables[2][bytes[k + 6]];
-      ++tables[3][bytes[k + 7]];
+    const std::uint8_t* const end = bytes + block.size();
+    for (; end - bytes >= 16; bytes += 16) {
+      for (std::size_t k = 0; k < 16; k += 4) {
+        ++tables[0][bytes[k]];
+        ++tables[1][bytes[k + 1]];
+        ++tables[2][bytes[k + 2]];
+        ++tables[3][bytes[k + 3]];
+      }
     }
-    for (; k < size; ++k) ++tables[0][bytes[k]];
+    for (; bytes != end; ++bytes) ++tables[0][*bytes];
   }
   for (std::size_t v = 0; v < 256; ++v) {
     histogram[v] =
@@ -283,9 +280,11 @@ void RunPacker::Pack(std::span<const std::uint8_t> block) {
 
 // Sixteen bytes a step. Only two kinds of byte need more than a copy: the
 // first of three equal bytes and the escape byte; every other byte is a
-// run of one or two that stands for itself. A step copies its sixteen
-// bytes whole and moves on to the first byte of those two kinds, where a
-// run begins that becomes triples. Yields where the byte-by-byte packing
+// run of one or two that stands for itself. A step compares its sixteen
+// bytes with themselves shifted by one and by two, copies them whole and
+// finds the bytes of those two kinds, "stops", where runs begin that
+// become triples; after each such run the plain bytes up to the step's
+// next stop are copied whole again. Yields where the byte-by-byte packing
 // goes on.
 std::size_t RunPacker::PackInSteps(const std::uint8_t* in, std::size_t i, std::size_t size) {
   const __m128i escapes = _mm_set1_epi8(static_cast<char>(escape_));
@@ -297,7 +296,7 @@ std::size_t RunPacker::PackInSteps(const std::uint8_t* in, std::size_t i, std::s
     const __m128i afterNext = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 2));
     const __m128i repeats = _mm_cmpeq_epi8(here, next);  // byte k equals byte k + 1
     const __m128i threes = _mm_and_si128(repeats, _mm_cmpeq_epi8(next, afterNext));
-    const auto stops = static_cast<unsigned>(
+    auto stops = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(threes, _mm_cmpeq_epi8(here, escapes))));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), here);
     if (stops == 0) {
@@ -307,23 +306,53 @@ std::size_t RunPacker::PackInSteps(const std::uint8_t* in, std::size_t i, std::s
       i += 16;
       continue;
     }
-    const auto at = static_cast<unsigned>(__builtin_ctz(stops));
-    out += at;
-    // The run from `at` on: its byte and the equal bytes after it in this
-    // step, and beyond it when it reaches the step's end.
-    const unsigned equalAfter = static_cast<unsigned>(_mm_movemask_epi8(repeats)) >> at;
-    const auto more = static_cast<unsigned>(__builtin_ctz(~equalAfter));
-    const std::size_t start = i + at;
-    const std::size_t end = more == 16 - at ? RunEnd(in, i + 16, size) : start + more + 1;
-    if (end == size) {
-      // It may go on in the next block.
-      out_ = out;
-      runByte_ = in[start];
-      runLength_ = end - start;
-      return size;
+    const auto repeating = static_cast<unsigned>(_mm_movemask_epi8(repeats));
+    // The copies of plain bytes after a run read up to 16 bytes beyond the
+    // step.
+    const bool roomToCopy = i + 32 <= size;
+    unsigned put = 0;  // the bytes of this step that are put already
+    for (;;) {
+      const auto at = static_cast<unsigned>(__builtin_ctz(stops));
+      out += at - put;
+      // The run from `at` on: its byte and the equal bytes after it in
+      // this step; 17 when it reaches the step's end and may go on.
+      const unsigned end = at + 1 + static_cast<unsigned>(__builtin_ctz(~(repeating >> at)));
+      const std::uint8_t b = in[i + at];
+      if (end > 16) {
+        const std::size_t start = i + at;
+        const std::size_t runEnd = RunEnd(in, i + 16, size);
+        if (runEnd == size) {
+          // It may go on in the next block.
+          out_ = out;
+          runByte_ = b;
+          runLength_ = runEnd - start;
+          return size;
+        }
+        out = PutTriples(out, escape_, b, runEnd - start);
+        i = runEnd;
+        break;
+      }
+      // At most 16 copies: one triple.
+      out[0] = escape_;
+      out[1] = static_cast<std::uint8_t>(end - at);
+      out[2] = b;
+      out += 3;
+      put = end;
+      if (!roomToCopy) {
+        i += put;
+        break;
+      }
+      // Stops are where runs begin, so the first one after the run is the
+      // next run to put; without one, the next step begins after the run.
+      stops &= ~0U << put;
+      if (stops == 0) {
+        i += put;
+        break;
+      }
+      // The plain bytes after the run, up to the next stop.
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + put)));
     }
-    out = PutTriples(out, escape_, in[start], end - start);
-    i = end;
   }
   out_ = out;
   return i;

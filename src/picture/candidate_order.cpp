@@ -2,173 +2,245 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace pictorix {
 namespace {
 
-constexpr int kGroupCells = CandidateOrder::kGroupCells;
-constexpr int kGroupCount = CandidateOrder::kGroupCount;
+constexpr int kRowCells = CandidateOrder::kRowCells;
 
-// Cells are gathered in bands of counts, the fullest band first: a band
-// holds the cells with at least its floor and less than the floor of the
-// band before. Most pictures fill both palettes after a few dozen
-// candidates, well within the first band; near the base colours, where
-// no candidate suits the 16-colour palette, every band is used. Of a band
-// only the earliest cells are sorted at first, and the rest only if those
-// run out.
+// Cells are given in bands of counts, the fullest band first: a band holds
+// the cells with at least its floor and less than the floor of the band
+// before. Most pictures fill both palettes after a few dozen candidates,
+// well within the first band, which the survey of the cube gathers on its
+// way; near the base colours, where no candidate suits the 16-colour
+// palette, every band is used.
 constexpr std::array<int, 3> kBandFloors = {8, 2, 1};
-constexpr std::size_t kSortedAtOnce = 128;
-constexpr int kNoCeiling = 32768;  // above every count
 
 // A candidate's place in the order as one number: the count falling, then
 // the cell number rising.
 constexpr int kCellBits = 15;
 constexpr std::uint32_t kCellNumberMask = (1U << kCellBits) - 1;
+constexpr int kMostCount = 32767;
 constexpr std::uint32_t CandidateKey(int count, int number) {
-  return static_cast<std::uint32_t>(32767 - count) << kCellBits |
+  return static_cast<std::uint32_t>(kMostCount - count) << kCellBits |
          static_cast<std::uint32_t>(number);
 }
+constexpr int CountOf(std::uint32_t key) { return kMostCount - static_cast<int>(key >> kCellBits); }
 
-int SurveyPlain(const std::int16_t* cells, std::uint16_t* groups) {
-  int groupCount = 0;
-  for (int group = 0; group < kGroupCount; ++group) {
-    const std::int16_t* const eight = cells + group * kGroupCells;
-    if (std::any_of(eight, eight + kGroupCells, [](std::int16_t cell) { return cell > 0; })) {
-      groups[groupCount++] = static_cast<std::uint16_t>(group);
-    }
+// Bit k of a row's mask stands for cell row + k.
+using RowMask = std::uint32_t;
+
+// Adds the cells that `mask` names, in cell order.
+void AddKeys(const std::int16_t* cells, int row, RowMask mask, std::vector<std::uint32_t>& keys,
+             int& highest) {
+  for (; mask != 0; mask &= mask - 1) {
+    const int number = row + std::countr_zero(mask);
+    highest = std::max<int>(highest, cells[number]);
+    keys.push_back(CandidateKey(cells[number], number));
   }
-  return groupCount;
 }
 
-// Bit k set where cell k of the eight holds at least `floor` (1 or more)
-// and less than `ceiling`.
-unsigned BandMaskPlain(const std::int16_t* eight, int floor, int ceiling) {
-  unsigned mask = 0;
-  for (int k = 0; k < kGroupCells; ++k) {
-    mask |= static_cast<unsigned>(eight[k] >= floor && eight[k] < ceiling) << k;
+// Where a survey puts what it finds: the rows in which counting left
+// anything, and the rows that hold cells of the first band, each with a
+// mask of those cells.
+struct SurveyFindings {
+  std::uint16_t* rows;
+  std::uint16_t* bandRows;
+  RowMask* bandMasks;
+};
+struct SurveyCounts {
+  int rows = 0;
+  int bandRows = 0;
+};
+
+// Written without a branch for the band: its place is filled and then kept
+// or not.
+inline void RecordRow(const SurveyFindings& findings, SurveyCounts& counts, int row,
+                      RowMask firstBand) {
+  findings.rows[counts.rows++] = static_cast<std::uint16_t>(row);
+  findings.bandRows[counts.bandRows] = static_cast<std::uint16_t>(row);
+  findings.bandMasks[counts.bandRows] = firstBand;
+  counts.bandRows += firstBand != 0;
+}
+
+// The cells of a row with at least `floor` (1 or more) and less than
+// `ceiling`.
+RowMask RowInBandPlain(const std::int16_t* row, int floor, int ceiling) {
+  RowMask mask = 0;
+  for (int k = 0; k < kRowCells; ++k) {
+    mask |= static_cast<RowMask>(row[k] >= floor && row[k] < ceiling) << k;
   }
   return mask;
 }
 
+SurveyCounts SurveyPlain(const std::int16_t* cells, const SurveyFindings& findings) {
+  SurveyCounts counts;
+  for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
+    const std::int16_t* const at = cells + row;
+    if (std::all_of(at, at + kRowCells, [](std::int16_t cell) { return cell == 0; })) continue;
+    RecordRow(findings, counts, row, RowInBandPlain(at, kBandFloors[0], kMostCount + 1));
+  }
+  return counts;
+}
+
 #if defined(__x86_64__)
-// A whole row of 32 cells is looked at first: in most pictures more than
-// a third of the rows are empty, and most groups of eight.
-int SurveySse2(const std::int16_t* cells, std::uint16_t* groups) {
-  constexpr int kRowCells = 32;
-  constexpr int kRowGroups = kRowCells / kGroupCells;
+// One bit per lane of four comparison results of eight lanes each:
+// narrowed to a byte per lane, then a bit per byte.
+RowMask RowBitsSse2(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const auto low = static_cast<RowMask>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+  const auto high = static_cast<RowMask>(_mm_movemask_epi8(_mm_packs_epi16(c, d)));
+  return low | high << 16;
+}
+
+RowMask RowInBandSse2(const std::int16_t* row, int floor, int ceiling) {
+  const __m128i belowFloor = _mm_set1_epi16(static_cast<short>(floor - 1));
+  const __m128i belowCeiling = _mm_set1_epi16(static_cast<short>(ceiling - 1));
+  const auto inBand = [&](int k) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row) + k);
+    return _mm_andnot_si128(_mm_cmpgt_epi16(eight, belowCeiling),
+                            _mm_cmpgt_epi16(eight, belowFloor));
+  };
+  return RowBitsSse2(inBand(0), inBand(1), inBand(2), inBand(3));
+}
+
+// A whole row is looked at at once: in most pictures more than a third of
+// the rows are empty.
+SurveyCounts SurveySse2(const std::int16_t* cells, const SurveyFindings& findings) {
   const __m128i zero = _mm_setzero_si128();
-  int groupCount = 0;
+  const __m128i belowFirstBand = _mm_set1_epi16(static_cast<short>(kBandFloors[0] - 1));
+  SurveyCounts counts;
   for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
     const auto* const at = reinterpret_cast<const __m128i*>(cells + row);
-    // A plain array: a std::array of vectors would drop their alignment.
-    const __m128i four[kRowGroups] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1),
-                                      _mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)};
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(four[0], four[1]), _mm_or_si128(four[2], four[3]));
+    const __m128i a = _mm_loadu_si128(at);
+    const __m128i b = _mm_loadu_si128(at + 1);
+    const __m128i c = _mm_loadu_si128(at + 2);
+    const __m128i d = _mm_loadu_si128(at + 3);
+    const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) continue;
-    for (int k = 0; k < kRowGroups; ++k) {
-      if (_mm_movemask_epi8(_mm_cmpgt_epi16(four[k], zero)) != 0) {
-        groups[groupCount++] = static_cast<std::uint16_t>(row / kGroupCells + k);
-      }
-    }
+    RecordRow(findings, counts, row,
+              RowBitsSse2(_mm_cmpgt_epi16(a, belowFirstBand), _mm_cmpgt_epi16(b, belowFirstBand),
+                          _mm_cmpgt_epi16(c, belowFirstBand), _mm_cmpgt_epi16(d, belowFirstBand)));
   }
-  return groupCount;
+  return counts;
 }
 
-unsigned BandMaskSse2(const std::int16_t* eight, int floor, int ceiling) {
-  const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
-  const __m128i reaching = _mm_cmpgt_epi16(cells, _mm_set1_epi16(static_cast<short>(floor - 1)));
-  const __m128i above = _mm_cmpgt_epi16(cells, _mm_set1_epi16(static_cast<short>(ceiling - 1)));
-  // Narrowed to one byte per cell, so that the mask has a bit per cell.
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_packs_epi16(_mm_andnot_si128(above, reaching), _mm_setzero_si128())));
+#define KERNEL __attribute__((target("avx2")))
+// Packing works within each half of the vectors, which leaves the groups
+// of eight lanes in the order 0, 2, 1, 3; the permutation puts them back.
+KERNEL RowMask RowBitsAvx2(__m256i low, __m256i high) {
+  return static_cast<RowMask>(
+      _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8)));
 }
+
+KERNEL SurveyCounts SurveyAvx2(const std::int16_t* cells, const SurveyFindings& findings) {
+  const __m256i belowFirstBand = _mm256_set1_epi16(static_cast<short>(kBandFloors[0] - 1));
+  SurveyCounts counts;
+  for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
+    const auto* const at = reinterpret_cast<const __m256i*>(cells + row);
+    const __m256i low = _mm256_loadu_si256(at);
+    const __m256i high = _mm256_loadu_si256(at + 1);
+    const __m256i any = _mm256_or_si256(low, high);
+    if (_mm256_testz_si256(any, any) != 0) continue;
+    RecordRow(findings, counts, row,
+              RowBitsAvx2(_mm256_cmpgt_epi16(low, belowFirstBand),
+                          _mm256_cmpgt_epi16(high, belowFirstBand)));
+  }
+  return counts;
+}
+#undef KERNEL
 #endif
-
-struct PlainMask {
-  unsigned operator()(const std::int16_t* eight, int floor, int ceiling) const {
-    return BandMaskPlain(eight, floor, ceiling);
-  }
-};
-#if defined(__x86_64__)
-struct Sse2Mask {
-  unsigned operator()(const std::int16_t* eight, int floor, int ceiling) const {
-    return BandMaskSse2(eight, floor, ceiling);
-  }
-};
-#endif
-
-template <typename BandMask>
-void GatherFromGroups(const std::int16_t* cells, const std::uint16_t* groups, int groupCount,
-                      int floor, int ceiling, BandMask bandMask, std::vector<std::uint32_t>& keys) {
-  for (int i = 0; i < groupCount; ++i) {
-    const int first = groups[i] * kGroupCells;
-    for (unsigned mask = bandMask(cells + first, floor, ceiling); mask != 0; mask &= mask - 1) {
-      const int number = first + std::countr_zero(mask);
-      keys.push_back(CandidateKey(cells[number], number));
-    }
-  }
-}
 
 }  // namespace
 
 CandidateOrder::CandidateOrder(const std::int16_t* cells, KernelPath path)
     : cells_(cells), path_(path) {
+  std::array<std::uint16_t, kRowCount> bandRows;
+  std::array<RowMask, kRowCount> bandMasks;
+  const SurveyFindings findings{rows_.data(), bandRows.data(), bandMasks.data()};
+  SurveyCounts counts;
+  switch (path) {
 #if defined(__x86_64__)
-  groupCount_ = path == KernelPath::Portable ? SurveyPlain(cells, groups_.data())
-                                             : SurveySse2(cells, groups_.data());
-#else
-  groupCount_ = SurveyPlain(cells, groups_.data());
+    case KernelPath::Avx2:
+      counts = SurveyAvx2(cells, findings);
+      break;
+    case KernelPath::Sse2:
+      counts = SurveySse2(cells, findings);
+      break;
 #endif
-  // Enough for every cell with a count, so that gathering never grows it.
-  keys_.reserve(static_cast<std::size_t>(groupCount_ * kGroupCells));
+    default:
+      counts = SurveyPlain(cells, findings);
+      break;
+  }
+  rowCount_ = counts.rows;
+  keys_.reserve(1024);
+  for (int i = 0; i < counts.bandRows; ++i) {
+    AddKeys(cells, bandRows[static_cast<std::size_t>(i)], bandMasks[static_cast<std::size_t>(i)],
+            keys_, highest_);
+  }
+  SortBand();
 }
 
 void CandidateOrder::GatherBand() {
   const auto band = static_cast<std::size_t>(band_);
   const int floor = kBandFloors[band];
-  const int ceiling = band == 0 ? kNoCeiling : kBandFloors[band - 1];
+  const int ceiling = kBandFloors[band - 1];
   keys_.clear();
+  highest_ = 0;
+  for (int i = 0; i < rowCount_; ++i) {
+    const int row = rows_[static_cast<std::size_t>(i)];
 #if defined(__x86_64__)
-  if (path_ != KernelPath::Portable) {
-    GatherFromGroups(cells_, groups_.data(), groupCount_, floor, ceiling, Sse2Mask{}, keys_);
-  } else {
-    GatherFromGroups(cells_, groups_.data(), groupCount_, floor, ceiling, PlainMask{}, keys_);
-  }
+    const RowMask mask = path_ == KernelPath::Portable
+                             ? RowInBandPlain(cells_ + row, floor, ceiling)
+                             : RowInBandSse2(cells_ + row, floor, ceiling);
 #else
-  GatherFromGroups(cells_, groups_.data(), groupCount_, floor, ceiling, PlainMask{}, keys_);
+    const RowMask mask = RowInBandPlain(cells_ + row, floor, ceiling);
 #endif
-  // The earliest last. The first time only the earliest ones are sorted;
-  // the others keep their counts and are gathered again, all of them, once
-  // those are taken.
-  const bool firstOfBand = !bandLeft_;
-  bandLeft_ = firstOfBand && keys_.size() > kSortedAtOnce;
-  if (bandLeft_) {
-    std::nth_element(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(kSortedAtOnce),
-                     keys_.end());
-    keys_.resize(kSortedAtOnce);
+    AddKeys(cells_, row, mask, keys_, highest_);
   }
-  std::sort(keys_.begin(), keys_.end(), std::greater<std::uint32_t>());
+}
+
+void CandidateOrder::SortBand() {
+  order_.resize(keys_.size());
+  next_ = 0;
+  // The cells were gathered in cell order, so sorting them by count alone,
+  // keeping that order among equal counts, gives the whole order: one
+  // counting pass over the band's counts, unless they spread too far.
+  constexpr int kMostCounts = 1024;
+  const int lowest = kBandFloors[static_cast<std::size_t>(band_)];
+  const int counts = highest_ - lowest + 1;
+  if (counts > kMostCounts || keys_.size() < 16) {
+    std::copy(keys_.begin(), keys_.end(), order_.begin());
+    std::sort(order_.begin(), order_.end());
+    return;
+  }
+  // starts[k]: where the cells of count highest - k begin.
+  std::array<std::uint32_t, kMostCounts + 1> starts;
+  std::fill_n(starts.begin(), counts + 1, 0U);
+  for (const std::uint32_t key : keys_) {
+    ++starts[static_cast<std::size_t>(highest_ - CountOf(key) + 1)];
+  }
+  for (int k = 1; k < counts; ++k) {
+    starts[static_cast<std::size_t>(k)] += starts[static_cast<std::size_t>(k - 1)];
+  }
+  for (const std::uint32_t key : keys_) {
+    order_[starts[static_cast<std::size_t>(highest_ - CountOf(key))]++] = key;
+  }
 }
 
 int CandidateOrder::Next() {
-  // Every cell given so far dropped to 0 or below, so a band gathered again
-  // holds only cells that come later than those.
-  while (keys_.empty()) {
-    if (!bandLeft_) {
-      if (band_ + 1 == static_cast<int>(kBandFloors.size())) return -1;
-      ++band_;
-    }
+  // Every cell given so far dropped to 0 or below, so the next band holds
+  // only cells that come later than those.
+  while (next_ == order_.size()) {
+    if (band_ + 1 == static_cast<int>(kBandFloors.size())) return -1;
+    ++band_;
     GatherBand();
+    SortBand();
   }
-  const auto number = static_cast<int>(keys_.back() & kCellNumberMask);
-  keys_.pop_back();
-  return number;
+  return static_cast<int>(order_[next_++] & kCellNumberMask);
 }
 
 }  // namespace pictorix

@@ -16,8 +16,8 @@ namespace pictorix {
 class CandidateOrder {
  public:
   static constexpr int kCellCount = 32 * 32 * 32;
-  static constexpr int kGroupCells = 8;  // the unit of the survey's vector steps
-  static constexpr int kGroupCount = kCellCount / kGroupCells;
+  static constexpr int kRowCells = 32;  // the cells of one red and green index
+  static constexpr int kRowCount = kCellCount / kRowCells;
 
   // `cells`: a counted cube. Until the order is done with, nothing may
   // change in it but cells that Next has given, which must drop to 0 or
@@ -29,19 +29,21 @@ class CandidateOrder {
   int Next();
 
  private:
-  // Gathers the earliest cells of the current band of counts, the
-  // earliest last.
+  // Gathers the cells of band `band_` from the rows into keys_.
   void GatherBand();
+  // Puts keys_ into order_, count falling, equal counts in cell order.
+  void SortBand();
 
   const std::int16_t* cells_;
   KernelPath path_;
-  // The groups of eight cells in which counting left anything, rising.
-  std::array<std::uint16_t, kGroupCount> groups_;
-  int groupCount_ = 0;
-  std::vector<std::uint32_t> keys_;  // count falling, cell number rising
-  // The band gathered last; before the first gathering one before the first.
-  int band_ = -1;
-  bool bandLeft_ = false;  // cells of it not yet gathered
+  // The first cell of each row in which counting left anything, rising.
+  std::array<std::uint16_t, kRowCount> rows_;
+  int rowCount_ = 0;
+  int band_ = 0;                      // the band in order_
+  std::vector<std::uint32_t> keys_;   // the band's cells as gathered
+  int highest_ = 0;                   // the highest count among them
+  std::vector<std::uint32_t> order_;  // the band's cells in order
+  std::size_t next_ = 0;              // the next of order_ to give
 };
 
 }  // namespace pictorix

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "picture/colour_distance.h"
@@ -14,11 +15,6 @@
 
 namespace pictorix {
 namespace {
-
-// Farther than any real distance (at most 11,907), so an unused slot of the
-// picture's entries never wins; only the red table holds it, so the sum of
-// the three tables stays within 16 bits.
-constexpr std::int16_t kUnusedSlot = 16383;
 
 #define PICTORIX_ALWAYS_INLINE __attribute__((always_inline)) inline
 
@@ -52,6 +48,25 @@ PICTORIX_ALWAYS_INLINE const Row& RowAt(const std::array<Row, 64>& table, int va
   return *reinterpret_cast<const Row*>(reinterpret_cast<const char*>(table.data()) +
                                        static_cast<std::size_t>(value16) * (sizeof(Row) / 16));
 }
+// A channel value's row of the per-picture tables, from the value times 16.
+// Indexing the flat table (instead of adding to the table's address) lets
+// the compiler fold the table's place into the address instead of keeping a
+// register for each table.
+PICTORIX_ALWAYS_INLINE const std::uint16_t* PictureRow(const SearchTables& tables,
+                                                       std::size_t channel, int value16) {
+  constexpr std::size_t kSlots = SearchTables::kPictureSlots;
+  return &tables.picture[channel * 64 * kSlots + static_cast<std::size_t>(value16) * (kSlots / 16)];
+}
+PICTORIX_ALWAYS_INLINE const std::uint16_t* SixteenRow(const SearchTables& tables,
+                                                       std::size_t channel, int value16) {
+  return &tables.sixteen[channel * 64 * 16 + static_cast<std::size_t>(value16)];
+}
+
+// The smallest lane of a vector and the first lane that holds it.
+struct LaneMinimum {
+  int value;
+  int lane;
+};
 
 // ---------------------------------------------------------------------------
 // Plain C++: lanes in arrays, for processors without a vector path here.
@@ -104,6 +119,37 @@ template <int k>
 inline int PixLane(Pix a) {
   return a.lane[k];
 }
+inline LaneMinimum FirstSmallest(Pix a) {
+  const auto smallest = std::min_element(a.lane.begin(), a.lane.end());
+  return {*smallest, static_cast<int>(smallest - a.lane.begin())};
+}
+// The lanes as unsigned 16-bit numbers.
+inline Pix PixLoad(const std::uint16_t* p) {
+  Pix out;
+  std::memcpy(out.lane.data(), p, sizeof out.lane);
+  return out;
+}
+inline int Unsigned(std::int16_t lane) { return static_cast<std::uint16_t>(lane); }
+inline Pix PixAddSaturated(Pix a, Pix b) {
+  Pix out;
+  for (std::size_t k = 0; k < 8; ++k) {
+    out.lane[k] = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(std::min(Unsigned(a.lane[k]) + Unsigned(b.lane[k]), 65535)));
+  }
+  return out;
+}
+inline Pix PixMinUnsigned(Pix a, Pix b) {
+  Pix out;
+  for (std::size_t k = 0; k < 8; ++k) {
+    out.lane[k] = Unsigned(a.lane[k]) < Unsigned(b.lane[k]) ? a.lane[k] : b.lane[k];
+  }
+  return out;
+}
+inline int PixSmallestUnsigned(Pix a) {
+  int smallest = 65535;
+  for (const std::int16_t lane : a.lane) smallest = std::min(smallest, Unsigned(lane));
+  return smallest;
+}
 inline Pix ValueOffsets(Pix a) {
   Pix out;
   for (std::size_t k = 0; k < 8; ++k) out.lane[k] = static_cast<std::int16_t>(a.lane[k] * 16);
@@ -114,9 +160,9 @@ inline Pix PixOfColour(const Rgb& c) { return Pix{{c.red, c.green, c.blue, 0, 0,
 #include "picture/wide_is_pix.inc"
 
 inline int Nearest16At(const SearchTables& tables, int red16, int green16, int blue16) {
-  const auto& red = RowAt(tables.sixteen[0], red16);
-  const auto& green = RowAt(tables.sixteen[1], green16);
-  const auto& blue = RowAt(tables.sixteen[2], blue16);
+  const std::uint16_t* red = SixteenRow(tables, 0, red16);
+  const std::uint16_t* green = SixteenRow(tables, 1, green16);
+  const std::uint16_t* blue = SixteenRow(tables, 2, blue16);
   int best = 65535;
   for (std::size_t k = 0; k < 16; ++k)
     best = std::min(best, std::min(red[k] + green[k] + blue[k], 65535));
@@ -177,6 +223,7 @@ inline int PixLane(Pix a) {
   return _mm_extract_epi16(a, k);
 }
 inline Pix ValueOffsets(Pix a) { return _mm_slli_epi16(a, 4); }
+inline int CountTrailingZerosOf(unsigned bits) { return __builtin_ctz(bits); }
 inline Pix PixOfColour(const Rgb& c) {
   return _mm_setr_epi16(c.red, c.green, c.blue, 0, 0, 0, 0, 0);
 }
@@ -214,17 +261,29 @@ inline Pix PixMinAll(Pix a) {
   a = _mm_min_epi16(a, _mm_shuffle_epi32(a, 0xB1));
   return _mm_min_epi16(a, _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xB1), 0xB1));
 }
+inline LaneMinimum FirstSmallest(Pix a) {
+  const Pix smallest = PixMinAll(a);
+  return {PixLane<0>(smallest), CountTrailingZerosOf(PixEqBits(a, smallest)) / kPixBitsPerLane};
+}
+inline Pix PixAddSaturated(Pix a, Pix b) { return _mm_adds_epu16(a, b); }
+// SSE2 has no unsigned 16-bit minimum: a - (a - b, stopped at 0) is it.
+inline Pix PixMinUnsigned(Pix a, Pix b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+// SSE2 compares signed lanes only: flipping the top bit orders unsigned
+// lanes as signed ones.
+inline int PixSmallestUnsigned(Pix a) {
+  const Pix flip = _mm_set1_epi16(-32768);
+  return PixLane<0>(_mm_xor_si128(PixMinAll(_mm_xor_si128(a, flip)), flip));
+}
 
 #include "picture/wide_is_pix.inc"
 
 inline int Nearest16At(const SearchTables& tables, int red16, int green16, int blue16) {
-  const std::uint16_t* r = RowAt(tables.sixteen[0], red16).data();
-  const std::uint16_t* g = RowAt(tables.sixteen[1], green16).data();
-  const std::uint16_t* b = RowAt(tables.sixteen[2], blue16).data();
+  const std::uint16_t* r = SixteenRow(tables, 0, red16);
+  const std::uint16_t* g = SixteenRow(tables, 1, green16);
+  const std::uint16_t* b = SixteenRow(tables, 2, blue16);
   const Pix low = _mm_adds_epu16(_mm_adds_epu16(PixLoad(r), PixLoad(g)), PixLoad(b));
   const Pix high = _mm_adds_epu16(_mm_adds_epu16(PixLoad(r + 8), PixLoad(g + 8)), PixLoad(b + 8));
-  // SSE2 compares signed lanes only: flipping the top bit orders the
-  // unsigned sums as signed ones, and keeps the low 4 bits.
+  // Flipped as in PixSmallestUnsigned, which keeps the low 4 bits.
   const Pix flip = _mm_set1_epi16(-32768);
   Pix best = _mm_min_epi16(_mm_xor_si128(low, flip), _mm_xor_si128(high, flip));
   best = _mm_min_epi16(best, _mm_shuffle_epi32(best, 0x4E));
@@ -269,29 +328,27 @@ using namespace x86;
 // one instruction here, is the smallest.
 KERNEL inline Pix PixMinAll(Pix a) { return _mm_broadcastw_epi16(_mm_minpos_epu16(a)); }
 
+KERNEL inline LaneMinimum FirstSmallest(Pix a) {
+  const int smallest = _mm_cvtsi128_si32(_mm_minpos_epu16(a));
+  return {smallest & 0xFFFF, smallest >> 16};
+}
+
 using Wide = __m256i;
 inline constexpr int kWideLanes = 16;
-inline constexpr int kWideBitsPerLane = 2;
-KERNEL inline Wide WideLoad(const std::int16_t* p) {
+KERNEL inline Wide WideLoad(const std::uint16_t* p) {
   return _mm256_load_si256(reinterpret_cast<const Wide*>(p));
 }
-KERNEL inline Wide WideAdd(Wide a, Wide b) { return _mm256_add_epi16(a, b); }
-KERNEL inline Wide WideMin(Wide a, Wide b) { return _mm256_min_epi16(a, b); }
-KERNEL inline unsigned WideEqBits(Wide a, Wide b) {
-  return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(a, b)));
+KERNEL inline Wide WideAddSaturated(Wide a, Wide b) { return _mm256_adds_epu16(a, b); }
+KERNEL inline Wide WideMinUnsigned(Wide a, Wide b) { return _mm256_min_epu16(a, b); }
+KERNEL inline int SmallestOf(Wide a) {
+  const Pix folded = _mm_min_epu16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  return _mm_extract_epi16(_mm_minpos_epu16(folded), 0);
 }
-KERNEL inline Pix WideFold(Wide a) {
-  return _mm_min_epi16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
-}
-KERNEL inline Wide WideFromPix(Pix a) { return _mm256_broadcastsi128_si256(a); }
 
-KERNEL inline Wide WideLoad(const std::array<std::uint16_t, 16>& row) {
-  return _mm256_load_si256(reinterpret_cast<const Wide*>(row.data()));
-}
 KERNEL inline int Nearest16At(const SearchTables& tables, int red16, int green16, int blue16) {
-  const Wide all = _mm256_adds_epu16(_mm256_adds_epu16(WideLoad(RowAt(tables.sixteen[0], red16)),
-                                                       WideLoad(RowAt(tables.sixteen[1], green16))),
-                                     WideLoad(RowAt(tables.sixteen[2], blue16)));
+  const Wide all = WideAddSaturated(WideAddSaturated(WideLoad(SixteenRow(tables, 0, red16)),
+                                                     WideLoad(SixteenRow(tables, 1, green16))),
+                                    WideLoad(SixteenRow(tables, 2, blue16)));
   const Pix folded = _mm_min_epu16(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
   return _mm_cvtsi128_si32(_mm_minpos_epu16(folded)) & 0x0F;
 }
@@ -335,23 +392,26 @@ void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
     }
     std::array<std::int16_t, 16> levels16{};
     for (std::size_t k = 0; k < levels16.size(); ++k) levels16[k] = levelOf(palette[k]);
-    // A slot not in use: far in the red table, nothing in the others.
-    const std::int16_t unused = channel == 0 ? kUnusedSlot : 0;
-    // The entry's number, in the red table only (see SearchTables).
-    const int number16 = channel == 0 ? 1 : 0;
+    // The slot's or entry's number goes into the red table only (see
+    // SearchTables); a slot not in use is saturated there.
+    const int number = channel == 0 ? 1 : 0;
     for (std::size_t value = 0; value < 64; ++value) {
-      const auto level = static_cast<std::int16_t>(kCurveLevels[value]);
-      auto& row = tables.picture[channel][value];
+      const int level = kCurveLevels[value];
+      const std::span row(&tables.picture[(channel * 64 + value) * SearchTables::kPictureSlots],
+                          SearchTables::kPictureSlots);
       for (std::size_t slot = 0; slot < row.size(); ++slot) {
-        const auto difference = static_cast<std::int16_t>(level - levels[slot]);
-        row[slot] = static_cast<std::int16_t>(difference * difference);
+        const int difference = level - levels[slot];
+        row[slot] = static_cast<std::uint16_t>(std::min(
+            (difference * difference << SearchTables::kSlotBits) + number * static_cast<int>(slot),
+            65535));
       }
-      std::fill(row.begin() + static_cast<std::ptrdiff_t>(used), row.end(), unused);
-      auto& row16 = tables.sixteen[channel][value];
+      if (channel == 0)
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(used), row.end(), 65535);
+      const std::span row16(&tables.sixteen[(channel * 64 + value) * 16], 16);
       for (std::size_t k = 0; k < row16.size(); ++k) {
         const int difference = level - levels16[k];
-        row16[k] = static_cast<std::uint16_t>(16 * difference * difference +
-                                              number16 * static_cast<int>(k));
+        row16[k] =
+            static_cast<std::uint16_t>(16 * difference * difference + number * static_cast<int>(k));
       }
     }
   }

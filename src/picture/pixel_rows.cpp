@@ -1,9 +1,10 @@
 #include "picture/pixel_rows.h"
 
+#include <array>
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define PICTORIX_X86_ROWS 1
 #endif
 
@@ -11,9 +12,9 @@ namespace pictorix {
 namespace {
 
 template <bool kReduced>
-void ConvertBgrPixels(const std::uint8_t* bgr, std::size_t first, std::size_t end,
-                      std::uint8_t* values, std::uint8_t* reduced) {
-  for (std::size_t j = first; j < end; ++j) {
+void ConvertBgrPixels(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t* values,
+                      std::uint8_t* reduced) {
+  for (std::size_t j = 0; j < pixels; ++j) {
     const std::uint8_t* in = bgr + j * 3;
     std::uint8_t* out = values + j * 3;
     out[0] = in[2];
@@ -29,88 +30,86 @@ void ConvertBgrPixels(const std::uint8_t* bgr, std::size_t first, std::size_t en
 }
 
 #if PICTORIX_X86_ROWS
-namespace sse2 {
-
-// SSE2 has no byte shuffle, so each output byte is picked from one of three
-// loads of the row: red from two bytes on, green in place, blue from two
-// bytes back. 16 is 1 more than a multiple of 3, so which byte is which
-// channel repeats every three vectors: one group is 48 bytes, 16 pixels.
-constexpr std::size_t kGroupBytes = 48;
-
-// [vector of the group][source: two on, in place, two back][byte]
-using GroupMasks = std::array<std::array<std::array<std::uint8_t, 16>, 3>, 3>;
-constexpr GroupMasks MakeGroupMasks() {
-  GroupMasks masks{};
+// [vector of a group][source: two on, in place, two back][byte]: the byte
+// masks of the vector steps (pixel_rows_body.inc) for vectors of kWidth
+// bytes; channel 0 is red, taken from two bytes on, and so on.
+template <std::size_t kWidth>
+constexpr auto MakeGroupMasks() {
+  std::array<std::array<std::array<std::uint8_t, kWidth>, 3>, 3> masks{};
   for (std::size_t v = 0; v < 3; ++v) {
-    for (std::size_t i = 0; i < 16; ++i) {
-      const std::size_t channel = (16 * v + i) % 3;  // 0 red, 1 green, 2 blue
-      masks[v][channel][i] = 0xFF;
-    }
+    for (std::size_t i = 0; i < kWidth; ++i) masks[v][(kWidth * v + i) % 3][i] = 0xFF;
   }
   return masks;
 }
-alignas(16) constexpr GroupMasks kGroupMasks = MakeGroupMasks();
 
-__m128i LoadBytes(const std::uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-void StoreBytes(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+namespace sse2 {
 
-template <bool kReduced>
-void ConvertBgrRow(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t* values,
-                   std::uint8_t* reduced) {
-  const std::size_t bytes = pixels * 3;
-  // A group at byte k reads bytes k - 2 .. k + 49: the first starts at
-  // pixel 1, and the row must hold at least one group behind it.
-  constexpr std::size_t kFirst = 3;
-  if (bytes < kFirst + kGroupBytes + 2) {
-    ConvertBgrPixels<kReduced>(bgr, 0, pixels, values, reduced);
-    return;
-  }
-  __m128i masks[3][3];
-  for (std::size_t v = 0; v < 3; ++v) {
-    for (std::size_t s = 0; s < 3; ++s) {
-      masks[v][s] = _mm_load_si128(reinterpret_cast<const __m128i*>(kGroupMasks[v][s].data()));
-    }
-  }
-  const __m128i sixBits = _mm_set1_epi8(0x3F);
-  const auto group = [&](std::size_t k) {
-    for (std::size_t v = 0; v < 3; ++v) {
-      const std::uint8_t* in = bgr + k + 16 * v;
-      const __m128i rgb = _mm_or_si128(_mm_or_si128(_mm_and_si128(LoadBytes(in + 2), masks[v][0]),
-                                                    _mm_and_si128(LoadBytes(in), masks[v][1])),
-                                       _mm_and_si128(LoadBytes(in - 2), masks[v][2]));
-      StoreBytes(values + k + 16 * v, rgb);
-      if constexpr (kReduced) {
-        StoreBytes(reduced + k + 16 * v, _mm_and_si128(_mm_srli_epi16(rgb, 2), sixBits));
-      }
-    }
-  };
-  ConvertBgrPixels<kReduced>(bgr, 0, 1, values, reduced);
-  std::size_t k = kFirst;
-  for (; k + kGroupBytes + 2 <= bytes; k += kGroupBytes) group(k);
-  // The rest is covered by one more group that starts on a pixel and ends
-  // as late as it may, overlapping the last one; the pixel or two after it
-  // go the plain way.
-  const std::size_t last = (bytes - kGroupBytes - 2) / 3 * 3;
-  if (last + kGroupBytes > k) group(last);
-  ConvertBgrPixels<kReduced>(bgr, (last + kGroupBytes) / 3, pixels, values, reduced);
+#define KERNEL
+using Bytes = __m128i;
+constexpr std::size_t kWidth = 16;
+inline Bytes Load(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const Bytes*>(p));
 }
+inline void Store(std::uint8_t* p, Bytes v) { _mm_storeu_si128(reinterpret_cast<Bytes*>(p), v); }
+inline Bytes And(Bytes a, Bytes b) { return _mm_and_si128(a, b); }
+inline Bytes Or(Bytes a, Bytes b) { return _mm_or_si128(a, b); }
+inline Bytes SixBits(Bytes v) { return _mm_and_si128(_mm_srli_epi16(v, 2), _mm_set1_epi8(0x3F)); }
+inline Bytes FromTwoBack(Bytes v) { return _mm_slli_si128(v, 2); }
+inline Bytes FromTwoOn(Bytes v) { return _mm_srli_si128(v, 2); }
+
+#include "picture/pixel_rows_body.inc"
+
+#undef KERNEL
 
 }  // namespace sse2
+
+namespace avx2 {
+
+#define KERNEL __attribute__((target("avx2")))
+using Bytes = __m256i;
+constexpr std::size_t kWidth = 32;
+KERNEL inline Bytes Load(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const Bytes*>(p));
+}
+KERNEL inline void Store(std::uint8_t* p, Bytes v) {
+  _mm256_storeu_si256(reinterpret_cast<Bytes*>(p), v);
+}
+KERNEL inline Bytes And(Bytes a, Bytes b) { return _mm256_and_si256(a, b); }
+KERNEL inline Bytes Or(Bytes a, Bytes b) { return _mm256_or_si256(a, b); }
+KERNEL inline Bytes SixBits(Bytes v) {
+  return _mm256_and_si256(_mm256_srli_epi16(v, 2), _mm256_set1_epi8(0x3F));
+}
+// AVX2 shifts bytes only within each 16-byte half: the bytes that cross
+// the middle come from the other half, put beside it by a permute.
+KERNEL inline Bytes FromTwoBack(Bytes v) {
+  return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 14);
+}
+KERNEL inline Bytes FromTwoOn(Bytes v) {
+  return _mm256_alignr_epi8(_mm256_permute2x128_si256(v, v, 0x81), v, 2);
+}
+
+#include "picture/pixel_rows_body.inc"
+
+#undef KERNEL
+
+}  // namespace avx2
 #endif  // PICTORIX_X86_ROWS
 
 template <bool kReduced>
 void ConvertBgrRowOn(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t* values,
                      std::uint8_t* reduced, KernelPath path) {
 #if PICTORIX_X86_ROWS
-  if (path != KernelPath::Portable) {
-    sse2::ConvertBgrRow<kReduced>(bgr, pixels, values, reduced);
+  if (path == KernelPath::Avx2 && pixels >= avx2::kWidth) {
+    avx2::ConvertBgrGroups<kReduced>(bgr, pixels, values, reduced);
+    return;
+  }
+  if (path != KernelPath::Portable && pixels >= sse2::kWidth) {
+    sse2::ConvertBgrGroups<kReduced>(bgr, pixels, values, reduced);
     return;
   }
 #endif
   static_cast<void>(path);
-  ConvertBgrPixels<kReduced>(bgr, 0, pixels, values, reduced);
+  ConvertBgrPixels<kReduced>(bgr, pixels, values, reduced);
 }
 
 template <bool kReduced>

@@ -16,8 +16,8 @@ namespace pictorix {
 // pixels (red, green, blue): the values into `values` and, unless it is
 // null, each shifted right by 2 into `reduced`. Nothing outside the
 // 3 x `pixels` bytes of each is read or written. Every path gives the same
-// bytes; the vector ones need at least 18 pixels and do fewer by the plain
-// loop.
+// bytes; a row narrower than a vector step (16 pixels for SSE2, 32 for
+// AVX2) takes the next slower path.
 void ConvertBgrRow(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t* values,
                    std::uint8_t* reduced, KernelPath path = BestKernelPath());
 

@@ -31,11 +31,11 @@ struct GuardedRow {
 
 // ---- rows against the plain loop
 
-// Widths around the vector steps (16 pixels, 18 at least), the frame's,
-// and rows that start at any byte offset of the input.
+// Widths around the vector steps (groups of 16 pixels for SSE2, 32 for
+// AVX2), the frame's, and rows that start at any byte offset of the input.
 TEST(BgrRows, EveryPathGivesThePlainLoopsBytes) {
-  const std::size_t widths[] = {0,  1,  2,  5,  16, 17, 18, 19,  20,  33,  34,
-                                35, 49, 50, 51, 52, 53, 67, 104, 105, 106, 333};
+  const std::size_t widths[] = {0,  1,  2,  5,  15, 16, 17, 18, 19, 31, 32,  33,  34,  35, 47,
+                                48, 49, 63, 64, 65, 66, 67, 95, 96, 97, 104, 105, 106, 333};
   for (const KernelPath path : AvailableKernelPaths()) {
     for (const std::size_t pixels : widths) {
       for (const std::size_t offset : {0, 1, 2, 3}) {

@@ -10,7 +10,7 @@
 namespace pictorix {
 namespace {
 
-constexpr int kGroupCells = CandidateOrder::kGroupCells;
+constexpr int kRowCells = CandidateOrder::kRowCells;
 
 // Cells are given in bands of counts, the fullest band first: a band holds
 // the cells with at least its floor and less than the floor of the band
@@ -31,129 +31,125 @@ constexpr std::uint32_t CandidateKey(int count, int number) {
 }
 constexpr int CountOf(std::uint32_t key) { return kMostCount - static_cast<int>(key >> kCellBits); }
 
-// Adds the cells that `mask` names (bit k for cell first + k).
-void AddKeys(const std::int16_t* cells, int first, unsigned mask, std::vector<std::uint32_t>& keys,
+// Bit k of a row's mask stands for cell row + k.
+using RowMask = std::uint32_t;
+
+// Adds the cells that `mask` names, in cell order.
+void AddKeys(const std::int16_t* cells, int row, RowMask mask, std::vector<std::uint32_t>& keys,
              int& highest) {
   for (; mask != 0; mask &= mask - 1) {
-    const int number = first + std::countr_zero(mask);
+    const int number = row + std::countr_zero(mask);
     highest = std::max<int>(highest, cells[number]);
     keys.push_back(CandidateKey(cells[number], number));
   }
 }
 
-// Bit k set where cell k of the eight holds at least `floor` (1 or more)
-// and less than `ceiling`.
-unsigned BandMaskPlain(const std::int16_t* eight, int floor, int ceiling) {
-  unsigned mask = 0;
-  for (int k = 0; k < kGroupCells; ++k) {
-    mask |= static_cast<unsigned>(eight[k] >= floor && eight[k] < ceiling) << k;
+// Where a survey puts what it finds: the rows in which counting left
+// anything, and the rows that hold cells of the first band, each with a
+// mask of those cells.
+struct SurveyFindings {
+  std::uint16_t* rows;
+  std::uint16_t* bandRows;
+  RowMask* bandMasks;
+};
+struct SurveyCounts {
+  int rows = 0;
+  int bandRows = 0;
+};
+
+// Written without a branch for the band: its place is filled and then kept
+// or not.
+inline void RecordRow(const SurveyFindings& findings, SurveyCounts& counts, int row,
+                      RowMask firstBand) {
+  findings.rows[counts.rows++] = static_cast<std::uint16_t>(row);
+  findings.bandRows[counts.bandRows] = static_cast<std::uint16_t>(row);
+  findings.bandMasks[counts.bandRows] = firstBand;
+  counts.bandRows += firstBand != 0;
+}
+
+// The cells of a row with at least `floor` (1 or more) and less than
+// `ceiling`.
+RowMask RowInBandPlain(const std::int16_t* row, int floor, int ceiling) {
+  RowMask mask = 0;
+  for (int k = 0; k < kRowCells; ++k) {
+    mask |= static_cast<RowMask>(row[k] >= floor && row[k] < ceiling) << k;
   }
   return mask;
 }
 
-constexpr int kRowCells = 32;
-constexpr int kRowCount = CandidateOrder::kCellCount / kRowCells;
-
-// What a survey of the cube finds: the groups with a positive count, and
-// the rows of 32 cells that hold cells of the first band, each with a mask
-// of those cells (bit k for cell row + k).
-struct Survey {
-  explicit Survey(std::uint16_t* groupFirsts) : groups(groupFirsts) {}
-  std::uint16_t* groups;
-  int groupCount = 0;
-  std::array<std::uint16_t, kRowCount> bandRows;
-  std::array<std::uint32_t, kRowCount> bandMasks;
-  int bandRowCount = 0;
-
-  // `positive` and `firstBand` have a bit per cell of the row. Written
-  // without branches: each place is filled and then kept or not.
-  void Record(int row, std::uint32_t positive, std::uint32_t firstBand) {
-    for (int k = 0; k < kRowCells / kGroupCells; ++k) {
-      groups[groupCount] = static_cast<std::uint16_t>(row + k * kGroupCells);
-      groupCount += (positive >> (k * kGroupCells) & 0xFF) != 0;
-    }
-    bandRows[static_cast<std::size_t>(bandRowCount)] = static_cast<std::uint16_t>(row);
-    bandMasks[static_cast<std::size_t>(bandRowCount)] = firstBand;
-    bandRowCount += firstBand != 0;
-  }
-};
-
-void SurveyPlain(const std::int16_t* cells, Survey& survey) {
+SurveyCounts SurveyPlain(const std::int16_t* cells, const SurveyFindings& findings) {
+  SurveyCounts counts;
   for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
-    std::uint32_t positive = 0;
-    std::uint32_t firstBand = 0;
-    for (int k = 0; k < kRowCells; ++k) {
-      positive |= static_cast<std::uint32_t>(cells[row + k] > 0) << k;
-      firstBand |= static_cast<std::uint32_t>(cells[row + k] >= kBandFloors[0]) << k;
-    }
-    if (positive != 0) survey.Record(row, positive, firstBand);
+    const std::int16_t* const at = cells + row;
+    if (std::all_of(at, at + kRowCells, [](std::int16_t cell) { return cell == 0; })) continue;
+    RecordRow(findings, counts, row, RowInBandPlain(at, kBandFloors[0], kMostCount + 1));
   }
+  return counts;
 }
 
 #if defined(__x86_64__)
-unsigned BandMaskSse2(const std::int16_t* eight, int floor, int ceiling) {
-  const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(eight));
-  const __m128i reaching = _mm_cmpgt_epi16(cells, _mm_set1_epi16(static_cast<short>(floor - 1)));
-  const __m128i above = _mm_cmpgt_epi16(cells, _mm_set1_epi16(static_cast<short>(ceiling - 1)));
-  // Narrowed to one byte per cell, so that the mask has a bit per cell.
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_packs_epi16(_mm_andnot_si128(above, reaching), _mm_setzero_si128())));
-}
-
-// Bit k set where lane k of the four vectors of eight (a comparison's
-// result) is set: narrowed to a byte per cell, then one bit per byte.
-std::uint32_t RowBitsSse2(const __m128i (&four)[4]) {
-  const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(four[0], four[1])));
-  const auto high =
-      static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(four[2], four[3])));
+// One bit per lane of four comparison results of eight lanes each:
+// narrowed to a byte per lane, then a bit per byte.
+RowMask RowBitsSse2(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const auto low = static_cast<RowMask>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+  const auto high = static_cast<RowMask>(_mm_movemask_epi8(_mm_packs_epi16(c, d)));
   return low | high << 16;
 }
 
-// A whole row is looked at first: in most pictures more than a third of
-// the rows are empty, and most groups of eight.
-void SurveySse2(const std::int16_t* cells, Survey& survey) {
-  constexpr int kRowGroups = kRowCells / kGroupCells;
+RowMask RowInBandSse2(const std::int16_t* row, int floor, int ceiling) {
+  const __m128i belowFloor = _mm_set1_epi16(static_cast<short>(floor - 1));
+  const __m128i belowCeiling = _mm_set1_epi16(static_cast<short>(ceiling - 1));
+  const auto inBand = [&](int k) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row) + k);
+    return _mm_andnot_si128(_mm_cmpgt_epi16(eight, belowCeiling),
+                            _mm_cmpgt_epi16(eight, belowFloor));
+  };
+  return RowBitsSse2(inBand(0), inBand(1), inBand(2), inBand(3));
+}
+
+// A whole row is looked at at once: in most pictures more than a third of
+// the rows are empty.
+SurveyCounts SurveySse2(const std::int16_t* cells, const SurveyFindings& findings) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i belowFirstBand = _mm_set1_epi16(static_cast<short>(kBandFloors[0] - 1));
+  SurveyCounts counts;
   for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
     const auto* const at = reinterpret_cast<const __m128i*>(cells + row);
-    // Plain arrays: a std::array of vectors would drop their alignment.
-    const __m128i four[kRowGroups] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1),
-                                      _mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)};
-    const __m128i any =
-        _mm_or_si128(_mm_or_si128(four[0], four[1]), _mm_or_si128(four[2], four[3]));
+    const __m128i a = _mm_loadu_si128(at);
+    const __m128i b = _mm_loadu_si128(at + 1);
+    const __m128i c = _mm_loadu_si128(at + 2);
+    const __m128i d = _mm_loadu_si128(at + 3);
+    const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, zero)) == 0xFFFF) continue;
-    __m128i positive[kRowGroups];
-    __m128i firstBand[kRowGroups];
-    for (int k = 0; k < kRowGroups; ++k) {
-      positive[k] = _mm_cmpgt_epi16(four[k], zero);
-      firstBand[k] = _mm_cmpgt_epi16(four[k], belowFirstBand);
-    }
-    survey.Record(row, RowBitsSse2(positive), RowBitsSse2(firstBand));
+    RecordRow(findings, counts, row,
+              RowBitsSse2(_mm_cmpgt_epi16(a, belowFirstBand), _mm_cmpgt_epi16(b, belowFirstBand),
+                          _mm_cmpgt_epi16(c, belowFirstBand), _mm_cmpgt_epi16(d, belowFirstBand)));
   }
+  return counts;
 }
 
 #define KERNEL __attribute__((target("avx2")))
 // Packing works within each half of the vectors, which leaves the groups
-// of eight in the order 0, 2, 1, 3; the permutation puts them back.
-KERNEL std::uint32_t RowBitsAvx2(__m256i low, __m256i high) {
-  return static_cast<std::uint32_t>(
+// of eight lanes in the order 0, 2, 1, 3; the permutation puts them back.
+KERNEL RowMask RowBitsAvx2(__m256i low, __m256i high) {
+  return static_cast<RowMask>(
       _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8)));
 }
 
-KERNEL void SurveyAvx2(const std::int16_t* cells, Survey& survey) {
-  const __m256i zero = _mm256_setzero_si256();
+KERNEL SurveyCounts SurveyAvx2(const std::int16_t* cells, const SurveyFindings& findings) {
   const __m256i belowFirstBand = _mm256_set1_epi16(static_cast<short>(kBandFloors[0] - 1));
+  SurveyCounts counts;
   for (int row = 0; row < CandidateOrder::kCellCount; row += kRowCells) {
     const auto* const at = reinterpret_cast<const __m256i*>(cells + row);
     const __m256i low = _mm256_loadu_si256(at);
     const __m256i high = _mm256_loadu_si256(at + 1);
     const __m256i any = _mm256_or_si256(low, high);
     if (_mm256_testz_si256(any, any) != 0) continue;
-    survey.Record(row, RowBitsAvx2(_mm256_cmpgt_epi16(low, zero), _mm256_cmpgt_epi16(high, zero)),
-                  RowBitsAvx2(_mm256_cmpgt_epi16(low, belowFirstBand),
-                              _mm256_cmpgt_epi16(high, belowFirstBand)));
+    RecordRow(findings, counts, row,
+              RowBitsAvx2(_mm256_cmpgt_epi16(low, belowFirstBand),
+                          _mm256_cmpgt_epi16(high, belowFirstBand)));
   }
+  return counts;
 }
 #undef KERNEL
 #endif
@@ -162,25 +158,28 @@ KERNEL void SurveyAvx2(const std::int16_t* cells, Survey& survey) {
 
 CandidateOrder::CandidateOrder(const std::int16_t* cells, KernelPath path)
     : cells_(cells), path_(path) {
-  Survey survey(groups_.data());
+  std::array<std::uint16_t, kRowCount> bandRows;
+  std::array<RowMask, kRowCount> bandMasks;
+  const SurveyFindings findings{rows_.data(), bandRows.data(), bandMasks.data()};
+  SurveyCounts counts;
   switch (path) {
 #if defined(__x86_64__)
     case KernelPath::Avx2:
-      SurveyAvx2(cells, survey);
+      counts = SurveyAvx2(cells, findings);
       break;
     case KernelPath::Sse2:
-      SurveySse2(cells, survey);
+      counts = SurveySse2(cells, findings);
       break;
 #endif
     default:
-      SurveyPlain(cells, survey);
+      counts = SurveyPlain(cells, findings);
       break;
   }
-  groupCount_ = survey.groupCount;
+  rowCount_ = counts.rows;
   keys_.reserve(1024);
-  for (int i = 0; i < survey.bandRowCount; ++i) {
-    AddKeys(cells, survey.bandRows[static_cast<std::size_t>(i)],
-            survey.bandMasks[static_cast<std::size_t>(i)], keys_, highest_);
+  for (int i = 0; i < counts.bandRows; ++i) {
+    AddKeys(cells, bandRows[static_cast<std::size_t>(i)], bandMasks[static_cast<std::size_t>(i)],
+            keys_, highest_);
   }
   SortBand();
 }
@@ -191,16 +190,16 @@ void CandidateOrder::GatherBand() {
   const int ceiling = kBandFloors[band - 1];
   keys_.clear();
   highest_ = 0;
-  for (int i = 0; i < groupCount_; ++i) {
-    const int first = groups_[static_cast<std::size_t>(i)];
+  for (int i = 0; i < rowCount_; ++i) {
+    const int row = rows_[static_cast<std::size_t>(i)];
 #if defined(__x86_64__)
-    const unsigned mask = path_ == KernelPath::Portable
-                              ? BandMaskPlain(cells_ + first, floor, ceiling)
-                              : BandMaskSse2(cells_ + first, floor, ceiling);
+    const RowMask mask = path_ == KernelPath::Portable
+                             ? RowInBandPlain(cells_ + row, floor, ceiling)
+                             : RowInBandSse2(cells_ + row, floor, ceiling);
 #else
-    const unsigned mask = BandMaskPlain(cells_ + first, floor, ceiling);
+    const RowMask mask = RowInBandPlain(cells_ + row, floor, ceiling);
 #endif
-    AddKeys(cells_, first, mask, keys_, highest_);
+    AddKeys(cells_, row, mask, keys_, highest_);
   }
 }
 
@@ -221,10 +220,12 @@ void CandidateOrder::SortBand() {
   // starts[k]: where the cells of count highest - k begin.
   std::array<std::uint32_t, kMostCounts + 1> starts;
   std::fill_n(starts.begin(), counts + 1, 0U);
-  for (const std::uint32_t key : keys_)
+  for (const std::uint32_t key : keys_) {
     ++starts[static_cast<std::size_t>(highest_ - CountOf(key) + 1)];
-  for (int k = 1; k < counts; ++k)
+  }
+  for (int k = 1; k < counts; ++k) {
     starts[static_cast<std::size_t>(k)] += starts[static_cast<std::size_t>(k - 1)];
+  }
   for (const std::uint32_t key : keys_) {
     order_[starts[static_cast<std::size_t>(highest_ - CountOf(key))]++] = key;
   }

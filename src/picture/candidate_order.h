@@ -16,8 +16,8 @@ namespace pictorix {
 class CandidateOrder {
  public:
   static constexpr int kCellCount = 32 * 32 * 32;
-  static constexpr int kGroupCells = 8;  // the unit of the survey's vector steps
-  static constexpr int kGroupCount = kCellCount / kGroupCells;
+  static constexpr int kRowCells = 32;  // the cells of one red and green index
+  static constexpr int kRowCount = kCellCount / kRowCells;
 
   // `cells`: a counted cube. Until the order is done with, nothing may
   // change in it but cells that Next has given, which must drop to 0 or
@@ -29,17 +29,16 @@ class CandidateOrder {
   int Next();
 
  private:
-  // Gathers the cells of band `band_` from the groups into keys_.
+  // Gathers the cells of band `band_` from the rows into keys_.
   void GatherBand();
   // Puts keys_ into order_, count falling, equal counts in cell order.
   void SortBand();
 
   const std::int16_t* cells_;
   KernelPath path_;
-  // The first cell of each group of eight in which counting left
-  // anything, rising.
-  std::array<std::uint16_t, kGroupCount> groups_;
-  int groupCount_ = 0;
+  // The first cell of each row in which counting left anything, rising.
+  std::array<std::uint16_t, kRowCount> rows_;
+  int rowCount_ = 0;
   int band_ = 0;                      // the band in order_
   std::vector<std::uint32_t> keys_;   // the band's cells as gathered
   int highest_ = 0;                   // the highest count among them

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
 #include "picture/candidate_order.h"
 #include "picture/colour_distance.h"
 #include "picture/fixed_palette.h"
@@ -183,73 +179,11 @@ constexpr auto kCellValue = MakeCellValues();
 
 }  // namespace
 
-ColourCube::ColourCube() : cells_(std::make_unique<std::int16_t[]>(kCellCount)) {}
-
-void ColourCube::Clear() {
-#if defined(__x86_64__)
-  // Plain vector stores: the library fills 64 KB with a string instruction,
-  // which the instruction counts of the benchmarks see as a step per byte.
-  // The empty asm hides where the pointer goes, so that the compiler
-  // cannot turn the loop back into a call of the library's fill.
-  std::int16_t* cells = cells_.get();
-  std::int16_t* const end = cells + kCellCount;
-  constexpr int kStoresPerStep = 8;
-  while (cells != end) {
-    for (int store = 0; store < kStoresPerStep; ++store) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells) + store, _mm_setzero_si128());
-    }
-    cells += 8 * kStoresPerStep;
-    asm("" : "+r"(cells));
-  }
-#else
-  std::fill_n(cells_.get(), kCellCount, std::int16_t{0});
-#endif
-}
-
 const Palette256& FixedPalette() { return kFixedPalette; }
 
 Rgb CellColour(int red, int green, int blue) {
   return Rgb{kCellValue[static_cast<std::size_t>(red)], kCellValue[static_cast<std::size_t>(green)],
              kCellValue[static_cast<std::size_t>(blue)]};
-}
-
-// The cell number of a pixel from two lookups: one by its red and green
-// bytes read together as one 16-bit number (red + 256 * green, 0..16,191;
-// the bytes of any PixelFrame value 0..63 stay below 64), one by its blue.
-constexpr std::size_t kRedGreenPairs = 64 * 256;
-constexpr std::array<std::uint16_t, kRedGreenPairs> MakeRedGreenParts() {
-  std::array<std::uint16_t, kRedGreenPairs> parts{};
-  for (int green = 0; green < 64; ++green) {
-    for (int red = 0; red < 64; ++red) {
-      parts[static_cast<std::size_t>(red + 256 * green)] =
-          static_cast<std::uint16_t>(ColourCube::Index(red >> 1, green >> 1, 0));
-    }
-  }
-  return parts;
-}
-constexpr auto kRedGreenPart = MakeRedGreenParts();
-constexpr std::array<std::uint32_t, 64> MakeBlueParts() {
-  std::array<std::uint32_t, 64> parts{};
-  for (int blue = 0; blue < 64; ++blue) {
-    parts[static_cast<std::size_t>(blue)] =
-        static_cast<std::uint32_t>(ColourCube::Index(0, 0, blue >> 1));
-  }
-  return parts;
-}
-constexpr auto kBluePart = MakeBlueParts();
-
-void CountColours(const PixelFrame& frame, ColourCube& cube) {
-  cube.Clear();
-  // Through a plain pointer: the cube's cells are not the frame's bytes, so
-  // no count has to wait for the store of the one before.
-  std::int16_t* const cells = &cube.Cell(0, 0, 0);
-  const std::uint8_t* pixel = frame.data();
-#pragma GCC unroll 5
-  for (int i = 0; i < kFrameWidth * kFrameHeight; ++i, pixel += 3) {
-    // Written byte by byte, read by the compiler as one 16-bit load.
-    const unsigned redGreen = pixel[0] | static_cast<unsigned>(pixel[1]) << 8;
-    ++cells[kRedGreenPart[redGreen] + kBluePart[pixel[2]]];
-  }
 }
 
 FullestCell FindFullestCell(const ColourCube& cube) {

@@ -82,9 +82,9 @@ TEST(CountColours, PutsBothChannelValuesOfAPairIntoOneCellAndWipesTheLastPicture
   EXPECT_EQ(cube.Cell(5, 5, 5), 0);
 }
 
-// Every channel value in every channel, at every place of a row, against
-// the cell rule written out: counting looks a pixel's cell up by its bytes,
-// so each value of each channel must land where the rule puts it.
+// Every channel value in every channel, at every place of a row (and so in
+// every lane of the vector steps, and in the last pixels that they leave),
+// against the cell rule written out, on every path.
 TEST(CountColours, CountsEveryChannelValueInTheCellOfItsUpperFiveBits) {
   PixelFrame frame{};
   for (int y = 0; y < kFrameHeight; ++y) {
@@ -103,10 +103,14 @@ TEST(CountColours, CountsEveryChannelValueInTheCellOfItsUpperFiveBits) {
           ColourCube::Index(pixel.red >> 1, pixel.green >> 1, pixel.blue >> 1))];
     }
   }
-  ColourCube cube;
-  CountColours(frame, cube);
-  for (int cell = 0; cell < 32 * 32 * 32; ++cell) {
-    ASSERT_EQ(cube.Data()[cell], expected[static_cast<std::size_t>(cell)]) << "cell " << cell;
+  for (const KernelPath path : AvailableKernelPaths()) {
+    SCOPED_TRACE(KernelPathName(path));
+    ColourCube cube;
+    cube.Cell(31, 31, 31) = -200;  // a cache entry of an earlier picture
+    CountColours(frame, cube, path);
+    for (int cell = 0; cell < 32 * 32 * 32; ++cell) {
+      ASSERT_EQ(cube.Data()[cell], expected[static_cast<std::size_t>(cell)]) << "cell " << cell;
+    }
   }
 }
 

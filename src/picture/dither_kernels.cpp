@@ -379,39 +379,51 @@ KERNEL inline Pix QuarterOf(Pix difference) {
 }  // namespace
 
 void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
+  constexpr std::size_t kSlots = SearchTables::kPictureSlots;
   const Palette256& palette = colours.palette;
   tables.pictureEntries = colours.paletteCount - kFixedEntryEnd;
   const auto used = static_cast<std::size_t>(tables.pictureEntries);
+  // The loops below run on 16-bit lanes, so that the compiler makes vector
+  // steps of them.
   for (std::size_t channel = 0; channel < 3; ++channel) {
     const auto levelOf = [channel](const Rgb& entry) {
       return kCurveLevels[channel == 0 ? entry.red : channel == 1 ? entry.green : entry.blue];
     };
-    std::array<std::int16_t, SearchTables::kPictureSlots> levels{};
-    for (std::size_t slot = 0; slot < levels.size(); ++slot) {
+    std::array<std::int16_t, kSlots> levels{};
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
       levels[slot] = levelOf(palette[kFixedEntryEnd + slot]);
     }
     std::array<std::int16_t, 16> levels16{};
     for (std::size_t k = 0; k < levels16.size(); ++k) levels16[k] = levelOf(palette[k]);
-    // The slot's or entry's number goes into the red table only (see
-    // SearchTables); a slot not in use is saturated there.
-    const int number = channel == 0 ? 1 : 0;
-    for (std::size_t value = 0; value < 64; ++value) {
-      const int level = kCurveLevels[value];
-      const std::span row(&tables.picture[(channel * 64 + value) * SearchTables::kPictureSlots],
-                          SearchTables::kPictureSlots);
-      for (std::size_t slot = 0; slot < row.size(); ++slot) {
-        const int difference = level - levels[slot];
-        row[slot] = static_cast<std::uint16_t>(std::min(
-            (difference * difference << SearchTables::kSlotBits) + number * static_cast<int>(slot),
-            65535));
+    // The red table holds the slot's or entry's number (see SearchTables),
+    // and all bits set for a slot not in use.
+    std::array<std::uint16_t, kSlots> numbers{};
+    std::array<std::uint16_t, 16> numbers16{};
+    if (channel == 0) {
+      for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        numbers[slot] = static_cast<std::uint16_t>(slot < used ? slot : 0xFFFF);
       }
-      if (channel == 0)
-        std::fill(row.begin() + static_cast<std::ptrdiff_t>(used), row.end(), 65535);
-      const std::span row16(&tables.sixteen[(channel * 64 + value) * 16], 16);
-      for (std::size_t k = 0; k < row16.size(); ++k) {
-        const int difference = level - levels16[k];
-        row16[k] =
-            static_cast<std::uint16_t>(16 * difference * difference + number * static_cast<int>(k));
+      for (std::size_t k = 0; k < numbers16.size(); ++k)
+        numbers16[k] = static_cast<std::uint16_t>(k);
+    }
+    for (std::size_t value = 0; value < 64; ++value) {
+      const std::int16_t level = kCurveLevels[value];
+      std::uint16_t* row = &tables.picture[(channel * 64 + value) * kSlots];
+      for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        const auto difference = static_cast<std::int16_t>(level - levels[slot]);
+        const auto square = static_cast<std::int16_t>(difference * difference);
+        // A square from 1023 on reaches the saturation on its own, and
+        // the scaled one stays within 16 bits.
+        row[slot] = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>(std::min<std::int16_t>(square, 1023)
+                                       << SearchTables::kSlotBits) |
+            numbers[slot]);
+      }
+      std::uint16_t* row16 = &tables.sixteen[(channel * 64 + value) * 16];
+      for (std::size_t k = 0; k < 16; ++k) {
+        const auto difference = static_cast<std::int16_t>(level - levels16[k]);
+        row16[k] = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>(difference * difference << 4) | numbers16[k]);
       }
     }
   }

@@ -31,9 +31,10 @@ struct SearchTables {
   // [channel][value][slot]: 64 x (level(value) - level(channel of entry
   // 192 + slot))^2, plus the slot in the red table, so that the smallest
   // sum of the three names its slot in its low 6 bits (the lower slot among
-  // equally near ones). The sums saturate at 65535, distance 1023: farther
-  // than the nearest fixed entry ever is (827), so the saturated ones never
-  // win. A slot not in use is saturated in the red table.
+  // equally near ones). The sums saturate at 65535: from distance 1023 on
+  // (a square from 1023 on is held as 1023) a sum only says "that far",
+  // farther than the nearest fixed entry ever is (827), so it never wins.
+  // A slot not in use has all bits set in the red table.
   // (Both kinds of table are flat, row by row, so that the searches reach
   // any row from the tables' own address.)
   static constexpr int kSlotBits = 6;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace pictorix {
@@ -15,7 +15,7 @@ constexpr std::size_t kMemberPrefixBytes = 7;  // two size fields and the escape
 constexpr std::size_t kLongestTriple = 255;
 constexpr std::size_t kShortestRunTriple = 3;  // below it, plain bytes are no longer
 // Room behind the member for the packing steps, which may write a whole
-// step of 16 bytes past the end of the data.
+// step of up to 32 bytes past the end of the data.
 constexpr std::size_t kStepRoom = 32;
 }  // namespace
 
@@ -172,9 +172,6 @@ void CountBlocks(std::initializer_list<std::span<const std::uint8_t>> blocks,
   }
 }
 
-// The pointers are passed and returned rather than kept in the packer:
-// a byte written through a member pointer could, as far as the compiler
-// knows, change the pointer itself.
 std::uint8_t* PutTriples(std::uint8_t* out, std::uint8_t escape, std::uint8_t b, std::size_t n) {
   // Every piece of a run that qualifies is a triple, a last piece of one
   // or two copies included.
@@ -199,166 +196,133 @@ std::uint8_t* PutRun(std::uint8_t* out, std::uint8_t escape, std::uint8_t b, std
   return out;
 }
 
+// Where the packing of a member stands between its blocks.
+struct PackingState {
+  std::uint8_t escape;
+  std::uint8_t* out;          // the end of the data so far
+  std::uint8_t runByte = 0;   // a run that reached the end of a block
+  std::size_t runLength = 0;  // and may go on in the next; 0: none
+};
+
 // The end of the run that holds in[j]: the first position after j with
 // another byte, or `size`.
-std::size_t RunEnd(const std::uint8_t* in, std::size_t j, std::size_t size) {
-#if defined(__x86_64__)
-  while (j + 17 <= size) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j + 1));
-    const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, next)));
-    if (equal != 0xFFFF) return j + static_cast<std::size_t>(__builtin_ctz(~equal)) + 1;
-    j += 16;
-  }
-#endif
+std::size_t RunEndByBytes(const std::uint8_t* in, std::size_t j, std::size_t size) {
   while (j + 1 < size && in[j + 1] == in[j]) ++j;
   return j + 1;
 }
 
-// Lays the run-length data of consecutive blocks one after another into
-// memory with room for it. A run may go on from one block into the next,
-// so a block's last run waits for the next block or for Finish.
-class RunPacker {
- public:
-  RunPacker(std::uint8_t escape, std::uint8_t* out) : escape_(escape), out_(out) {}
-
-  void Pack(std::span<const std::uint8_t> block);
-  // Puts the waiting run; the end of the data.
-  std::uint8_t* Finish() {
-    out_ = PutRun(out_, escape_, runByte_, runLength_);
-    runLength_ = 0;
-    return out_;
-  }
-
- private:
 #if defined(__x86_64__)
-  std::size_t PackInSteps(const std::uint8_t* in, std::size_t i, std::size_t size);
+
+// The number of the lowest set bit of bits other than 0.
+inline unsigned LowestBit(std::uint32_t bits) { return static_cast<unsigned>(__builtin_ctz(bits)); }
+inline unsigned LowestBit(std::uint64_t bits) {
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+}
+
+namespace sse2 {
+
+#define KERNEL
+using Step = __m128i;
+using Bits = std::uint32_t;
+constexpr unsigned kStepBytes = 16;
+inline Step StepLoad(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void StepStore(std::uint8_t* p, Step a) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
+}
+inline Step StepFill(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+inline Step StepEqual(Step a, Step b) { return _mm_cmpeq_epi8(a, b); }
+inline Step StepAnd(Step a, Step b) { return _mm_and_si128(a, b); }
+inline Step StepOr(Step a, Step b) { return _mm_or_si128(a, b); }
+inline Bits StepBits(Step a) { return static_cast<Bits>(_mm_movemask_epi8(a)); }
+#include "picture/packing_steps.inc"
+#undef KERNEL
+
+}  // namespace sse2
+
+namespace avx2 {
+
+#define KERNEL __attribute__((target("avx2")))
+using Step = __m256i;
+using Bits = std::uint64_t;
+constexpr unsigned kStepBytes = 32;
+KERNEL inline Step StepLoad(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+KERNEL inline void StepStore(std::uint8_t* p, Step a) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a);
+}
+KERNEL inline Step StepFill(std::uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+KERNEL inline Step StepEqual(Step a, Step b) { return _mm256_cmpeq_epi8(a, b); }
+KERNEL inline Step StepAnd(Step a, Step b) { return _mm256_and_si256(a, b); }
+KERNEL inline Step StepOr(Step a, Step b) { return _mm256_or_si256(a, b); }
+KERNEL inline Bits StepBits(Step a) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)); }
+#include "picture/packing_steps.inc"
+#undef KERNEL
+
+}  // namespace avx2
+
+#endif  // __x86_64__
+
+std::size_t RunEnd(KernelPath path, const std::uint8_t* in, std::size_t j, std::size_t size) {
+#if defined(__x86_64__)
+  if (path == KernelPath::Avx2) return avx2::RunEnd(in, j, size);
+  if (path == KernelPath::Sse2) return sse2::RunEnd(in, j, size);
 #endif
+  (void)path;
+  return RunEndByBytes(in, j, size);
+}
 
-  std::uint8_t escape_;
-  std::uint8_t* out_;
-  std::uint8_t runByte_ = 0;
-  std::size_t runLength_ = 0;  // 0: no run waits
-};
-
-void RunPacker::Pack(std::span<const std::uint8_t> block) {
+// Lays the run-length data of one block after the data of the blocks
+// before. A run may go on from one block into the next, so a block's last
+// run waits for the next block or for FinishPacking.
+void PackBlock(PackingState& state, std::span<const std::uint8_t> block, KernelPath path) {
   const std::uint8_t* in = block.data();
   const std::size_t size = block.size();
   std::size_t i = 0;
-  if (runLength_ != 0) {
+  if (state.runLength != 0) {
     // The run that the block before ended with goes on while this block
     // repeats its byte.
-    if (size != 0 && in[0] == runByte_) i = RunEnd(in, 0, size);
-    runLength_ += i;
+    if (size != 0 && in[0] == state.runByte) i = RunEnd(path, in, 0, size);
+    state.runLength += i;
     if (i == size) return;
-    out_ = PutRun(out_, escape_, runByte_, runLength_);
-    runLength_ = 0;
+    state.out = PutRun(state.out, state.escape, state.runByte, state.runLength);
+    state.runLength = 0;
   }
 #if defined(__x86_64__)
-  i = PackInSteps(in, i, size);
+  // The wide steps as far as they reach, then the narrow ones.
+  if (path == KernelPath::Avx2) i = avx2::PackInSteps(in, i, size, state);
+  if (path != KernelPath::Portable && i < size) i = sse2::PackInSteps(in, i, size, state);
 #endif
-  // Byte by byte: what the steps leave near the end of the block (or, on
-  // other processors, all of it). `i` is where a run begins, or the second
-  // byte of a pair whose first byte is put already; that one is then a
-  // plain byte like a run of one.
-  std::uint8_t* out = out_;
+  // Byte by byte: what the steps leave near the end of the block (or all
+  // of it on the plain path). `i` is where a run begins, or the second byte
+  // of a pair whose first byte is put already; that one is then a plain
+  // byte like a run of one. Kept here rather than in `state`: a byte
+  // written through a pointer could, as far as the compiler knows, change
+  // what `state` holds.
+  const std::uint8_t escape = state.escape;
+  std::uint8_t* out = state.out;
   while (i < size) {
     const std::uint8_t b = in[i];
-    const std::size_t end = RunEnd(in, i, size);
+    const std::size_t end = RunEnd(path, in, i, size);
     if (end == size) {
-      runByte_ = b;
-      runLength_ = end - i;
+      state.runByte = b;
+      state.runLength = end - i;
       break;
     }
-    out = PutRun(out, escape_, b, end - i);
+    out = PutRun(out, escape, b, end - i);
     i = end;
   }
-  out_ = out;
+  state.out = out;
 }
 
-#if defined(__x86_64__)
-
-// Sixteen bytes a step. Only two kinds of byte need more than a copy: the
-// first of three equal bytes and the escape byte; every other byte is a
-// run of one or two that stands for itself. A step compares its sixteen
-// bytes with themselves shifted by one and by two, copies them whole and
-// finds the bytes of those two kinds, "stops", where runs begin that
-// become triples; after each such run the plain bytes up to the step's
-// next stop are copied whole again. Yields where the byte-by-byte packing
-// goes on.
-std::size_t RunPacker::PackInSteps(const std::uint8_t* in, std::size_t i, std::size_t size) {
-  const __m128i escapes = _mm_set1_epi8(static_cast<char>(escape_));
-  std::uint8_t* out = out_;
-  // A step looks two bytes beyond its sixteen.
-  while (i + 18 <= size) {
-    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
-    const __m128i afterNext = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 2));
-    const __m128i repeats = _mm_cmpeq_epi8(here, next);  // byte k equals byte k + 1
-    const __m128i threes = _mm_and_si128(repeats, _mm_cmpeq_epi8(next, afterNext));
-    auto stops = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(threes, _mm_cmpeq_epi8(here, escapes))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), here);
-    if (stops == 0) {
-      // If the step ends inside a pair, the pair's second byte opens the
-      // next step and stands for itself there.
-      out += 16;
-      i += 16;
-      continue;
-    }
-    const auto repeating = static_cast<unsigned>(_mm_movemask_epi8(repeats));
-    // The copies of plain bytes after a run read up to 16 bytes beyond the
-    // step.
-    const bool roomToCopy = i + 32 <= size;
-    unsigned put = 0;  // the bytes of this step that are put already
-    for (;;) {
-      const auto at = static_cast<unsigned>(__builtin_ctz(stops));
-      out += at - put;
-      // The run from `at` on: its byte and the equal bytes after it in
-      // this step; 17 when it reaches the step's end and may go on.
-      const unsigned end = at + 1 + static_cast<unsigned>(__builtin_ctz(~(repeating >> at)));
-      const std::uint8_t b = in[i + at];
-      if (end > 16) {
-        const std::size_t start = i + at;
-        const std::size_t runEnd = RunEnd(in, i + 16, size);
-        if (runEnd == size) {
-          // It may go on in the next block.
-          out_ = out;
-          runByte_ = b;
-          runLength_ = runEnd - start;
-          return size;
-        }
-        out = PutTriples(out, escape_, b, runEnd - start);
-        i = runEnd;
-        break;
-      }
-      // At most 16 copies: one triple.
-      out[0] = escape_;
-      out[1] = static_cast<std::uint8_t>(end - at);
-      out[2] = b;
-      out += 3;
-      put = end;
-      if (!roomToCopy) {
-        i += put;
-        break;
-      }
-      // Stops are where runs begin, so the first one after the run is the
-      // next run to put; without one, the next step begins after the run.
-      stops &= ~0U << put;
-      if (stops == 0) {
-        i += put;
-        break;
-      }
-      // The plain bytes after the run, up to the next stop.
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + put)));
-    }
-  }
-  out_ = out;
-  return i;
+// Puts the waiting run; the end of the data.
+std::uint8_t* FinishPacking(PackingState& state) {
+  state.out = PutRun(state.out, state.escape, state.runByte, state.runLength);
+  state.runLength = 0;
+  return state.out;
 }
-
-#endif  // __x86_64__
 
 }  // namespace
 
@@ -386,9 +350,9 @@ bool PictureEncoder::StorePicture(MemberSink& sink, std::uint16_t id,
   const auto high = static_cast<std::uint8_t>(size >> 8);
   const std::array<std::uint8_t, kMemberPrefixBytes> prefix = {low, high, 0, 0, low, high, escape_};
   std::memcpy(start, prefix.data(), prefix.size());
-  RunPacker packer(escape_, start + kMemberPrefixBytes);
-  for (const auto& block : blocks) packer.Pack(block);
-  std::uint8_t* out = packer.Finish();
+  PackingState state{escape_, start + kMemberPrefixBytes};
+  for (const auto& block : blocks) PackBlock(state, block, path_);
+  std::uint8_t* out = FinishPacking(state);
   *out++ = 0;
   *out++ = 0;
   const auto length = static_cast<std::size_t>(out - start);

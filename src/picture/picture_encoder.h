@@ -20,6 +20,8 @@
 #include <memory>
 #include <span>
 
+#include "picture/kernel_path.h"
+
 namespace pictorix {
 
 // One count per byte value; a count stops at 65535.
@@ -43,6 +45,9 @@ class MemberSink {
 class PictureEncoder {
  public:
   static constexpr std::size_t kBufferSize = 4096;
+
+  // StorePicture packs on `path`; every path makes the same bytes.
+  explicit PictureEncoder(KernelPath path = BestKernelPath()) : path_(path) {}
 
   // Clears the histogram; the escape byte returns to 255.
   void ResetHistogram();
@@ -79,6 +84,7 @@ class PictureEncoder {
   // Room in packed_ for at least `bytes`.
   void ReservePacked(std::size_t bytes);
 
+  KernelPath path_;
   ByteHistogram histogram_{};
   std::uint8_t escape_ = 255;
   std::uint8_t runByte_ = 0;

@@ -48,10 +48,10 @@ Bytes Store(const std::vector<Bytes>& blocks) {
   return sink.members.empty() ? Bytes{} : sink.members[0].bytes;
 }
 
-// The same member in one pass, the blocks where they lie.
-Bytes StoreInOnePass(const std::vector<Bytes>& blocks) {
+// The same member in one pass on `path`, the blocks where they lie.
+Bytes StoreInOnePass(const std::vector<Bytes>& blocks, KernelPath path) {
   RecordingSink sink;
-  PictureEncoder encoder;
+  PictureEncoder encoder(path);
   bool stored = false;
   switch (blocks.size()) {
     case 1:
@@ -112,7 +112,9 @@ TEST_P(PictureRuns, AreEncodedAsTheFormatSays) {
   for (const Bytes& b : c.blocks) size += b.size();
   const Bytes expected = Concat({Prefix(size, c.escape), c.data, {0, 0}});
   EXPECT_EQ(Store(c.blocks), expected);
-  EXPECT_EQ(StoreInOnePass(c.blocks), expected);
+  for (const KernelPath path : AvailableKernelPaths()) {
+    EXPECT_EQ(StoreInOnePass(c.blocks, path), expected) << KernelPathName(path);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,15 +184,18 @@ struct PackingCase {
 
 class PackingInOnePass : public ::testing::TestWithParam<PackingCase> {};
 
-// The one pass looks at many bytes at a time; where a run or an escape
-// byte falls on the edge of such a step or of a block, it must still make
-// the member that the steps make, and that member must decode back.
+// The one pass looks at many bytes at a time, 16 a step or, on the wide
+// path, 32; where a run or an escape byte falls on the edge of such a step
+// or of a block, it must still make the member that the steps make, on
+// every path, and that member must decode back.
 TEST_P(PackingInOnePass, MakesTheMemberOfTheSteps) {
   const std::vector<Bytes>& blocks = GetParam().blocks;
   const Bytes member = Store(blocks);
   ASSERT_GE(member.size(), 7u);
   EXPECT_EQ(member[6], GetParam().escape);
-  EXPECT_EQ(StoreInOnePass(blocks), member);
+  for (const KernelPath path : AvailableKernelPaths()) {
+    EXPECT_EQ(StoreInOnePass(blocks, path), member) << KernelPathName(path);
+  }
   const MemberDecodeResult decoded = DecodePictureMember(member);
   ASSERT_EQ(decoded.status, MemberDecodeStatus::Ok) << DescribeMemberStatus(decoded.status);
   Bytes picture;
@@ -217,6 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
         PackingCase{"ThreeAtTheEnd", {RunAt(64, 61, 3, 200)}},
         PackingCase{"PairAtTheEnd", {RunAt(64, 62, 2, 200)}},
         PackingCase{"Run300CrossesSteps", {RunAt(400, 7, 300, 200)}},
+        PackingCase{"PairEndsAWideStep", {RunAt(128, 31, 2, 200)}},
+        PackingCase{"ThreeCrossAWideStep", {RunAt(128, 31, 3, 200)}},
+        PackingCase{"ThreeOpenAWideStep", {RunAt(128, 32, 3, 200)}},
+        PackingCase{"RunFillsAWideStep", {RunAt(128, 0, 32, 200)}},
+        PackingCase{"RunOneLongerThanAWideStep", {RunAt(128, 0, 33, 200)}},
+        PackingCase{"RunsInEveryWideStep", {Concat({RunAt(48, 40, 5, 9), RunAt(48, 20, 8, 9)})}},
         PackingCase{"PairAcrossBlocks", {RunAt(32, 31, 1, 200), RunAt(32, 0, 1, 200)}},
         PackingCase{"ThreeAcrossBlocks", {RunAt(32, 30, 2, 200), RunAt(32, 0, 1, 200)}},
         PackingCase{"RunThroughAShortBlock",
@@ -226,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
         PackingCase{"EscapeEndsAStep", {MadeRarest(RunAt(64, 15, 1, 200), 200)}, 200},
         PackingCase{"EscapePairCrossesAStep", {MadeRarest(RunAt(64, 15, 2, 200), 200)}, 200},
         PackingCase{"EscapeRunCrossesAStep", {MadeRarest(RunAt(64, 14, 5, 200), 200)}, 200},
+        PackingCase{"EscapeOpensAWideStep", {MadeRarest(RunAt(128, 32, 1, 200), 200)}, 200},
+        PackingCase{"EscapeEndsAWideStep", {MadeRarest(RunAt(128, 31, 1, 200), 200)}, 200},
         PackingCase{"EscapeFirst", {MadeRarest(RunAt(64, 0, 1, 200), 200)}, 200},
         PackingCase{"EscapeEndsABlock",
                     {RunAt(40, 39, 1, 200), MadeRarest(NoRuns(40), 200, RunAt(40, 39, 1, 200))},
@@ -377,7 +390,8 @@ TEST(PictureEncoder, RefusesBlocksBeyondTheSizeField) {
 }
 
 // Every stored member decodes back to exactly the picture it was made of,
-// and the one-pass StorePicture makes the same member as the steps.
+// and the one-pass StorePicture makes the same member as the steps on
+// every path.
 TEST(PictureEncoder, EveryMemberDecodesToItsPicture) {
   std::mt19937 random(20250101);
   std::vector<Bytes> pictures = {
@@ -400,7 +414,9 @@ TEST(PictureEncoder, EveryMemberDecodesToItsPicture) {
     }
     pictures.push_back(std::move(picture));
   }
-  PictureEncoder onePass;
+  // One encoder per path, kept from picture to picture as in a run.
+  const std::vector<KernelPath> paths = AvailableKernelPaths();
+  std::vector<PictureEncoder> onePass(paths.begin(), paths.end());
   for (const Bytes& picture : pictures) {
     const Bytes member = Store({picture});
     const MemberDecodeResult decoded = DecodePictureMember(member);
@@ -413,10 +429,13 @@ TEST(PictureEncoder, EveryMemberDecodesToItsPicture) {
     const Bytes second(picture.begin() + static_cast<std::ptrdiff_t>(third),
                        picture.begin() + static_cast<std::ptrdiff_t>(2 * third));
     const Bytes last(picture.begin() + static_cast<std::ptrdiff_t>(2 * third), picture.end());
-    RecordingSink sink;
-    ASSERT_TRUE(onePass.StorePicture(sink, 7, {first, second, last}));
-    ASSERT_EQ(sink.members.size(), 1u);
-    ASSERT_EQ(sink.members[0].bytes, member) << "picture of " << picture.size() << " bytes";
+    for (std::size_t p = 0; p < paths.size(); ++p) {
+      RecordingSink sink;
+      ASSERT_TRUE(onePass[p].StorePicture(sink, 7, {first, second, last}));
+      ASSERT_EQ(sink.members.size(), 1u);
+      ASSERT_EQ(sink.members[0].bytes, member)
+          << "picture of " << picture.size() << " bytes, " << KernelPathName(paths[p]);
+    }
   }
 }
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 #include <type_traits>
-#include <utility>
 
 #include "picture/colour_distance.h"
 #include "picture/fixed_entry_lists.h"
@@ -33,6 +31,7 @@ alignas(16) constexpr std::array<std::array<std::int16_t, 8>, 64> kLevelLanes = 
 // is the top of a signed 16-bit lane: a saturating addition then keeps a
 // channel within 63 by itself, and only the floor at 0 takes a step.
 constexpr int kLaneBias = 32767 - 63;
+inline std::int16_t Biased(int value) { return static_cast<std::int16_t>(value + kLaneBias); }
 // A lane times 16 (ValueOffsets), in 16 bits: value x 16 + kOffsetBias.
 constexpr std::size_t kOffsetBias = (kLaneBias * 16) & 0xFFFF;
 
@@ -396,10 +395,6 @@ KERNEL inline Pix QuarterOf(Pix difference) {
 }  // namespace avx2
 #endif  // PICTORIX_X86_KERNELS
 
-}  // namespace
-
-namespace {
-std::int16_t Biased(int value) { return static_cast<std::int16_t>(value + kLaneBias); }
 }  // namespace
 
 void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {

@@ -4,16 +4,17 @@
 //
 // The 256-colour search looks at the fixed entries through the block
 // lists of fixed_entry_lists.h and at the picture's own entries (192 up)
-// through per-picture tables of squared level differences; the lower index
-// wins among equal distances, as in a scan from entry 32 up. The 16-colour
-// search reads per-picture tables of the same kind for its 16 entries.
+// through per-picture tables of scaled squared level differences that
+// name the nearest slot in their low bits; the lower index wins among
+// equal distances, as in a scan from entry 32 up. The 16-colour search
+// reads per-picture tables of the same kind for its 16 entries.
 //
-// Each pixel is widened to four 16-bit lanes (red, green, blue, 0), and
-// the 256-colour pixel and the 16-colour pixel of a column share one
-// 8-lane vector, so the error arithmetic and the clamping of both passes
-// are one set of vector steps. The two error chains never mix: each pass
-// starts from the undithered frame and each picture's error comes from its
-// own entry.
+// Each pixel is widened to four 16-bit lanes (red, green, blue, and one
+// that nothing reads), and the 256-colour pixel and the 16-colour pixel of
+// a column share one 8-lane vector, so the error arithmetic and the
+// clamping of both passes are one set of vector steps. The two error
+// chains never mix: each pass starts from the undithered frame and each
+// picture's error comes from its own entry.
 #pragma once
 
 #include <array>
@@ -48,7 +49,8 @@ struct SearchTables {
   alignas(32) std::array<std::uint16_t, 3 * 64 * 16> sixteen;
   // Palette entries as the lanes of a pixel pair: the 256-colour pixel's
   // (red, green, blue, 0, then 0 0 0 0), the 16-colour pixel's (0 0 0 0,
-  // then red, green, blue, 0) for entries 0..15. The 256-colour ones, and
+  // then red, green, blue, 0) for entries 0..15, each channel plus the bias
+  // that the working pixels carry (dither_kernels.cpp). The 256-colour ones, and
   // the index that the picture stores for the entry, are found by the
   // cube's answer for the entry, minus its index, at kAnswerRows + answer:
   // the cached case then needs no step to turn the answer into an index.

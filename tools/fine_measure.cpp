@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
   std::sort(tools.begin(), tools.end());
 
   Classic classicConversion;
+  FineWorkspace fineWorkspace;
   Ratios fine256, fine16;
   std::map<std::string, Ratios> peers256, peers16;
   double classicTime = 0, fineTime = 0;
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
     // the fine one in its place where it measures closer.
     fineTime += MillisecondsPerRun([&] {
       classicConversion.Convert(*source, fine);
-      ImproveByFineConversion(*source, true, fine.colours.palette, fine.pixels256, fine.pixels16);
+      ImproveByFineConversion(*source, true, fine.colours.palette, fine.pixels256, fine.pixels16,
+                              fineWorkspace);
     });
     const double c256 = measure.ErrorOf(classic.colours.palette, classic.pixels256);
     const double c16 = measure.ErrorOf(classic.colours.palette, classic.pixels16);

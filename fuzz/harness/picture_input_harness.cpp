@@ -4,14 +4,17 @@
 // the same info; inspecting reads nothing a header check does not need and
 // never finds a BMP fault that loading does not; every refusal has a
 // message of its own kind, one line, that names the file; loading the same
-// bytes again gives the same frame whatever the frame held before; a BMP
-// that loads still loads, with its info, when the file is cut anywhere
-// after its first 138 bytes.
+// bytes again gives the same frame whatever the frame held before; the file
+// held in memory and reduced to 6 bits while it is read gives the same
+// frames as read through a stream and reduced afterwards; a BMP that loads
+// still loads, with its info, when the file is cut anywhere after its first
+// 138 bytes.
 #include <algorithm>
 #include <string>
 
 #include "harness_support.h"
 #include "picture/picture_input.h"
+#include "stream/byte_stream.h"
 #include "support/memory_stream.h"
 
 namespace pictorix::fuzz {
@@ -73,6 +76,16 @@ void FuzzPictureInput(Bytes data) {
   const LoadOutcome again = Load(file, second);
   Expect(again.Loaded() && first.bytes == second.bytes,
          "the frame holds the picture only, nothing that was there before");
+
+  static PixelFrame reducedAfter;
+  static PixelFrame reducedWhileReading;
+  ReduceToSixBits(first, reducedAfter);
+  second.bytes.fill(0xFF);
+  reducedWhileReading.fill(0xFF);
+  ByteStream held(data);
+  const LoadOutcome inPlace = LoadPicture(held, second, reducedWhileReading);
+  Expect(inPlace.Loaded() && first.bytes == second.bytes && reducedAfter == reducedWhileReading,
+         "a file held in memory gives the same frames, reduced while read or afterwards");
 
   if (format == PictureFormat::Bmp && file.size() > kHeadBytes) {
     const std::size_t cut = kHeadBytes + (file.size() - kHeadBytes) / 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/files.h"
 #include "stream/dos_stream.h"
 #include "util/text.h"
 
@@ -80,16 +81,11 @@ bool WantsPng(const std::string& path) {
   return path.size() >= 4 && UpperCase(path.substr(path.size() - 4)) == ".PNG";
 }
 
-bool WriteOutput(Context& context, const std::string& path, const std::string& bytes) {
-  if (bytes.empty()) {
-    context.Fail("cannot make the picture for " + Quoted(path));
-    return false;
-  }
-  if (path.size() > kPathStringCapacity) {
-    context.Fail("the name " + Quoted(path) + " is longer than " +
-                 std::to_string(kPathStringCapacity) + " characters");
-    return false;
-  }
+namespace {
+
+// Writes the bytes over whatever the name holds: for names that take no
+// file beside them, such as a device or a pipe to another program.
+bool WriteInPlace(Context& context, const std::string& path, const std::string& bytes) {
   DosStream out(path, kCreateOrTruncate);
   if (out.Status() != StatusOk) {
     context.Fail("cannot create " + Quoted(path));
@@ -106,6 +102,33 @@ bool WriteOutput(Context& context, const std::string& path, const std::string& b
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteOutput(Context& context, const std::string& path, const std::string& bytes) {
+  if (bytes.empty()) {
+    context.Fail("cannot make the picture for " + Quoted(path));
+    return false;
+  }
+  if (path.size() > kPathStringCapacity) {
+    context.Fail("the name " + Quoted(path) + " is longer than " +
+                 std::to_string(kPathStringCapacity) + " characters");
+    return false;
+  }
+  // The picture takes the place of an earlier file of that name only once
+  // it is whole, so a disk that fills up halfway never costs the player
+  // that file (it may be the picture they drew).
+  switch (platform::ReplaceFileContent(path, bytes)) {
+    case platform::ReplaceResult::Ok:
+      return true;
+    case platform::ReplaceResult::WriteFailed:
+      context.Fail("cannot write " + Quoted(path));
+      return false;
+    case platform::ReplaceResult::CannotCreate:
+      break;
+  }
+  return WriteInPlace(context, path, bytes);
 }
 
 }  // namespace pictorix::kvres

@@ -4,11 +4,14 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 
 #include "picture/frame_placement.h"
+#include "picture/pixel_rows.h"
+#include "stream/byte_stream.h"
 #include "util/little_endian.h"
 
 namespace pictorix {
@@ -295,9 +298,32 @@ ColourTable ReadColourTable(Stream& input, const BmpHeader& header) {
   return table;
 }
 
+std::size_t RowStart(int row) { return static_cast<std::size_t>(row) * kFrameRowBytes; }
+
+// Where the rows go: the frame of 8-bit values and, for the row kinds that
+// reduce as they go, the 6-bit frame too (otherwise null).
+struct FrameTargets {
+  PixelFrame8& values;
+  PixelFrame* reduced = nullptr;
+};
+
+// The 24-bit and 8-bit rows, the kinds nearly every picture has, are
+// reduced to 6 bits as they are read; every other kind afterwards.
+bool ReducesAsItReads(const BmpHeader& header) {
+  return header.kind == PixelKind::Direct24 ||
+         (header.kind == PixelKind::Palette && header.bitsPerPixel == 8);
+}
+
+// Frame row `row` from byte `from` on is black, in each frame.
+void BlankRowFrom(const FrameTargets& frames, int row, std::size_t from) {
+  if (from == kFrameRowBytes) return;
+  const std::size_t at = RowStart(row) + from;
+  std::memset(frames.values.bytes.data() + at, 0, kFrameRowBytes - from);
+  if (frames.reduced != nullptr) std::memset(frames.reduced->data() + at, 0, kFrameRowBytes - from);
+}
+
 void StorePixel(PixelFrame8& frame, int row, std::int64_t column, const Colour8& c) {
-  std::uint8_t* out = frame.bytes.data() + static_cast<std::size_t>(row) * kFrameRowBytes +
-                      static_cast<std::size_t>(column) * 3;
+  std::uint8_t* out = frame.bytes.data() + RowStart(row) + static_cast<std::size_t>(column) * 3;
   out[0] = c.red;
   out[1] = c.green;
   out[2] = c.blue;
@@ -353,30 +379,91 @@ std::optional<std::int32_t> RowPosition(const BmpHeader& header, const RowGeomet
   return static_cast<std::int32_t>(header.dataOffset + rows.startByte + fileRow * rows.stride);
 }
 
-// One Seek and one ReadExact per frame row that the picture covers; rows
-// beyond the picture or beyond reach stay black. `store` turns the row's
-// bytes into frame pixels.
+// The shown part of one file row after another: one Seek and one
+// ReadExact each. A file held whole in memory gives its rows in place, with
+// the same zeros for a row it cannot give whole and the same state of the
+// stream afterwards, so that the two ways read the same picture.
+class RowReader {
+ public:
+  RowReader(Stream& input, std::uint16_t partBytes)
+      : input_(input), held_(dynamic_cast<ByteStream*>(&input)), partBytes_(partBytes) {}
+
+  const std::uint8_t* Read(std::int32_t position) {
+    input_.Seek(position);
+    if (held_ != nullptr) {
+      const std::span<const std::uint8_t> bytes = held_->ReadInPlace(partBytes_);
+      return bytes.size() == partBytes_ ? bytes.data() : zeros_.data();
+    }
+    input_.ReadExact(buffer_.data(), partBytes_);
+    return buffer_.data();
+  }
+
+ private:
+  Stream& input_;
+  ByteStream* held_;
+  std::uint16_t partBytes_;
+  std::array<std::uint8_t, kLongestRowPart> buffer_;
+  static constexpr std::array<std::uint8_t, kLongestRowPart> zeros_{};
+};
+
+// One row read per frame row that the picture covers; `store` turns the
+// row's bytes into the frame pixels of its used width. The rest of the
+// frames is made black here, so nothing is cleared twice: rows beyond the
+// picture or beyond reach, and every row beyond the used width.
 template <typename StoreRow>
-void ReadRows(Stream& input, const BmpHeader& header, const RowGeometry& rows, StoreRow store) {
-  std::array<std::uint8_t, kLongestRowPart> row{};
+void ReadRows(Stream& input, const BmpHeader& header, const RowGeometry& rows,
+              const FrameTargets& frames, StoreRow store) {
+  RowReader reader(input, rows.partBytes);
   const FramePlacement& place = header.placement;
+  const auto shownBytes = static_cast<std::size_t>(place.usedWidth) * 3;
   for (int i = 0; i < kFrameHeight; ++i) {
     const std::int64_t pictureRow = place.startRow + i;
-    if (pictureRow >= place.rowCount) continue;
-    const std::optional<std::int32_t> position = RowPosition(header, rows, pictureRow);
-    if (!position) continue;
-    input.Seek(*position);
-    input.ReadExact(row.data(), rows.partBytes);
-    store(i, row.data());
+    const std::optional<std::int32_t> position =
+        pictureRow < place.rowCount ? RowPosition(header, rows, pictureRow) : std::nullopt;
+    if (!position) {
+      BlankRowFrom(frames, i, 0);
+      continue;
+    }
+    store(i, reader.Read(*position));
+    BlankRowFrom(frames, i, shownBytes);
   }
 }
 
+// A colour table's entries as frame pixels, at 8 bits and reduced to 6.
+struct PackedTables {
+  PackedColours values{};
+  PackedColours reduced{};
+};
+
+PackedTables PackColourTable(const ColourTable& table) {
+  PackedTables packed;
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    const Colour8& c = table[k];
+    packed.values[k] = {c.red, c.green, c.blue, 0};
+    packed.reduced[k] = {static_cast<std::uint8_t>(c.red >> 2),
+                         static_cast<std::uint8_t>(c.green >> 2),
+                         static_cast<std::uint8_t>(c.blue >> 2), 0};
+  }
+  return packed;
+}
+
 void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
-                       PixelFrame8& frame) {
+                       const FrameTargets& frames) {
   const ColourTable table = ReadColourTable(input, header);
   const int bits = header.bitsPerPixel;
+  PixelFrame8& frame = frames.values;
+  const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
+  if (bits == 8) {
+    const PackedTables packed = PackColourTable(table);
+    ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
+      ConvertIndexedRow(row, usedWidth, packed.values, frame.bytes.data() + RowStart(i),
+                        frames.reduced != nullptr ? &packed.reduced : nullptr,
+                        frames.reduced != nullptr ? frames.reduced->data() + RowStart(i) : nullptr);
+    });
+    return;
+  }
   const unsigned indexMask = (1u << bits) - 1;
-  ReadRows(input, header, rows, [&](int i, const std::uint8_t* row) {
+  ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
     for (std::int64_t j = 0; j < header.placement.usedWidth; ++j) {
       const std::int64_t bit = rows.startBit + j * bits;
       const unsigned index = row[bit / 8] >> (8 - bits - bit % 8) & indexMask;
@@ -386,21 +473,21 @@ void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry
 }
 
 void ReadDirectPixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
-                      PixelFrame8& frame) {
-  ReadRows(input, header, rows, [&](int i, const std::uint8_t* row) {
-    for (std::int64_t j = 0; j < header.placement.usedWidth; ++j) {
-      const std::uint8_t* bgr = row + j * 3;
-      StorePixel(frame, i, j, Colour8{bgr[2], bgr[1], bgr[0]});
-    }
+                      const FrameTargets& frames) {
+  const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
+  ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
+    ConvertBgrRow(row, usedWidth, frames.values.bytes.data() + RowStart(i),
+                  frames.reduced != nullptr ? frames.reduced->data() + RowStart(i) : nullptr);
   });
 }
 
 void ReadMaskedPixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
-                      PixelFrame8& frame) {
+                      const FrameTargets& frames) {
   const auto& ch = header.channels;
   const bool hasAlpha = ch[kAlpha].bits > 0;
   AlphaPlane alpha;
-  ReadRows(input, header, rows, [&](int i, const std::uint8_t* row) {
+  PixelFrame8& frame = frames.values;
+  ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
     for (std::int64_t j = 0; j < header.placement.usedWidth; ++j) {
       const std::uint32_t pixel =
           header.bitsPerPixel == 16 ? LoadU16(row + j * 2) : LoadU32(row + j * 4);
@@ -518,7 +605,8 @@ void ReadRunLengthPixels(Stream& input, const BmpHeader& header, PixelFrame8& fr
 
 }  // namespace
 
-LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame) {
+LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
+                    PixelFrame* reduced) {
   BmpHeader header;
   PictureInfo info;
   if (auto refused = ParseHeader(head, header, info)) return *std::move(refused);
@@ -527,23 +615,26 @@ LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFram
   outcome.info = info;
   if (frame == nullptr) return outcome;
 
-  frame->bytes.fill(0);
+  const bool reducedHere = reduced != nullptr && ReducesAsItReads(header);
+  const FrameTargets frames{*frame, reducedHere ? reduced : nullptr};
   const RowGeometry rows = MeasureRows(header.placement, header.bitsPerPixel);
   switch (header.kind) {
     case PixelKind::Palette:
-      ReadPalettePixels(input, header, rows, *frame);
+      ReadPalettePixels(input, header, rows, frames);
       break;
     case PixelKind::Direct24:
-      ReadDirectPixels(input, header, rows, *frame);
+      ReadDirectPixels(input, header, rows, frames);
       break;
     case PixelKind::Masked:
-      ReadMaskedPixels(input, header, rows, *frame);
+      ReadMaskedPixels(input, header, rows, frames);
       break;
     case PixelKind::Rle8:
     case PixelKind::Rle4:
+      frame->bytes.fill(0);
       ReadRunLengthPixels(input, header, *frame);
       break;
   }
+  if (reduced != nullptr && !reducedHere) ReduceToSixBits(*frame, *reduced);
   return outcome;
 }
 

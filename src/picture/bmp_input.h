@@ -50,7 +50,8 @@
 //   the bytes that follow, padded to an even count of bytes.
 //
 // Uncompressed rows are read one Seek and one read per frame row, only the
-// part the frame shows; RLE data is read once from the start through a
+// part the frame shows (a file held whole in memory gives them in place);
+// RLE data is read once from the start through a
 // small buffer up to the last row the frame shows. So a picture of any size
 // is never held whole. A file that ends early is no error: every row read
 // after its end is black (palette pixels: colour-table entry 0, as they
@@ -75,6 +76,8 @@ inline constexpr std::uint16_t kBmpHeadBytes = 14 + 124;
 // `head` holds the first bytes of the file (up to kBmpHeadBytes; fewer when
 // the file is shorter), which start with "BM". Checks the header; with a
 // `frame`, reads the picture into it from `input`, otherwise only reports.
-LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame);
+// With `reduced` as well, that frame receives the picture reduced to 6 bits.
+LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
+                    PixelFrame* reduced = nullptr);
 
 }  // namespace pictorix

@@ -47,6 +47,7 @@ struct PictureConverter::WorkingData {
   PictureEncoder encoder;
   KernelPath path = BestKernelPath();
   std::array<std::uint8_t, kWholeFileLimit> wholeFile{};
+  FineWorkspace fine;
 };
 
 PictureConverter::PictureConverter(ConversionQuality quality)
@@ -69,12 +70,11 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
                                                PictureForms forms) {
   WorkingData& w = *work_;
   PictureReport report;
-  const LoadOutcome outcome = LoadPicture(input, w.decoded);
+  const LoadOutcome outcome = LoadPicture(input, w.decoded, w.frame);
   if (!outcome.Loaded()) {
     report.skipMessage = SkipMessage(fileName, outcome);
     return report;
   }
-  ReduceToSixBits(w.decoded, w.frame);
   const auto entryId = static_cast<std::uint16_t>(id);
   std::string& stages = report.stageLetters;
 
@@ -91,7 +91,7 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
   // The fine method starts from the classic pictures and keeps each where
   // it cannot do better.
   if (quality_ == ConversionQuality::Fine) {
-    ImproveByFineConversion(w.decoded, with16, w.colours.palette, w.pixels256, w.pixels16);
+    ImproveByFineConversion(w.decoded, with16, w.colours.palette, w.pixels256, w.pixels16, w.fine);
   }
 
   stages += 'w';

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "picture/colour_distance.h"
 #include "picture/fixed_entry_lists.h"
@@ -14,11 +16,6 @@
 namespace pictorix {
 namespace {
 
-// Farther than any real distance (at most 11,907), so an unused slot of the
-// picture's entries never wins; only the red table holds it, so the sum of
-// the three tables stays within 16 bits.
-constexpr std::int16_t kUnusedSlot = 16383;
-
 #define PICTORIX_ALWAYS_INLINE __attribute__((always_inline)) inline
 
 // Each channel value's curve level in all 8 lanes.
@@ -30,6 +27,46 @@ constexpr std::array<std::array<std::int16_t, 8>, 64> MakeLevelLanes() {
   return lanes;
 }
 alignas(16) constexpr std::array<std::array<std::int16_t, 8>, 64> kLevelLanes = MakeLevelLanes();
+
+// Palette indices as the 256-colour picture stores them: the repeated base
+// colours 32..47 under the base colours' own 0..15.
+constexpr std::array<std::uint8_t, 256> MakeStoredIndices() {
+  std::array<std::uint8_t, 256> stored{};
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    stored[i] = static_cast<std::uint8_t>(i < 48 ? i & 0x0F : i);
+  }
+  return stored;
+}
+constexpr std::array<std::uint8_t, 256> kStoredIndices = MakeStoredIndices();
+
+// A channel value's row in a table of rows of 16-byte multiples, found
+// from the value times 16. One vector shift gives that offset for all the
+// lanes of a pixel, and the processor's address scaling does the rest.
+template <typename Row>
+PICTORIX_ALWAYS_INLINE const Row& RowAt(const std::array<Row, 64>& table, int value16) {
+  static_assert(sizeof(Row) % 16 == 0 && sizeof(Row) / 16 <= 8);
+  return *reinterpret_cast<const Row*>(reinterpret_cast<const char*>(table.data()) +
+                                       static_cast<std::size_t>(value16) * (sizeof(Row) / 16));
+}
+// A channel value's row of the per-picture tables, from the value times 16.
+// Indexing the flat table (instead of adding to the table's address) lets
+// the compiler fold the table's place into the address instead of keeping a
+// register for each table.
+PICTORIX_ALWAYS_INLINE const std::uint16_t* PictureRow(const SearchTables& tables,
+                                                       std::size_t channel, int value16) {
+  constexpr std::size_t kSlots = SearchTables::kPictureSlots;
+  return &tables.picture[channel * 64 * kSlots + static_cast<std::size_t>(value16) * (kSlots / 16)];
+}
+PICTORIX_ALWAYS_INLINE const std::uint16_t* SixteenRow(const SearchTables& tables,
+                                                       std::size_t channel, int value16) {
+  return &tables.sixteen[channel * 64 * 16 + static_cast<std::size_t>(value16)];
+}
+
+// The smallest lane of a vector and the first lane that holds it.
+struct LaneMinimum {
+  int value;
+  int lane;
+};
 
 // ---------------------------------------------------------------------------
 // Plain C++: lanes in arrays, for processors without a vector path here.
@@ -82,52 +119,73 @@ template <int k>
 inline int PixLane(Pix a) {
   return a.lane[k];
 }
+inline LaneMinimum FirstSmallest(Pix a) {
+  const auto smallest = std::min_element(a.lane.begin(), a.lane.end());
+  return {*smallest, static_cast<int>(smallest - a.lane.begin())};
+}
+// The lanes as unsigned 16-bit numbers.
+inline Pix PixLoad(const std::uint16_t* p) {
+  Pix out;
+  std::memcpy(out.lane.data(), p, sizeof out.lane);
+  return out;
+}
+inline int Unsigned(std::int16_t lane) { return static_cast<std::uint16_t>(lane); }
+inline Pix PixAddSaturated(Pix a, Pix b) {
+  Pix out;
+  for (std::size_t k = 0; k < 8; ++k) {
+    out.lane[k] = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(std::min(Unsigned(a.lane[k]) + Unsigned(b.lane[k]), 65535)));
+  }
+  return out;
+}
+inline Pix PixMinUnsigned(Pix a, Pix b) {
+  Pix out;
+  for (std::size_t k = 0; k < 8; ++k) {
+    out.lane[k] = Unsigned(a.lane[k]) < Unsigned(b.lane[k]) ? a.lane[k] : b.lane[k];
+  }
+  return out;
+}
+inline int PixSmallestUnsigned(Pix a) {
+  int smallest = 65535;
+  for (const std::int16_t lane : a.lane) smallest = std::min(smallest, Unsigned(lane));
+  return smallest;
+}
+inline Pix ValueOffsets(Pix a) {
+  Pix out;
+  for (std::size_t k = 0; k < 8; ++k) out.lane[k] = static_cast<std::int16_t>(a.lane[k] * 16);
+  return out;
+}
+inline Pix PixOfColour(const Rgb& c) { return Pix{{c.red, c.green, c.blue, 0, 0, 0, 0, 0}}; }
 
 #include "picture/wide_is_pix.inc"
 
-struct Distances16 {
-  std::array<int, 16> distance;
-};
-inline Distances16 Sixteen(const SearchTables& tables, int red, int green, int blue) {
-  Distances16 out;
-  for (std::size_t k = 0; k < 16; ++k) {
-    out.distance[k] = tables.sixteen[0][static_cast<std::size_t>(red)][k] +
-                      tables.sixteen[1][static_cast<std::size_t>(green)][k] +
-                      tables.sixteen[2][static_cast<std::size_t>(blue)][k];
-  }
-  return out;
-}
-inline int FirstNearestOf16(const Distances16& d) {
-  return static_cast<int>(std::min_element(d.distance.begin(), d.distance.end()) -
-                          d.distance.begin());
+inline int Nearest16At(const SearchTables& tables, int red16, int green16, int blue16) {
+  const std::uint16_t* red = SixteenRow(tables, 0, red16);
+  const std::uint16_t* green = SixteenRow(tables, 1, green16);
+  const std::uint16_t* blue = SixteenRow(tables, 2, blue16);
+  int best = 65535;
+  for (std::size_t k = 0; k < 16; ++k)
+    best = std::min(best, std::min(red[k] + green[k] + blue[k], 65535));
+  return best & 0x0F;
 }
 
-inline void WidenRow(const PixelFrame& frame, int row, Pix* out) {
-  const std::uint8_t* in = frame.data() + static_cast<std::size_t>(row) * kFrameRowBytes;
-  for (int x = 0; x < kFrameWidth; ++x, in += 3) {
-    out[x].lane = {in[0], in[1], in[2], 0, in[0], in[1], in[2], 0};
-  }
+inline Pix WidenPixel(const std::uint8_t* bytes) {
+  return Pix{{bytes[0], bytes[1], bytes[2], 0, bytes[0], bytes[1], bytes[2], 0}};
 }
-inline int CellOf(Pix a) {
-  return ColourCube::Index(a.lane[0] >> 1, a.lane[1] >> 1, a.lane[2] >> 1);
+inline Pix WidenLastPixel(const std::uint8_t* bytes) { return WidenPixel(bytes); }
+inline std::size_t CellOf(Pix a) {
+  return static_cast<std::size_t>(
+      ColourCube::Index(a.lane[0] >> 1, a.lane[1] >> 1, a.lane[2] >> 1));
 }
 // A quarter of the difference, rounded toward zero.
-inline Pix QuarterError(Pix value, Pix entry) {
-  return Lanewise(value, entry, [](int v, int e) { return (v - e) / 4; });
+inline Pix QuarterOf(Pix difference) {
+  Pix out;
+  for (std::size_t k = 0; k < 8; ++k)
+    out.lane[k] = static_cast<std::int16_t>(difference.lane[k] / 4);
+  return out;
 }
 inline Pix ClampAdd(Pix value, Pix error) {
   return Lanewise(value, error, [](int v, int e) { return std::clamp(v + e, 0, 63); });
-}
-inline Pix EntryPair(const std::int16_t* entry256, const std::int16_t* entry16) {
-  Pix out;
-  std::memcpy(out.lane.data(), entry256, 4 * sizeof(std::int16_t));
-  std::memcpy(out.lane.data() + 4, entry16, 4 * sizeof(std::int16_t));
-  return out;
-}
-inline Pix EntryAlone(const std::int16_t* entry256) {
-  Pix out{};
-  std::memcpy(out.lane.data(), entry256, 4 * sizeof(std::int16_t));
-  return out;
 }
 
 #include "picture/dither_kernels_body.inc"
@@ -148,6 +206,9 @@ inline constexpr int kPixBitsPerLane = 2;  // one byte mask bit per byte
 inline Pix PixLoad(const std::int16_t* p) {
   return _mm_load_si128(reinterpret_cast<const Pix*>(p));
 }
+inline Pix PixLoad(const std::uint16_t* p) {
+  return _mm_load_si128(reinterpret_cast<const Pix*>(p));
+}
 inline Pix PixSet(int value) { return _mm_set1_epi16(static_cast<short>(value)); }
 inline Pix PixFar() { return PixSet(32767); }
 inline Pix PixAdd(Pix a, Pix b) { return _mm_add_epi16(a, b); }
@@ -161,60 +222,30 @@ template <int k>
 inline int PixLane(Pix a) {
   return _mm_extract_epi16(a, k);
 }
-
-// Two 16-bit lanes of red, green, blue, 0 from a padded row of bytes:
-// the pixel at `bytes` in lanes 0..2 and again in 4..6.
-inline Pix WidenPixel(Pix unpacked) {
-  const Pix mask = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
-  const Pix one = _mm_and_si128(unpacked, mask);
-  return _mm_unpacklo_epi64(one, one);
+inline Pix ValueOffsets(Pix a) { return _mm_slli_epi16(a, 4); }
+inline int CountTrailingZerosOf(unsigned bits) { return __builtin_ctz(bits); }
+inline Pix PixOfColour(const Rgb& c) {
+  return _mm_setr_epi16(c.red, c.green, c.blue, 0, 0, 0, 0, 0);
 }
 
-inline void WidenRow(const PixelFrame& frame, int row, Pix* out) {
-  // A copy with room behind the last pixel, so that every load of 16
-  // bytes stays inside it.
-  alignas(16) std::uint8_t padded[kFrameRowBytes + 21] = {};
-  std::memcpy(padded, frame.data() + static_cast<std::size_t>(row) * kFrameRowBytes,
-              kFrameRowBytes);
-  const Pix zero = _mm_setzero_si128();
-  for (int x = 0; x < kFrameWidth; x += 4) {
-    // Pixels x .. x + 3 are bytes 0..11 of the load.
-    const Pix bytes = _mm_loadu_si128(reinterpret_cast<const Pix*>(padded + x * 3));
-    const Pix low = _mm_unpacklo_epi8(bytes, zero);   // r0 g0 b0 r1 g1 b1 r2 g2
-    const Pix high = _mm_unpackhi_epi8(bytes, zero);  // b2 r3 g3 b3 ...
-    out[x] = WidenPixel(low);
-    if (x + 1 < kFrameWidth) out[x + 1] = WidenPixel(_mm_srli_si128(low, 6));
-    if (x + 2 < kFrameWidth) {
-      out[x + 2] = WidenPixel(_mm_or_si128(_mm_srli_si128(low, 12), _mm_slli_si128(high, 4)));
-    }
-    if (x + 3 < kFrameWidth) out[x + 3] = WidenPixel(_mm_srli_si128(high, 2));
-  }
+inline std::uint32_t FourBytes(const std::uint8_t* bytes) {
+  std::uint32_t four;
+  std::memcpy(&four, bytes, sizeof four);
+  return four;
 }
+// The last pixel of the frame has no fourth byte behind it: its bytes are
+// read from one byte earlier.
+inline std::uint32_t ThreeBytes(const std::uint8_t* bytes) { return FourBytes(bytes - 1) >> 8; }
 
 // The cube cell of the pixel in lanes 0..2: (r >> 1) * 1024 + (g >> 1) * 32
-// + (b >> 1), one multiply-add of the halved lanes.
-inline int CellOf(Pix a) {
-  const Pix weighted =
-      _mm_madd_epi16(_mm_srli_epi16(a, 1), _mm_set_epi16(0, 0, 0, 0, 0, 1, 32, 1024));
-  return _mm_cvtsi128_si32(weighted) + _mm_cvtsi128_si32(_mm_srli_si128(weighted, 4));
-}
-// A quarter of the difference, rounded toward zero: a negative difference
-// is raised by 3 before the arithmetic shift.
-inline Pix QuarterError(Pix value, Pix entry) {
-  const Pix difference = _mm_sub_epi16(value, entry);
-  const Pix bias = _mm_and_si128(_mm_srai_epi16(difference, 15), _mm_set1_epi16(3));
-  return _mm_srai_epi16(_mm_add_epi16(difference, bias), 2);
+// + (b >> 1), one multiply-add of the halved lanes and the sum of its two
+// lowest results.
+inline Pix CellTerms(Pix a) {
+  return _mm_madd_epi16(_mm_srli_epi16(a, 1), _mm_set_epi16(0, 0, 0, 0, 0, 1, 32, 1024));
 }
 inline Pix ClampAdd(Pix value, Pix error) {
   const Pix sum = _mm_add_epi16(value, error);
   return _mm_min_epi16(_mm_max_epi16(sum, _mm_setzero_si128()), _mm_set1_epi16(63));
-}
-inline Pix EntryPair(const std::int16_t* entry256, const std::int16_t* entry16) {
-  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const Pix*>(entry256)),
-                            _mm_loadl_epi64(reinterpret_cast<const Pix*>(entry16)));
-}
-inline Pix EntryAlone(const std::int16_t* entry256) {
-  return _mm_loadl_epi64(reinterpret_cast<const Pix*>(entry256));
 }
 
 }  // namespace x86
@@ -230,24 +261,55 @@ inline Pix PixMinAll(Pix a) {
   a = _mm_min_epi16(a, _mm_shuffle_epi32(a, 0xB1));
   return _mm_min_epi16(a, _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xB1), 0xB1));
 }
+inline LaneMinimum FirstSmallest(Pix a) {
+  const Pix smallest = PixMinAll(a);
+  return {PixLane<0>(smallest), CountTrailingZerosOf(PixEqBits(a, smallest)) / kPixBitsPerLane};
+}
+inline Pix PixAddSaturated(Pix a, Pix b) { return _mm_adds_epu16(a, b); }
+// SSE2 has no unsigned 16-bit minimum: a - (a - b, stopped at 0) is it.
+inline Pix PixMinUnsigned(Pix a, Pix b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+// SSE2 compares signed lanes only: flipping the top bit orders unsigned
+// lanes as signed ones.
+inline int PixSmallestUnsigned(Pix a) {
+  const Pix flip = _mm_set1_epi16(-32768);
+  return PixLane<0>(_mm_xor_si128(PixMinAll(_mm_xor_si128(a, flip)), flip));
+}
 
 #include "picture/wide_is_pix.inc"
 
-struct Distances16 {
-  Pix low;   // entries 0..7
-  Pix high;  // entries 8..15
-};
-inline Distances16 Sixteen(const SearchTables& tables, int red, int green, int blue) {
-  const std::int16_t* r = tables.sixteen[0][static_cast<std::size_t>(red)].data();
-  const std::int16_t* g = tables.sixteen[1][static_cast<std::size_t>(green)].data();
-  const std::int16_t* b = tables.sixteen[2][static_cast<std::size_t>(blue)].data();
-  return {PixAdd(PixAdd(PixLoad(r), PixLoad(g)), PixLoad(b)),
-          PixAdd(PixAdd(PixLoad(r + 8), PixLoad(g + 8)), PixLoad(b + 8))};
+inline int Nearest16At(const SearchTables& tables, int red16, int green16, int blue16) {
+  const std::uint16_t* r = SixteenRow(tables, 0, red16);
+  const std::uint16_t* g = SixteenRow(tables, 1, green16);
+  const std::uint16_t* b = SixteenRow(tables, 2, blue16);
+  const Pix low = _mm_adds_epu16(_mm_adds_epu16(PixLoad(r), PixLoad(g)), PixLoad(b));
+  const Pix high = _mm_adds_epu16(_mm_adds_epu16(PixLoad(r + 8), PixLoad(g + 8)), PixLoad(b + 8));
+  // Flipped as in PixSmallestUnsigned, which keeps the low 4 bits.
+  const Pix flip = _mm_set1_epi16(-32768);
+  Pix best = _mm_min_epi16(_mm_xor_si128(low, flip), _mm_xor_si128(high, flip));
+  best = _mm_min_epi16(best, _mm_shuffle_epi32(best, 0x4E));
+  best = _mm_min_epi16(best, _mm_shuffle_epi32(best, 0xB1));
+  best = _mm_min_epi16(best, _mm_shufflelo_epi16(best, 0xB1));
+  return _mm_cvtsi128_si32(best) & 0x0F;
 }
-inline int FirstNearestOf16(const Distances16& d) {
-  const Pix best = PixMinAll(PixMin(d.low, d.high));
-  const Pix equal = _mm_packs_epi16(_mm_cmpeq_epi16(d.low, best), _mm_cmpeq_epi16(d.high, best));
-  return __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(equal)));
+
+// Lanes 0..2 and 4..6 of the pixel at `bytes`; lanes 3 and 7 hold the next
+// byte, which nothing reads.
+inline Pix WidenFour(std::uint32_t four) {
+  const Pix bytes =
+      _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), _mm_setzero_si128());
+  return _mm_unpacklo_epi64(bytes, bytes);
+}
+inline Pix WidenPixel(const std::uint8_t* bytes) { return WidenFour(FourBytes(bytes)); }
+inline Pix WidenLastPixel(const std::uint8_t* bytes) { return WidenFour(ThreeBytes(bytes)); }
+inline std::size_t CellOf(Pix a) {
+  const Pix terms = CellTerms(a);
+  return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi32(terms, _mm_srli_si128(terms, 4))));
+}
+// A quarter of the difference, rounded toward zero: a negative difference
+// is raised by 3 before the arithmetic shift.
+inline Pix QuarterOf(Pix difference) {
+  const Pix bias = _mm_and_si128(_mm_srai_epi16(difference, 15), _mm_set1_epi16(3));
+  return _mm_srai_epi16(_mm_add_epi16(difference, bias), 2);
 }
 
 #include "picture/dither_kernels_body.inc"
@@ -266,34 +328,45 @@ using namespace x86;
 // one instruction here, is the smallest.
 KERNEL inline Pix PixMinAll(Pix a) { return _mm_broadcastw_epi16(_mm_minpos_epu16(a)); }
 
+KERNEL inline LaneMinimum FirstSmallest(Pix a) {
+  const int smallest = _mm_cvtsi128_si32(_mm_minpos_epu16(a));
+  return {smallest & 0xFFFF, smallest >> 16};
+}
+
 using Wide = __m256i;
 inline constexpr int kWideLanes = 16;
-inline constexpr int kWideBitsPerLane = 2;
-KERNEL inline Wide WideLoad(const std::int16_t* p) {
+KERNEL inline Wide WideLoad(const std::uint16_t* p) {
   return _mm256_load_si256(reinterpret_cast<const Wide*>(p));
 }
-KERNEL inline Wide WideFar() { return _mm256_set1_epi16(32767); }
-KERNEL inline Wide WideAdd(Wide a, Wide b) { return _mm256_add_epi16(a, b); }
-KERNEL inline Wide WideMin(Wide a, Wide b) { return _mm256_min_epi16(a, b); }
-KERNEL inline unsigned WideEqBits(Wide a, Wide b) {
-  return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi16(a, b)));
+KERNEL inline Wide WideAddSaturated(Wide a, Wide b) { return _mm256_adds_epu16(a, b); }
+KERNEL inline Wide WideMinUnsigned(Wide a, Wide b) { return _mm256_min_epu16(a, b); }
+KERNEL inline int SmallestOf(Wide a) {
+  const Pix folded = _mm_min_epu16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  return _mm_extract_epi16(_mm_minpos_epu16(folded), 0);
 }
-KERNEL inline Pix WideFold(Wide a) {
-  return _mm_min_epi16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
-}
-KERNEL inline Wide WideFromPix(Pix a) { return _mm256_broadcastsi128_si256(a); }
 
-struct Distances16 {
-  Wide all;
-};
-KERNEL inline Distances16 Sixteen(const SearchTables& tables, int red, int green, int blue) {
-  return {WideAdd(WideAdd(WideLoad(tables.sixteen[0][static_cast<std::size_t>(red)].data()),
-                          WideLoad(tables.sixteen[1][static_cast<std::size_t>(green)].data())),
-                  WideLoad(tables.sixteen[2][static_cast<std::size_t>(blue)].data()))};
+KERNEL inline int Nearest16At(const SearchTables& tables, int red16, int green16, int blue16) {
+  const Wide all = WideAddSaturated(WideAddSaturated(WideLoad(SixteenRow(tables, 0, red16)),
+                                                     WideLoad(SixteenRow(tables, 1, green16))),
+                                    WideLoad(SixteenRow(tables, 2, blue16)));
+  const Pix folded = _mm_min_epu16(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+  return _mm_cvtsi128_si32(_mm_minpos_epu16(folded)) & 0x0F;
 }
-KERNEL inline int FirstNearestOf16(const Distances16& d) {
-  const Wide best = _mm256_broadcastw_epi16(_mm_minpos_epu16(WideFold(d.all)));
-  return __builtin_ctz(WideEqBits(d.all, best)) / kWideBitsPerLane;
+
+KERNEL inline Pix WidenPixel(const std::uint8_t* bytes) {
+  return _mm_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(FourBytes(bytes))));
+}
+KERNEL inline Pix WidenLastPixel(const std::uint8_t* bytes) {
+  return _mm_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(ThreeBytes(bytes))));
+}
+KERNEL inline std::size_t CellOf(Pix a) {
+  const Pix terms = CellTerms(a);
+  return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_hadd_epi32(terms, terms)));
+}
+// A quarter of the difference, rounded toward zero: the quarter of its
+// size, with its sign.
+KERNEL inline Pix QuarterOf(Pix difference) {
+  return _mm_sign_epi16(_mm_srli_epi16(_mm_abs_epi16(difference), 2), difference);
 }
 
 #include "picture/dither_kernels_body.inc"
@@ -306,38 +379,59 @@ KERNEL inline int FirstNearestOf16(const Distances16& d) {
 }  // namespace
 
 void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
+  constexpr std::size_t kSlots = SearchTables::kPictureSlots;
   const Palette256& palette = colours.palette;
   tables.pictureEntries = colours.paletteCount - kFixedEntryEnd;
   const auto used = static_cast<std::size_t>(tables.pictureEntries);
+  // The loops below run on 16-bit lanes, so that the compiler makes vector
+  // steps of them.
   for (std::size_t channel = 0; channel < 3; ++channel) {
     const auto levelOf = [channel](const Rgb& entry) {
       return kCurveLevels[channel == 0 ? entry.red : channel == 1 ? entry.green : entry.blue];
     };
-    std::array<std::int16_t, SearchTables::kPictureSlots> levels{};
-    for (std::size_t slot = 0; slot < levels.size(); ++slot) {
+    std::array<std::int16_t, kSlots> levels{};
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
       levels[slot] = levelOf(palette[kFixedEntryEnd + slot]);
     }
     std::array<std::int16_t, 16> levels16{};
     for (std::size_t k = 0; k < levels16.size(); ++k) levels16[k] = levelOf(palette[k]);
-    // A slot not in use: far in the red table, nothing in the others.
-    const std::int16_t unused = channel == 0 ? kUnusedSlot : 0;
-    for (std::size_t value = 0; value < 64; ++value) {
-      const auto level = static_cast<std::int16_t>(kCurveLevels[value]);
-      auto& row = tables.picture[channel][value];
-      for (std::size_t slot = 0; slot < row.size(); ++slot) {
-        const auto difference = static_cast<std::int16_t>(level - levels[slot]);
-        row[slot] = static_cast<std::int16_t>(difference * difference);
+    // The red table holds the slot's or entry's number (see SearchTables),
+    // and all bits set for a slot not in use.
+    std::array<std::uint16_t, kSlots> numbers{};
+    std::array<std::uint16_t, 16> numbers16{};
+    if (channel == 0) {
+      for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        numbers[slot] = static_cast<std::uint16_t>(slot < used ? slot : 0xFFFF);
       }
-      std::fill(row.begin() + static_cast<std::ptrdiff_t>(used), row.end(), unused);
-      auto& row16 = tables.sixteen[channel][value];
-      for (std::size_t k = 0; k < row16.size(); ++k) {
+      for (std::size_t k = 0; k < numbers16.size(); ++k)
+        numbers16[k] = static_cast<std::uint16_t>(k);
+    }
+    for (std::size_t value = 0; value < 64; ++value) {
+      const std::int16_t level = kCurveLevels[value];
+      std::uint16_t* row = &tables.picture[(channel * 64 + value) * kSlots];
+      for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        const auto difference = static_cast<std::int16_t>(level - levels[slot]);
+        const auto square = static_cast<std::int16_t>(difference * difference);
+        // A square from 1023 on reaches the saturation on its own, and
+        // the scaled one stays within 16 bits.
+        row[slot] = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>(std::min<std::int16_t>(square, 1023)
+                                       << SearchTables::kSlotBits) |
+            numbers[slot]);
+      }
+      std::uint16_t* row16 = &tables.sixteen[(channel * 64 + value) * 16];
+      for (std::size_t k = 0; k < 16; ++k) {
         const auto difference = static_cast<std::int16_t>(level - levels16[k]);
-        row16[k] = static_cast<std::int16_t>(difference * difference);
+        row16[k] = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>(difference * difference << 4) | numbers16[k]);
       }
     }
   }
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    tables.entries[i] = {palette[i].red, palette[i].green, palette[i].blue, 0};
+    tables.entries256[i] = {palette[i].red, palette[i].green, palette[i].blue, 0, 0, 0, 0, 0};
+  }
+  for (std::size_t i = 0; i < tables.entries16.size(); ++i) {
+    tables.entries16[i] = {0, 0, 0, 0, palette[i].red, palette[i].green, palette[i].blue, 0};
   }
 }
 

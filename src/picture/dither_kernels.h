@@ -28,13 +28,29 @@ namespace pictorix {
 // Per-picture tables of the searches, part of a converter's working data.
 struct SearchTables {
   static constexpr int kPictureSlots = 64;  // entries 192..255
-  // [channel][value][slot]: (level(value) - level(channel of entry
-  // 192 + slot))^2; a slot not in use is far from every colour.
-  alignas(32) std::array<std::array<std::array<std::int16_t, kPictureSlots>, 64>, 3> picture;
-  // [channel][value][entry] for the 16 entries of the 16-colour palette.
-  alignas(32) std::array<std::array<std::array<std::int16_t, 16>, 64>, 3> sixteen;
-  // Palette entries as pixel lanes: red, green, blue, 0.
-  alignas(16) std::array<std::array<std::int16_t, 4>, 256> entries;
+  // [channel][value][slot]: 64 x (level(value) - level(channel of entry
+  // 192 + slot))^2, plus the slot in the red table, so that the smallest
+  // sum of the three names its slot in its low 6 bits (the lower slot among
+  // equally near ones). The sums saturate at 65535: from distance 1023 on
+  // (a square from 1023 on is held as 1023) a sum only says "that far",
+  // farther than the nearest fixed entry ever is (827), so it never wins.
+  // A slot not in use has all bits set in the red table.
+  // (Both kinds of table are flat, row by row, so that the searches reach
+  // any row from the tables' own address.)
+  static constexpr int kSlotBits = 6;
+  alignas(32) std::array<std::uint16_t, 3 * 64 * kPictureSlots> picture;
+  // [channel][value][entry] for the 16 entries of the 16-colour palette:
+  // 16 x (level(value) - level(channel of the entry))^2, plus the entry's
+  // number in the red table, so that the smallest sum of the three names
+  // its entry in its low 4 bits (the lower entry among equally near ones).
+  // The sums saturate at 65535; the nearest of the fixed entries 0..9 and
+  // 15 is never farther than 2658, so the nearest sum never does.
+  alignas(32) std::array<std::uint16_t, 3 * 64 * 16> sixteen;
+  // Palette entries as the lanes of a pixel pair: the 256-colour pixel's
+  // (red, green, blue, 0, then 0 0 0 0) for every entry, the 16-colour
+  // pixel's (0 0 0 0, then red, green, blue, 0) for entries 0..15.
+  alignas(16) std::array<std::array<std::int16_t, 8>, 256> entries256;
+  alignas(16) std::array<std::array<std::int16_t, 8>, 16> entries16;
   int pictureEntries = 0;  // PaletteCount - 192
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "picture/fine_dither.h"
@@ -37,37 +38,21 @@ const FineEntrySet& FixedEntries(bool colours256) {
   return colours256 ? fixed256 : fixed16;
 }
 
-// Chooses the free colours of a form, writes them into `palette` from
-// `first` on (unused ones black) and makes the pixels.
-void ConvertForm(const PixelFrame8& source, const PictureMeasure& measure, bool colours256,
-                 Palette256& palette, PixelIndices& indices) {
+// The free colours of a form, written into `palette` from its first free
+// entry on (unused ones black), and the entries its pixels may take.
+FineEntrySet ChooseForm(const FineHistogram& histogram, bool colours256, Palette256& palette) {
   const int first = colours256 ? 192 : 10;
   const int count = colours256 ? 64 : 5;
-  const std::vector<Rgb> chosen =
-      ChooseFreeColours(source, measure.SourceLinear(), FixedEntries(colours256), count);
+  const std::vector<Rgb> chosen = ChooseFreeColours(histogram, FixedEntries(colours256), count);
   for (int k = 0; k < count; ++k) {
     palette[static_cast<std::size_t>(first + k)] =
         k < static_cast<int>(chosen.size()) ? chosen[static_cast<std::size_t>(k)] : Rgb{};
   }
-  const FineEntrySet entries = FormEntries(colours256, chosen);
-  DiffuseFine(measure.SourceLinear(), entries, indices);
-  // The 256-colour picture comes close enough from the diffusion alone; its
-  // refinement would gain a tenth of its error for a quarter more time.
-  if (!colours256) RefineFine(measure.BlurredSource(), entries, indices);
+  return FormEntries(colours256, chosen);
 }
 
-}  // namespace
-
-void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
-                    Pixels256& pixels) {
-  ConvertForm(source, measure, true, palette, pixels);
-}
-
-void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
-                   Pixels16& pixels) {
-  PixelIndices indices{};
-  ConvertForm(source, measure, false, palette, indices);
-  pixels.fill(0);
+Pixels16 Packed16(const PixelIndices& indices) {
+  Pixels16 pixels{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const std::uint8_t index = indices[static_cast<std::size_t>(y * kFrameWidth + x)];
@@ -76,31 +61,71 @@ void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Pal
       byte = static_cast<std::uint8_t>(byte | (x % 2 == 0 ? index : index << 4));
     }
   }
+  return pixels;
+}
+
+}  // namespace
+
+void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
+                    Pixels256& pixels) {
+  FineHistogram histogram;
+  histogram.Count(source, measure.SourceLinear());
+  const FineEntrySet entries = ChooseForm(histogram, true, palette);
+  DiffuseFine(measure.SourceLinear(), entries, pixels);
+}
+
+void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
+                   Pixels16& pixels) {
+  FineHistogram histogram;
+  histogram.Count(source, measure.SourceLinear());
+  const FineEntrySet entries = ChooseForm(histogram, false, palette);
+  PixelIndices indices{};
+  DiffuseFine(measure.SourceLinear(), entries, indices);
+  RefineFine(measure.BlurredSource(), entries, indices);
+  pixels = Packed16(indices);
 }
 
 FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
                                    Pixels256& pixels256, Pixels16& pixels16) {
-  const PictureMeasure measure(source);
-  FineChoice choice;
+  FineWorkspace workspace;
+  return ImproveByFineConversion(source, with16, palette, pixels256, pixels16, workspace);
+}
+
+FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
+                                   Pixels256& pixels256, Pixels16& pixels16,
+                                   FineWorkspace& workspace) {
+  PictureMeasure& measure = workspace.measure;
+  measure.Reset(source);
+  workspace.histogram.Count(source, measure.SourceLinear());
   // The fine results go into a copy of the palette: each form's entries are
   // its own (192..255, 10..14), so the form that stays classic keeps its.
   Palette256 fine = palette;
-  {
-    Pixels256 pixels{};
-    FineConvert256(source, measure, fine, pixels);
-    choice.fine256 = measure.ErrorOf(fine, pixels) < measure.ErrorOf(palette, pixels256);
-    if (choice.fine256) {
-      std::copy(fine.begin() + 192, fine.end(), palette.begin() + 192);
-      pixels256 = pixels;
-    }
+  const FineEntrySet entries256 = ChooseForm(workspace.histogram, true, fine);
+  std::optional<FineEntrySet> entries16;
+  if (with16) entries16.emplace(ChooseForm(workspace.histogram, false, fine));
+  // Both pictures diffused side by side, the same bytes as one by one.
+  Pixels256 fine256{};
+  PixelIndices fine16{};
+  std::vector<FineForm> forms{{&entries256, &fine256}};
+  if (with16) forms.push_back({&*entries16, &fine16});
+  DiffuseFine(measure.SourceLinear(), forms);
+
+  FineChoice choice;
+  choice.fine256 = measure.ErrorOf(fine, fine256) < measure.ErrorOf(palette, pixels256);
+  if (choice.fine256) {
+    std::copy(fine.begin() + 192, fine.end(), palette.begin() + 192);
+    pixels256 = fine256;
   }
   if (with16) {
-    Pixels16 pixels{};
-    FineConvert16(source, measure, fine, pixels);
-    choice.fine16 = measure.ErrorOf(fine, pixels) < measure.ErrorOf(palette, pixels16);
+    // The 256-colour picture comes close enough from the diffusion alone;
+    // its refinement would gain a tenth of its error for a quarter more
+    // time.
+    workspace.refiner.Refine(measure.BlurredSource(), *entries16, fine16);
+    const Pixels16 packed = Packed16(fine16);
+    choice.fine16 = measure.ErrorOf(fine, packed) < measure.ErrorOf(palette, pixels16);
     if (choice.fine16) {
       std::copy(fine.begin() + 10, fine.begin() + 15, palette.begin() + 10);
-      pixels16 = pixels;
+      pixels16 = packed;
     }
   }
   return choice;

@@ -12,7 +12,9 @@
 // (fine_colour.h), so a picture gives the same bytes wherever it is made.
 #pragma once
 
+#include "picture/fine_dither.h"
 #include "picture/fine_measure.h"
+#include "picture/fine_palette.h"
 #include "picture/palette_builder.h"
 #include "picture/picture_types.h"
 
@@ -34,10 +36,22 @@ struct FineChoice {
   bool fine16 = false;
 };
 
+// The fine conversion's working planes and tables, kept from picture to
+// picture: a converter holds one, so a run does not ask for and clear
+// memory anew for each picture. One workspace serves one thread.
+struct FineWorkspace {
+  PictureMeasure measure;
+  FineHistogram histogram;
+  FineRefiner refiner;
+};
+
 // Takes the classic conversion of `source` (its palette entries and pixels,
 // the 16-colour ones only when `with16`) and puts the fine result in the
 // place of each form where that one measures closer to the source.
 FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
                                    Pixels256& pixels256, Pixels16& pixels16);
+FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
+                                   Pixels256& pixels256, Pixels16& pixels16,
+                                   FineWorkspace& workspace);
 
 }  // namespace pictorix

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "picture/fine_lanes.h"
@@ -14,49 +16,89 @@ constexpr float kStrength = 0.8f;
 
 std::size_t At(int y, int x) { return static_cast<std::size_t>(y * kFrameWidth + x); }
 
-LinearRgb Clamped(const LinearRgb& c) {
-  const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-  return {unit(c.red), unit(c.green), unit(c.blue)};
-}
+// A linear colour in the first three lanes, the fourth 0.
+Float4 InLanes(const LinearRgb& c) { return Float4{c.red, c.green, c.blue, 0}; }
 
 }  // namespace
 
-void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
-                 PixelIndices& indices) {
+namespace {
+
+// One picture's diffusion, a row of carried errors at a time.
+class Diffusion {
+ public:
+  Diffusion(const FineEntrySet& entries, PixelIndices& indices)
+      : entries_(entries), indices_(indices) {}
+
+  void StartRow() {
+    current_ = below_;
+    below_.fill(Float4{});
+  }
+
+  // The three channels go side by side in lanes, each worked out as it
+  // would be alone.
+  void Pixel(const LinearRgb& pixel, int y, int x, int step) {
+    const Float4 black{};
+    const Float4 white = black + 1.0f;
+    Float4 wanted = InLanes(pixel) + current_[Column(x)];
+    // Into the gamut, as std::clamp(v, 0, 1) would.
+    wanted = wanted < black ? black : wanted;
+    wanted = white < wanted ? white : wanted;
+    const Float4 lab = OkLabOfRootsInLanes(CubeRoot4(ConeResponseInLanes(wanted)));
+    const FineEntry& entry = entries_.Nearest({lab[0], lab[1], lab[2]}, previous_);
+    previous_ = &entry;
+    indices_[At(y, x)] = entry.index;
+    const Float4 error = (wanted - InLanes(entry.linear)) * kStrength;
+    current_[Column(x + step)] += error * (7.0f / 16.0f);
+    below_[Column(x - step)] += error * (3.0f / 16.0f);
+    below_[Column(x)] += error * (5.0f / 16.0f);
+    below_[Column(x + step)] += error * (1.0f / 16.0f);
+  }
+
+ private:
   // One column of margin on each side takes the shares that leave the row.
-  constexpr int kPadded = kFrameWidth + 2;
-  std::array<LinearRgb, kPadded> current{};
-  std::array<LinearRgb, kPadded> below{};
-  const FineEntry* previous = nullptr;
+  static constexpr int kPadded = kFrameWidth + 2;
+  static std::size_t Column(int x) { return static_cast<std::size_t>(x + 1); }
+
+  const FineEntrySet& entries_;
+  PixelIndices& indices_;
+  std::array<Float4, kPadded> current_{};
+  std::array<Float4, kPadded> below_{};
+  const FineEntry* previous_ = nullptr;
+};
+
+// The pictures' diffusions side by side, pixel by pixel: each waits mostly
+// on its own last step, so the processor works on the others meanwhile.
+template <std::size_t kCount>
+void DiffuseTogether(std::span<const LinearRgb> source, std::span<const FineForm> forms) {
+  std::array<std::optional<Diffusion>, kCount> diffusions;
+  for (std::size_t k = 0; k < kCount; ++k)
+    diffusions[k].emplace(*forms[k].entries, *forms[k].indices);
   for (int y = 0; y < kFrameHeight; ++y) {
-    current = below;
-    below.fill(LinearRgb{});
+    for (auto& d : diffusions) d->StartRow();
     const bool rightwards = y % 2 == 0;
     const int step = rightwards ? 1 : -1;
     for (int i = 0; i < kFrameWidth; ++i) {
       const int x = rightwards ? i : kFrameWidth - 1 - i;
       const LinearRgb& pixel = source[At(y, x)];
-      const LinearRgb& carried = current[static_cast<std::size_t>(x + 1)];
-      const LinearRgb wanted = Clamped(
-          {pixel.red + carried.red, pixel.green + carried.green, pixel.blue + carried.blue});
-      const FineEntry& entry = entries.Nearest(OkLabOf(wanted), previous);
-      previous = &entry;
-      indices[At(y, x)] = entry.index;
-      const LinearRgb error{(wanted.red - entry.linear.red) * kStrength,
-                            (wanted.green - entry.linear.green) * kStrength,
-                            (wanted.blue - entry.linear.blue) * kStrength};
-      const auto pass = [&error](LinearRgb& to, float share) {
-        to.red += error.red * share;
-        to.green += error.green * share;
-        to.blue += error.blue * share;
-      };
-      const auto column = [x](int offset) { return static_cast<std::size_t>(x + 1 + offset); };
-      pass(current[column(step)], 7.0f / 16.0f);
-      pass(below[column(-step)], 3.0f / 16.0f);
-      pass(below[column(0)], 5.0f / 16.0f);
-      pass(below[column(step)], 1.0f / 16.0f);
+      for (auto& d : diffusions) d->Pixel(pixel, y, x, step);
     }
   }
+}
+
+}  // namespace
+
+void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> forms) {
+  if (forms.size() == 2) {
+    DiffuseTogether<2>(source, forms);
+  } else {
+    for (const FineForm& form : forms) DiffuseTogether<1>(source, {&form, 1});
+  }
+}
+
+void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
+                 PixelIndices& indices) {
+  const FineForm form{&entries, &indices};
+  DiffuseFine(source, {&form, 1});
 }
 
 namespace {
@@ -99,6 +141,12 @@ struct BoxPlanes {
   std::vector<float> slopeL = std::vector<float>(kPlaneSize);
   std::vector<float> slopeM = std::vector<float>(kPlaneSize);
   std::vector<float> slopeS = std::vector<float>(kPlaneSize);
+  // The result's indices with the margin around them, laid out like the
+  // planes, and the sums of three neighbours along the rows that the box
+  // sums start from.
+  std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kPlaneSize);
+  std::vector<Cones> rows = std::vector<Cones>(kPlaneSize);
+  std::vector<float> rowCounts = std::vector<float>(kPlaneSize);
 };
 
 Float4 Load4(const std::vector<float>& plane, std::size_t at) {
@@ -168,14 +216,12 @@ inline Float4 EstimatedRowDistances(const BoxPlanes& planes, std::size_t at, con
 // No entry: the index of the margin's pixels.
 constexpr std::uint16_t kNoEntry = 0xFFFF;
 
-// The result's indices with the margin around them, laid out like the
-// planes.
-std::vector<std::uint16_t> MarginIndices(const PixelIndices& indices) {
-  std::vector<std::uint16_t> plane(kPlaneSize, kNoEntry);
+// The result's indices into the planes, the margin's pixels none.
+void PlaceIndices(const PixelIndices& indices, std::vector<std::uint16_t>& plane) {
+  std::fill(plane.begin(), plane.end(), kNoEntry);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) plane[BoxAt(y, x)] = indices[At(y, x)];
   }
-  return plane;
 }
 
 // The sum of the first three lanes of three rows, added up column by
@@ -185,12 +231,19 @@ inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
   return columns[0] + columns[1] + columns[2];
 }
 
-BoxPlanes MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cones, 257>& conesOf,
-                     const std::vector<std::uint16_t>& pixels) {
-  BoxPlanes planes;
+// The planes of a picture whose indices planes.pixels holds. Planes kept
+// from the picture before are written afresh where that picture changed
+// them: the box sums everywhere (its changes reached the margin), the rest
+// inside the frame; the margin's share, weight and source stay 0.
+void MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cones, 257>& conesOf,
+                BoxPlanes& planes) {
+  std::fill(planes.l.begin(), planes.l.end(), 0.0f);
+  std::fill(planes.m.begin(), planes.m.end(), 0.0f);
+  std::fill(planes.s.begin(), planes.s.end(), 0.0f);
+  const std::vector<std::uint16_t>& pixels = planes.pixels;
+  std::vector<Cones>& rows = planes.rows;
+  std::vector<float>& rowCounts = planes.rowCounts;
   // The margin's pixels have no colour (conesOf[256] is 0) and no count.
-  std::vector<Cones> rows(kPlaneSize);
-  std::vector<float> rowCounts(kPlaneSize);
   const auto coneAt = [&](std::size_t at) {
     return conesOf[pixels[at] == kNoEntry ? 256 : pixels[at]];
   };
@@ -227,19 +280,31 @@ BoxPlanes MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cone
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; x += 4) Refresh(planes, BoxAt(y, x));
   }
-  return planes;
 }
 
 }  // namespace
 
+struct FineRefiner::Planes : BoxPlanes {};
+
+FineRefiner::FineRefiner() : planes_(std::make_unique<Planes>()) {}
+
+FineRefiner::~FineRefiner() = default;
+
 void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
                 PixelIndices& indices) {
+  FineRefiner().Refine(blurredSource, entries, indices);
+}
+
+void FineRefiner::Refine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
+                         PixelIndices& indices) {
   std::array<Cones, 257> conesOf{};
   for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
-  std::vector<std::uint16_t> pixels = MarginIndices(indices);
-  BoxPlanes planes = MakePlanes(blurredSource, conesOf, pixels);
+  BoxPlanes& planes = *planes_;
+  std::vector<std::uint16_t>& pixels = planes.pixels;
+  PlaceIndices(indices, pixels);
+  MakePlanes(blurredSource, conesOf, planes);
 
-  std::array<std::uint16_t, kMostCandidates> candidates{};
+  std::array<std::uint16_t, kMostCandidates + 1> candidates{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       // The boxes that hold the pixel are those around it, and so are the
@@ -250,13 +315,22 @@ void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entrie
       const std::uint16_t now = pixels[centre];
       // The candidates: the other entries the neighbourhood already uses,
       // the colours the diffusion mixed here.
+      // Without branches: each neighbour is written one place past the
+      // candidates so far, and stays there only when it is a fresh one. One
+      // that is not fresh excludes no later fresh one either.
+      candidates.fill(kNoEntry);
       std::size_t found = 0;
       for (std::size_t row = 0; row < 3; ++row) {
         for (std::size_t column = 0; column < 3; ++column) {
           const std::uint16_t index = pixels[first + row * kStride + column];
-          bool fresh = index != now && index != kNoEntry && found < kMostCandidates;
-          for (std::size_t k = 0; k < found; ++k) fresh = fresh && candidates[k] != index;
-          if (fresh) candidates[found++] = index;
+          const auto differs = [index](std::uint16_t other) {
+            return static_cast<std::size_t>(index != other);
+          };
+          const std::size_t fresh = differs(now) & differs(kNoEntry) & differs(candidates[0]) &
+                                    differs(candidates[1]) & differs(candidates[2]) &
+                                    static_cast<std::size_t>(found < kMostCandidates);
+          candidates[found] = index;
+          found += fresh;
         }
       }
       if (found == 0) continue;

@@ -9,6 +9,7 @@
 // summed distance of the nine blurred pixels it touches.
 #pragma once
 
+#include <memory>
 #include <span>
 
 #include "picture/fine_entries.h"
@@ -19,7 +20,31 @@ namespace pictorix {
 void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
                  PixelIndices& indices);
 
+// Several pictures of the same source at once, each as DiffuseFine makes it
+// alone: the same bytes, sooner.
+struct FineForm {
+  const FineEntrySet* entries;
+  PixelIndices* indices;
+};
+void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> forms);
+
 void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
                 PixelIndices& indices);
+
+// RefineFine with its working planes kept from picture to picture.
+class FineRefiner {
+ public:
+  FineRefiner();
+  ~FineRefiner();
+  FineRefiner(const FineRefiner&) = delete;
+  FineRefiner& operator=(const FineRefiner&) = delete;
+
+  void Refine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
+              PixelIndices& indices);
+
+ private:
+  struct Planes;
+  std::unique_ptr<Planes> planes_;
+};
 
 }  // namespace pictorix

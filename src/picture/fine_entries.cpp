@@ -1,6 +1,7 @@
 #include "picture/fine_entries.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace pictorix {
@@ -25,18 +26,22 @@ FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
     entry.lab = OkLabOf(entry.linear);
     entries_.push_back(entry);
   }
+  walk_ = entries_.size() > 4 * kWholeSearch;
   std::vector<int> order(entries_.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+  // A walk needs the groups in order of lightness; a whole search takes
+  // them in order of index, so that in each lane the first of equally near
+  // entries is the one with the lowest index.
   std::sort(order.begin(), order.end(), [this](int p, int q) {
     const FineEntry& e = entries_[static_cast<std::size_t>(p)];
     const FineEntry& f = entries_[static_cast<std::size_t>(q)];
-    if (e.lab.lightness != f.lab.lightness) return e.lab.lightness < f.lab.lightness;
+    if (walk_ && e.lab.lightness != f.lab.lightness) return e.lab.lightness < f.lab.lightness;
     return e.index < f.index;
   });
   groups_.clear();
   for (std::size_t k = 0; k < order.size(); ++k) {
     const auto lane = static_cast<int>(k % 4);
-    const FineEntry& e = entries_[static_cast<std::size_t>(order[k])];
+    FineEntry& e = entries_[static_cast<std::size_t>(order[k])];
     if (lane == 0) {
       const Float4 far = Float4{} + kFarAway;
       groups_.push_back({far, far, far, Int4{} + 256, Int4{}, e.lab.lightness, 0});
@@ -48,6 +53,7 @@ FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
     group.index[lane] = e.index;
     group.position[lane] = order[k];
     group.highest = e.lab.lightness;
+    e.group = static_cast<std::uint16_t>(groups_.size() - 1);
   }
 }
 
@@ -56,36 +62,62 @@ bool FineEntrySet::Holds(const Rgb& colour) const {
                      [&](const FineEntry& e) { return e.colour == colour; });
 }
 
+namespace {
+
+Float4 SmallestOfLanes(Float4 v) {
+  const Float4 halves = __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  v = halves < v ? halves : v;
+  const Float4 pairs = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+  return pairs < v ? pairs : v;
+}
+
+}  // namespace
+
 const FineEntry& FineEntrySet::Nearest(const OkLab& lab, const FineEntry* near) const {
-  // Each lane keeps its nearest entry, a tie going to the lower index.
+  // Each lane keeps its nearest entry.
   Float4 best = Float4{} + std::numeric_limits<float>::infinity();
-  Int4 bestIndex = Int4{} + 256;
   Int4 bestPosition{};
+  const auto distances = [&lab](const Lanes& group) {
+    const Float4 dl = group.lightness - lab.lightness;
+    const Float4 da = group.a - lab.a;
+    const Float4 db = group.b - lab.b;
+    return dl * dl + da * da + db * db;
+  };
+  if (!walk_) {
+    // Each lane meets its entries in rising index, so the first of equals
+    // stays.
+    for (const Lanes& group : groups_) {
+      const Float4 d = distances(group);
+      const Int4 nearer = d < best;
+      best = nearer ? d : best;
+      bestPosition = nearer ? group.position : bestPosition;
+    }
+    return Chosen(best, bestPosition);
+  }
+  // In a walk a lane meets its entries in order of lightness: a tie goes to
+  // the lower index.
+  Int4 bestIndex = Int4{} + 256;
   // No entry farther than `near` can win, whichever lane it sits in.
   float bound =
       near != nullptr ? DistanceSquared(near->lab, lab) : std::numeric_limits<float>::infinity();
   const auto visit = [&](const Lanes& group) {
-    const Float4 dl = group.lightness - lab.lightness;
-    const Float4 da = group.a - lab.a;
-    const Float4 db = group.b - lab.b;
-    const Float4 d = dl * dl + da * da + db * db;
+    const Float4 d = distances(group);
     const Int4 nearer = (d < best) | ((d == best) & (group.index < bestIndex));
     best = nearer ? d : best;
     bestIndex = nearer ? group.index : bestIndex;
     bestPosition = nearer ? group.position : bestPosition;
-    bound = std::min(bound, std::min(std::min(best[0], best[1]), std::min(best[2], best[3])));
+    bound = std::min(bound, SmallestOfLanes(d)[0]);
   };
-  if (groups_.size() <= kWholeSearch) {
-    for (const Lanes& group : groups_) visit(group);
-    return Chosen(best, bestIndex, bestPosition);
-  }
   // A group whose lightness gap squared exceeds the best distance cannot
   // hold a nearer entry, nor can any group farther along that side; an
-  // equal gap can still tie and win on a lower index.
+  // equal gap can still tie and win on a lower index. The walk may start
+  // anywhere: from the group of `near` when given.
   const auto size = static_cast<std::ptrdiff_t>(groups_.size());
-  std::ptrdiff_t up = std::lower_bound(groups_.begin(), groups_.end(), lab.lightness,
-                                       [](const Lanes& g, float l) { return g.highest < l; }) -
-                      groups_.begin();
+  std::ptrdiff_t up =
+      near != nullptr ? near->group
+                      : std::lower_bound(groups_.begin(), groups_.end(), lab.lightness,
+                                         [](const Lanes& g, float l) { return g.highest < l; }) -
+                            groups_.begin();
   std::ptrdiff_t down = up - 1;
   while (up < size || down >= 0) {
     if (up < size) {
@@ -109,18 +141,24 @@ const FineEntry& FineEntrySet::Nearest(const OkLab& lab, const FineEntry* near) 
       }
     }
   }
-  return Chosen(best, bestIndex, bestPosition);
+  return Chosen(best, bestPosition);
 }
 
-const FineEntry& FineEntrySet::Chosen(Float4 best, Int4 bestIndex, Int4 bestPosition) const {
-  int chosen = 0;
-  for (int lane = 1; lane < 4; ++lane) {
-    if (best[lane] < best[chosen] ||
-        (best[lane] == best[chosen] && bestIndex[lane] < bestIndex[chosen])) {
-      chosen = lane;
-    }
+const FineEntry& FineEntrySet::Chosen(Float4 best, Int4 bestPosition) const {
+  // The nearest of the lanes' nearest, the lowest index on a tie: distances
+  // are not negative, so their bits order them, and the index and lane
+  // follow in the low bits of one key.
+  std::uint64_t chosen = ~std::uint64_t{0};
+  for (int lane = 0; lane < 4; ++lane) {
+    std::uint32_t bits = 0;
+    const float distance = best[lane];
+    std::memcpy(&bits, &distance, sizeof bits);
+    const std::uint32_t index = entries_[static_cast<std::size_t>(bestPosition[lane])].index;
+    const std::uint64_t key =
+        std::uint64_t{bits} << 32 | index << 2 | static_cast<std::uint32_t>(lane);
+    chosen = std::min(chosen, key);
   }
-  return entries_[static_cast<std::size_t>(bestPosition[chosen])];
+  return entries_[static_cast<std::size_t>(bestPosition[static_cast<int>(chosen & 3)])];
 }
 
 }  // namespace pictorix

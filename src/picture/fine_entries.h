@@ -21,6 +21,7 @@ struct FineEntry {
   Rgb colour;              // 6-bit
   LinearRgb linear;
   OkLab lab;
+  std::uint16_t group = 0;  // where the search keeps it
 };
 
 class FineEntrySet {
@@ -43,12 +44,13 @@ class FineEntrySet {
 
  private:
   // The nearest of the lanes' nearest entries.
-  const FineEntry& Chosen(Float4 best, Int4 bestIndex, Int4 bestPosition) const;
+  const FineEntry& Chosen(Float4 best, Int4 bestPosition) const;
 
   // Sets of up to this many groups are searched whole, without the walk.
   static constexpr std::size_t kWholeSearch = 4;
 
   std::vector<FineEntry> entries_;  // in the order added
+  bool walk_ = false;               // more than kWholeSearch groups
   // The entries in order of lightness, four to a group; the last group is
   // filled up with a point farther from every colour than any entry.
   struct Lanes {

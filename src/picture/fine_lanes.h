@@ -52,6 +52,27 @@ inline OkLab4 OkLabOfRoots4(Float4 l3, Float4 m3, Float4 s3) {
           0.0259040371f * l3 + 0.7827717662f * m3 - 0.8086757660f * s3};
 }
 
+// One colour with its three channels in the first three lanes (the fourth
+// is 0): red, green, blue in, cone responses l, m, s out, each lane summed
+// in the order ConeResponse sums it, so the bits are the same.
+inline Float4 ConeResponseInLanes(Float4 rgb) {
+  const Float4 fromRed{0.4122214708f, 0.2119034982f, 0.0883024619f, 0};
+  const Float4 fromGreen{0.5363325363f, 0.6806995451f, 0.2817188376f, 0};
+  const Float4 fromBlue{0.0514459929f, 0.1073969566f, 0.6299787005f, 0};
+  return fromRed * rgb[0] + fromGreen * rgb[1] + fromBlue * rgb[2];
+}
+
+// The cube roots of one colour's cone responses in the first three lanes
+// in, its lightness, a and b out, as OkLabOfCones works them out: a
+// subtraction there is the addition of a negated factor here, which
+// rounds the same.
+inline Float4 OkLabOfRootsInLanes(Float4 roots) {
+  const Float4 fromL{0.2104542553f, 1.9779984951f, 0.0259040371f, 0};
+  const Float4 fromM{0.7936177850f, -2.4285922050f, 0.7827717662f, 0};
+  const Float4 fromS{-0.0040720468f, 0.4505937099f, -0.8086757660f, 0};
+  return fromL * roots[0] + fromM * roots[1] + fromS * roots[2];
+}
+
 // Square roots, correctly rounded like std::sqrt.
 inline Float4 SquareRoot4(Float4 x) {
 #if defined(__SSE2__)

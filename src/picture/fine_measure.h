@@ -6,7 +6,9 @@
 // form when that one scores better, and the measuring tool reports it.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -25,9 +27,22 @@ std::vector<LinearRgb> LinearFrame(const PixelFrame8& source);
 // The 3 x 3 box means of a linear picture, in OKLab.
 std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture);
 
+// A picture's channels as the measure blurs them.
+class BlurPlanes;
+
+// The measure of results against one source picture. It keeps its working
+// planes from picture to picture (Reset), and a measure serves one thread
+// at a time.
 class PictureMeasure {
  public:
+  PictureMeasure();
   explicit PictureMeasure(const PixelFrame8& source);
+  ~PictureMeasure();
+  PictureMeasure(const PictureMeasure&) = delete;
+  PictureMeasure& operator=(const PictureMeasure&) = delete;
+
+  // Measures against `source` from now on.
+  void Reset(const PixelFrame8& source);
 
   // The mean distance of a result, given as its palette and indices.
   double ErrorOf(const Palette256& palette, const PixelIndices& indices) const;
@@ -39,8 +54,15 @@ class PictureMeasure {
   std::span<const OkLab> BlurredSource() const { return blurred_; }
 
  private:
+  // The error of the picture in the planes' channels.
+  double ErrorOfPlanes() const;
+
+  std::unique_ptr<BlurPlanes> planes_;  // the scratch of every measure
+
   std::vector<LinearRgb> linear_;
   std::vector<OkLab> blurred_;
+  // The same, one plane per coordinate, for four lanes at a time.
+  std::array<std::vector<float>, 3> blurredPlanes_;
 };
 
 }  // namespace pictorix

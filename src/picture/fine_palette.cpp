@@ -8,38 +8,35 @@ namespace {
 constexpr int kCellBits = 5;
 constexpr int kCellCount = 1 << (3 * kCellBits);
 
-struct Cell {
-  int count = 0;
-  LinearRgb mean;  // the sum while counting
-  OkLab lab;
-};
+}  // namespace
 
-std::vector<Cell> CountCells(const PixelFrame8& source, std::span<const LinearRgb> linear) {
-  std::vector<int> slot(kCellCount, -1);
-  std::vector<Cell> cells;
+FineHistogram::FineHistogram() : slots_(kCellCount, -1) {}
+
+void FineHistogram::Count(const PixelFrame8& source, std::span<const LinearRgb> linear) {
+  // The slots of the picture before are cleared, not all of them.
+  for (const Cell& cell : cells_) slots_[cell.number] = -1;
+  cells_.clear();
   for (std::size_t i = 0; i < linear.size(); ++i) {
     const std::uint8_t* rgb = &source.bytes[i * 3];
-    const int number = (rgb[0] >> 3) << 10 | (rgb[1] >> 3) << 5 | (rgb[2] >> 3);
-    int& at = slot[static_cast<std::size_t>(number)];
+    const auto number =
+        static_cast<std::size_t>((rgb[0] >> 3) << 10 | (rgb[1] >> 3) << 5 | (rgb[2] >> 3));
+    int& at = slots_[number];
     if (at < 0) {
-      at = static_cast<int>(cells.size());
-      cells.emplace_back();
+      at = static_cast<int>(cells_.size());
+      cells_.push_back({0, {}, {}, number});
     }
-    Cell& cell = cells[static_cast<std::size_t>(at)];
+    Cell& cell = cells_[static_cast<std::size_t>(at)];
     ++cell.count;
     cell.mean.red += linear[i].red;
     cell.mean.green += linear[i].green;
     cell.mean.blue += linear[i].blue;
   }
-  for (Cell& cell : cells) {
+  for (Cell& cell : cells_) {
     const float share = 1.0f / static_cast<float>(cell.count);
     cell.mean = {cell.mean.red * share, cell.mean.green * share, cell.mean.blue * share};
     cell.lab = OkLabOf(cell.mean);
   }
-  return cells;
 }
-
-}  // namespace
 
 Rgb RoundToSixBit(const LinearRgb& colour) {
   const OkLab wanted = OkLabOf(colour);
@@ -77,15 +74,19 @@ struct CellLanes {
   std::vector<Float4> a;
   std::vector<Float4> b;
 
-  CellLanes(const std::vector<Cell>& cells, const FineEntrySet& fixed) {
+  CellLanes(std::span<const FineHistogram::Cell> cells, const FineEntrySet& fixed) {
     const std::size_t groups = (cells.size() + 3) / 4;
     for (auto* plane : {&count, &served, &lightness, &a, &b}) plane->assign(groups, Float4{});
+    // Cells come in the order the picture first shows them, so one is
+    // mostly near the one before: its entry starts the search.
+    const FineEntry* near = nullptr;
     for (std::size_t k = 0; k < cells.size(); ++k) {
       const std::size_t group = k / 4;
       const auto lane = static_cast<int>(k % 4);
-      const Cell& cell = cells[k];
+      const FineHistogram::Cell& cell = cells[k];
       count[group][lane] = static_cast<float>(cell.count);
-      served[group][lane] = DistanceSquared(cell.lab, fixed.Nearest(cell.lab).lab);
+      near = &fixed.Nearest(cell.lab, near);
+      served[group][lane] = DistanceSquared(cell.lab, near->lab);
       lightness[group][lane] = cell.lab.lightness;
       a[group][lane] = cell.lab.a;
       b[group][lane] = cell.lab.b;
@@ -133,9 +134,9 @@ Worst ServeAndFindWorst(CellLanes& cells, const OkLab* added) {
 
 }  // namespace
 
-std::vector<Rgb> ChooseFreeColours(const PixelFrame8& source, std::span<const LinearRgb> linear,
-                                   const FineEntrySet& fixed, int count) {
-  const std::vector<Cell> cells = CountCells(source, linear);
+std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
+                                   int count) {
+  const std::span<const FineHistogram::Cell> cells = histogram.Cells();
   CellLanes lanes(cells, fixed);
   std::vector<Rgb> chosen;
   OkLab added;

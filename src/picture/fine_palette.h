@@ -15,10 +15,32 @@
 
 namespace pictorix {
 
+// The picture's histogram, which both forms choose from. It keeps its
+// table from picture to picture.
+class FineHistogram {
+ public:
+  struct Cell {
+    int count = 0;
+    LinearRgb mean;  // the sum while counting
+    OkLab lab;
+    std::size_t number = 0;  // of the cell: 5 bits of red, green, blue
+  };
+
+  FineHistogram();
+  // Counts `source`, whose linear light is `linear`.
+  void Count(const PixelFrame8& source, std::span<const LinearRgb> linear);
+  // In the order the picture first shows them.
+  std::span<const Cell> Cells() const { return cells_; }
+
+ private:
+  std::vector<int> slots_;  // each cell's place in cells_, -1 for none
+  std::vector<Cell> cells_;
+};
+
 // Up to `count` 6-bit colours, none equal to an entry of `fixed`, in the
-// order chosen. `linear` is the picture in linear light.
-std::vector<Rgb> ChooseFreeColours(const PixelFrame8& source, std::span<const LinearRgb> linear,
-                                   const FineEntrySet& fixed, int count);
+// order chosen.
+std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
+                                   int count);
 
 // The 6-bit colour nearest to a linear colour in OKLab, among the 27 around
 // the per-channel nearest one.

@@ -44,10 +44,21 @@ constexpr FixedEntryLayout Expand() {
       g.blue[slot] = kCurveLevels[colour.blue];
       g.index[slot] = index;
     }
+    table.groups[static_cast<std::size_t>(group)].furtherGroups =
+        static_cast<std::uint16_t>(groups - 1);
     group += groups;
     at += static_cast<std::size_t>(count) + 1;
   }
   table.firstGroup[kFixedBlockCount] = static_cast<std::uint16_t>(group);
+  // A cell holds the channel values 2r, 2r + 1 (and so on), which share the
+  // block of 2r.
+  for (int cell = 0; cell < kCubeCellCount; ++cell) {
+    const int red = (cell >> 10) * 2;
+    const int green = (cell >> 5 & 31) * 2;
+    const int blue = (cell & 31) * 2;
+    table.firstGroupOfCell[static_cast<std::size_t>(cell)] =
+        table.firstGroup[static_cast<std::size_t>(FixedBlockOf(red, green, blue))];
+  }
   return table;
 }
 

@@ -38,13 +38,19 @@ struct alignas(16) FixedEntryGroup {
   std::array<std::int16_t, kFixedGroupLanes> green;
   std::array<std::int16_t, kFixedGroupLanes> blue;
   std::array<std::uint8_t, kFixedGroupLanes> index;  // palette indices
+  // In a list's first group: how many groups of the list follow it.
+  std::uint16_t furtherGroups;
 };
 
 // The groups of all lists (the compiled-in file fixes their number), and
 // block b's groups: firstGroup[b] up to, not including, firstGroup[b + 1].
+// The searches start from a colour's 5-bit cube cell, which lies inside
+// one block, so they read the first group by cell.
 inline constexpr int kFixedGroupCount = 4390;
+inline constexpr int kCubeCellCount = 32 * 32 * 32;
 struct FixedEntryLayout {
   std::array<std::uint16_t, kFixedBlockCount + 1> firstGroup;
+  std::array<std::uint16_t, kCubeCellCount> firstGroupOfCell;
   std::array<FixedEntryGroup, kFixedGroupCount> groups;
 };
 extern const FixedEntryLayout kFixedEntries;

@@ -2,15 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
-#include <vector>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
-
+#include "picture/candidate_order.h"
 #include "picture/colour_distance.h"
-#include "picture/entry_search.h"
 #include "picture/fixed_palette.h"
 
 namespace pictorix {
@@ -33,107 +27,163 @@ void ResetPictureEntries(PictureColours& colours) {
   colours.paletteCount = kFirstPictureEntry;
 }
 
-// A candidate's place in the order of FindFullestCell as one number: the
-// count falling, then the cell number rising.
-constexpr int kCellBits = 15;
-constexpr std::uint32_t kCellNumberMask = (1U << kCellBits) - 1;
-constexpr std::uint32_t CandidateKey(int count, int number) {
-  return static_cast<std::uint32_t>(32767 - count) << kCellBits |
-         static_cast<std::uint32_t>(number);
+// The channel value that stands for a cell index: index * 63 / 31.
+constexpr int CellValue(int index) { return index * 63 / 31; }
+constexpr int CellLevel(int index) {
+  return kCurveLevels[static_cast<std::size_t>(CellValue(index))];
 }
 
-constexpr std::size_t kFirstCandidates = 128;
+// One bit per cell of the cube, by cell number.
+class CellSet {
+ public:
+  constexpr void Add(int number) {
+    words_[static_cast<std::size_t>(number >> 6)] |= std::uint64_t{1} << (number & 63);
+  }
+  constexpr bool Has(int number) const {
+    return (words_[static_cast<std::size_t>(number >> 6)] >> (number & 63) & 1) != 0;
+  }
 
-// The `limit` earliest cells with a positive count, the earliest last.
-// A first pass counts the cells of each count, which gives the lowest count
-// that the `limit` earliest can have; the second takes only the cells that
-// reach it, skipping the cube eight cells at a time below it.
-void GatherEarliestCandidates(const std::int16_t* cells, std::size_t limit,
-                              std::vector<std::uint32_t>& out) {
-  out.clear();
-  constexpr int kCountedUpTo = 64;  // fuller cells are counted together
-  std::array<std::size_t, kCountedUpTo + 1> cellsOfCount{};
-  const auto skipBelow = [cells](int group, int lowest) {
-#if defined(__x86_64__)
-    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + group));
-    const __m128i entering = _mm_cmpgt_epi16(eight, _mm_set1_epi16(static_cast<short>(lowest - 1)));
-    return _mm_movemask_epi8(entering) == 0;
-#else
-    for (int number = group; number < group + 8; ++number) {
-      if (cells[number] >= lowest) return false;
+ private:
+  std::array<std::uint64_t, kCellCount / 64> words_{};
+};
+
+// The cells whose colour has the curve levels of a fixed entry from 32 on:
+// at distance 0 from it, such a candidate never becomes a 256-colour entry.
+constexpr CellSet MakeCellsLevelledLikeFixedEntries() {
+  CellSet cells;
+  for (int entry = kFirstSearched256; entry < kFirstPictureEntry; ++entry) {
+    const Rgb& colour = kFixedPalette[static_cast<std::size_t>(entry)];
+    const auto level = [](std::uint8_t value) { return kCurveLevels[value]; };
+    for (int red = 0; red < ColourCube::kSide; ++red) {
+      if (CellLevel(red) != level(colour.red)) continue;
+      for (int green = 0; green < ColourCube::kSide; ++green) {
+        if (CellLevel(green) != level(colour.green)) continue;
+        for (int blue = 0; blue < ColourCube::kSide; ++blue) {
+          if (CellLevel(blue) == level(colour.blue)) cells.Add(ColourCube::Index(red, green, blue));
+        }
+      }
     }
+  }
+  return cells;
+}
+constexpr CellSet kCellsLevelledLikeFixedEntries = MakeCellsLevelledLikeFixedEntries();
+
+// The cells whose colour lies within the 16-colour threshold of one of the
+// 16-colour palette's fixed entries, or of black, which stands in every
+// slot not yet filled (and is entry 0).
+constexpr CellSet MakeCellsNearFixedSixteenColourEntries() {
+  CellSet cells;
+  for (int entry = 0; entry < 16; ++entry) {
+    const Rgb& colour = kFixedPalette[static_cast<std::size_t>(entry)];
+    const auto term = [](int index, std::uint8_t value) {
+      const int difference = CellLevel(index) - kCurveLevels[value];
+      return difference * difference;
+    };
+    // Every term is at least 0, so only cells whose every term alone stays
+    // within the threshold can be near.
+    for (int red = 0; red < ColourCube::kSide; ++red) {
+      const int redTerm = term(red, colour.red);
+      if (redTerm > kSixteenColourThreshold) continue;
+      for (int green = 0; green < ColourCube::kSide; ++green) {
+        const int greenTerm = 2 * term(green, colour.green);
+        if (redTerm + greenTerm > kSixteenColourThreshold) continue;
+        for (int blue = 0; blue < ColourCube::kSide; ++blue) {
+          if (redTerm + greenTerm + term(blue, colour.blue) <= kSixteenColourThreshold) {
+            cells.Add(ColourCube::Index(red, green, blue));
+          }
+        }
+      }
+    }
+  }
+  return cells;
+}
+constexpr CellSet kCellsNearFixedSixteenColourEntries = MakeCellsNearFixedSixteenColourEntries();
+
+// The lowest cell index whose colour has the same curve level as that of
+// `index`: the curve is flat at its dark end, so indices 0 to 2 share level
+// 0, and 3 and 4 level 1. Two cells have the same levels exactly when their
+// lowest equals are the same.
+constexpr std::array<int, ColourCube::kSide> MakeLowestLevelEquals() {
+  std::array<int, ColourCube::kSide> lowest{};
+  for (int index = 0; index < ColourCube::kSide; ++index) {
+    int equal = 0;
+    while (CellLevel(equal) != CellLevel(index)) ++equal;
+    lowest[static_cast<std::size_t>(index)] = equal;
+  }
+  return lowest;
+}
+constexpr auto kLowestLevelEqual = MakeLowestLevelEquals();
+
+// Whether another index shares the curve level of `index`.
+constexpr std::array<bool, ColourCube::kSide> MakeSharedLevels() {
+  std::array<bool, ColourCube::kSide> shared{};
+  for (std::size_t index = 0; index < shared.size(); ++index) {
+    for (std::size_t other = 0; other < shared.size(); ++other) {
+      shared[index] =
+          shared[index] || (other != index && kLowestLevelEqual[other] == kLowestLevelEqual[index]);
+    }
+  }
+  return shared;
+}
+constexpr auto kSharedLevel = MakeSharedLevels();
+
+// The curve levels of the picture's own 256-colour entries, each as the
+// cell number of the lowest cell with those levels.
+class PictureEntryLevels {
+ public:
+  // Records the levels of a cell that is to become an entry; false, and
+  // nothing recorded, if an entry has them already.
+  bool AddIfNew(int red, int green, int blue) {
+    // Every cell is offered once, so a cell whose three indices each have
+    // a level of their own can never meet the levels of an entry.
+    const auto shared = [](int index) { return kSharedLevel[static_cast<std::size_t>(index)]; };
+    if (!shared(red) && !shared(green) && !shared(blue)) return true;
+    const int levels = ColourCube::Index(kLowestLevelEqual[static_cast<std::size_t>(red)],
+                                         kLowestLevelEqual[static_cast<std::size_t>(green)],
+                                         kLowestLevelEqual[static_cast<std::size_t>(blue)]);
+    const auto end = entries_.begin() + count_;
+    if (std::find(entries_.begin(), end, levels) != end) return false;
+    entries_[static_cast<std::size_t>(count_++)] = levels;
     return true;
-#endif
-  };
-  for (int group = 0; group < kCellCount; group += 8) {
-    if (skipBelow(group, 1)) continue;
-    for (int number = group; number < group + 8; ++number) {
-      if (cells[number] > 0) ++cellsOfCount[std::min<int>(cells[number], kCountedUpTo)];
+  }
+
+ private:
+  std::array<int, kPaletteSize - kFirstPictureEntry> entries_;
+  int count_ = 0;
+};
+
+// Whether a candidate is further than the threshold from every 16-colour
+// entry: the fixed ones and black by the table, the filled slots (10 up to
+// `slot`) one by one.
+bool ApartFromSixteenColourEntries(int number, const Rgb& candidate, const Palette256& palette,
+                                   int slot) {
+  if (kCellsNearFixedSixteenColourEntries.Has(number)) return false;
+  for (int filled = kFirstPictureSlot; filled < slot; ++filled) {
+    if (WeightedColourDistance(candidate, palette[static_cast<std::size_t>(filled)]) <=
+        kSixteenColourThreshold) {
+      return false;
     }
   }
-  int lowest = kCountedUpTo;
-  for (std::size_t taken = cellsOfCount[kCountedUpTo]; lowest > 1 && taken < limit;) {
-    --lowest;
-    taken += cellsOfCount[static_cast<std::size_t>(lowest)];
-  }
-  for (int group = 0; group < kCellCount; group += 8) {
-    if (skipBelow(group, lowest)) continue;
-    for (int number = group; number < group + 8; ++number) {
-      if (cells[number] >= lowest) out.push_back(CandidateKey(cells[number], number));
-    }
-  }
-  // The earliest last; those beyond `limit` are gathered again later.
-  if (out.size() > limit) {
-    std::nth_element(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(limit), out.end());
-    out.resize(limit);
-  }
-  std::sort(out.begin(), out.end(), std::greater<std::uint32_t>());
+  return true;
 }
+
+// The channel values of every cell index, looked up rather than divided.
+constexpr std::array<std::uint8_t, ColourCube::kSide> MakeCellValues() {
+  std::array<std::uint8_t, ColourCube::kSide> values{};
+  for (int index = 0; index < ColourCube::kSide; ++index) {
+    values[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(CellValue(index));
+  }
+  return values;
+}
+constexpr auto kCellValue = MakeCellValues();
+
 }  // namespace
-
-ColourCube::ColourCube() : cells_(std::make_unique<std::int16_t[]>(kCellCount)) {}
-
-void ColourCube::Clear() {
-#if defined(__x86_64__)
-  // Plain vector stores: the library fills 64 KB with a string instruction,
-  // which the instruction counts of the benchmarks see as a step per byte.
-  for (int cell = 0; cell < kCellCount; cell += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells_.get() + cell), _mm_setzero_si128());
-  }
-#else
-  std::fill_n(cells_.get(), kCellCount, std::int16_t{0});
-#endif
-}
 
 const Palette256& FixedPalette() { return kFixedPalette; }
 
 Rgb CellColour(int red, int green, int blue) {
-  const auto channel = [](int index) { return static_cast<std::uint8_t>(index * 63 / 31); };
-  return Rgb{channel(red), channel(green), channel(blue)};
-}
-
-// Each channel value's share of its cell number: (value >> 1) times 1024,
-// 32 or 1 for red, green and blue.
-constexpr std::array<std::array<std::uint16_t, 64>, 3> MakeCellParts() {
-  std::array<std::array<std::uint16_t, 64>, 3> parts{};
-  for (std::size_t v = 0; v < 64; ++v) {
-    parts[0][v] = static_cast<std::uint16_t>(ColourCube::Index(static_cast<int>(v) >> 1, 0, 0));
-    parts[1][v] = static_cast<std::uint16_t>(ColourCube::Index(0, static_cast<int>(v) >> 1, 0));
-    parts[2][v] = static_cast<std::uint16_t>(ColourCube::Index(0, 0, static_cast<int>(v) >> 1));
-  }
-  return parts;
-}
-constexpr auto kCellPart = MakeCellParts();
-
-void CountColours(const PixelFrame& frame, ColourCube& cube) {
-  cube.Clear();
-  // Through a plain pointer: the cube's cells are not the frame's bytes, so
-  // no count has to wait for the store of the one before.
-  std::int16_t* const cells = &cube.Cell(0, 0, 0);
-  const std::uint8_t* pixel = frame.data();
-  for (int i = 0; i < kFrameWidth * kFrameHeight; ++i, pixel += 3) {
-    ++cells[kCellPart[0][pixel[0]] + kCellPart[1][pixel[1]] + kCellPart[2][pixel[2]]];
-  }
+  return Rgb{kCellValue[static_cast<std::size_t>(red)], kCellValue[static_cast<std::size_t>(green)],
+             kCellValue[static_cast<std::size_t>(blue)]};
 }
 
 FullestCell FindFullestCell(const ColourCube& cube) {
@@ -180,40 +230,18 @@ void BuildPalettesLiteral(ColourCube& cube, PictureColours& colours) {
   }
 }
 
-void BuildPalettes(ColourCube& cube, PictureColours& colours) {
+void BuildPalettes(ColourCube& cube, PictureColours& colours, KernelPath path) {
   ResetPictureEntries(colours);
   Palette256& palette = colours.palette;
-
   // Nothing but the chosen cell changes while the palettes are built, so the
   // order in which FindFullestCell would give the cells is fixed from the
-  // start: count falling, then cell number rising (red-major). Most
-  // pictures fill both palettes after a few dozen candidates, so only the
-  // earliest ones are gathered first, and the rest only when they run out.
-  // The list is the call's own, never thread_local: on the Windows build a
-  // thread's end may free a thread_local's storage before its destructor
-  // runs, and a worker of a parallel run then frees what was freed.
-  std::vector<std::uint32_t> candidates;
-  candidates.reserve(kFirstCandidates);
-  GatherEarliestCandidates(cube.Data(), kFirstCandidates, candidates);
-  bool gatheredAll = candidates.size() < kFirstCandidates;
-
-  Search256 search256(palette[kFirstSearched256]);
-  for (int i = kFirstSearched256; i < kFirstPictureEntry; ++i) search256.Set(i, palette[i]);
-  Search16 search16(palette[0]);
-  for (int i = 0; i < 16; ++i) search16.Set(i, palette[i]);
-
+  // start.
+  CandidateOrder order(cube.Data(), path);
+  PictureEntryLevels pictureEntries;
   int slot = kFirstPictureSlot;
   while (colours.paletteCount < kPaletteSize || slot < kSlotEnd) {
-    if (candidates.empty()) {
-      // Every cell taken so far was set to 0 or below, so the cells still
-      // positive all come later than those.
-      if (gatheredAll) break;
-      GatherEarliestCandidates(cube.Data(), kCellCount, candidates);
-      gatheredAll = true;
-      if (candidates.empty()) break;
-    }
-    const int number = static_cast<int>(candidates.back() & kCellNumberMask);
-    candidates.pop_back();
+    const int number = order.Next();
+    if (number < 0) break;
     const int red = number >> 10;
     const int green = (number >> 5) & 31;
     const int blue = number & 31;
@@ -222,17 +250,14 @@ void BuildPalettes(ColourCube& cube, PictureColours& colours) {
     const Rgb candidate = CellColour(red, green, blue);
     // A candidate whose curve levels equal those of an entry from 32 on
     // (distance 0) would add nothing the 256-colour picture can show.
-    if (colours.paletteCount < kPaletteSize && search256.Find(candidate).distance > 0) {
-      palette[colours.paletteCount] = candidate;
-      search256.Set(colours.paletteCount, candidate);
+    if (colours.paletteCount < kPaletteSize && !kCellsLevelledLikeFixedEntries.Has(number) &&
+        pictureEntries.AddIfNew(red, green, blue)) {
+      palette[static_cast<std::size_t>(colours.paletteCount)] = candidate;
       chosen = static_cast<std::int16_t>(-colours.paletteCount);
       ++colours.paletteCount;
     }
-    if (slot < kSlotEnd &&
-        search16.WeightedDistanceToNearest(candidate) > kSixteenColourThreshold) {
-      palette[slot] = candidate;
-      search16.Set(slot, candidate);
-      ++slot;
+    if (slot < kSlotEnd && ApartFromSixteenColourEntries(number, candidate, palette, slot)) {
+      palette[static_cast<std::size_t>(slot++)] = candidate;
     }
   }
 }

@@ -6,33 +6,12 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
+#include "picture/colour_cube.h"
+#include "picture/kernel_path.h"
 #include "picture/picture_types.h"
 
 namespace pictorix {
-
-// 32 x 32 x 32 cells, a colour (r, g, b) in cell [r >> 1][g >> 1][b >> 1].
-// A cell holds a pixel count (> 0), nothing (0), or minus the palette index
-// cached for every colour of the cell (< 0).
-class ColourCube {
- public:
-  static constexpr int kSide = 32;
-  ColourCube();
-
-  std::int16_t& Cell(int red, int green, int blue) { return cells_[Index(red, green, blue)]; }
-  std::int16_t Cell(int red, int green, int blue) const { return cells_[Index(red, green, blue)]; }
-  std::int16_t& CellOf(const Rgb& c) { return Cell(c.red >> 1, c.green >> 1, c.blue >> 1); }
-  void Clear();
-  const std::int16_t* Data() const { return cells_.get(); }
-
-  static constexpr int Index(int red, int green, int blue) {
-    return (red * kSide + green) * kSide + blue;
-  }
-
- private:
-  std::unique_ptr<std::int16_t[]> cells_;
-};
 
 // The fixed colours, with the per-picture entries black.
 const Palette256& FixedPalette();
@@ -42,14 +21,12 @@ struct PictureColours {
   int paletteCount = 192;  // entries in use, 192..256
 };
 
-// Clears the cube and counts the frame's pixels in it.
-void CountColours(const PixelFrame& frame, ColourCube& cube);
-
 // Fills the per-picture entries of both palettes and leaves the cube as the
 // dithering expects it: a cell made into a 256-colour entry holds minus its
 // index, another chosen cell 0, a cell never chosen its count. Candidates
-// come in the order of FindFullestCell, without a scan per candidate.
-void BuildPalettes(ColourCube& cube, PictureColours& colours);
+// come in the order of FindFullestCell, without a scan per candidate;
+// `path` chooses the vector steps of the cube's survey (all give the same).
+void BuildPalettes(ColourCube& cube, PictureColours& colours, KernelPath path = BestKernelPath());
 
 // The same result by the plain rules: a full scan of the cube for every
 // candidate and a distance to every entry. The reference that BuildPalettes

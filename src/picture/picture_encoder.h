@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
-#include <vector>
+
+#include "picture/kernel_path.h"
 
 namespace pictorix {
 
@@ -44,6 +46,9 @@ class PictureEncoder {
  public:
   static constexpr std::size_t kBufferSize = 4096;
 
+  // StorePicture packs on `path`; every path makes the same bytes.
+  explicit PictureEncoder(KernelPath path = BestKernelPath()) : path_(path) {}
+
   // Clears the histogram; the escape byte returns to 255.
   void ResetHistogram();
   void CountBytes(std::span<const std::uint8_t> bytes);
@@ -63,9 +68,9 @@ class PictureEncoder {
   // The whole sequence for one picture made of consecutive blocks. False,
   // with nothing written, when the blocks exceed the 16-bit size field or
   // the member cannot be begun. The same bytes and the same pieces as the
-  // steps above, in one pass: the blocks are laid into one picture, the
-  // whole member is packed into one block, and that is handed on in pieces
-  // of 4096 bytes.
+  // steps above, in one pass over the blocks where they lie: the whole
+  // member is packed into one block, and that is handed on in pieces of
+  // 4096 bytes.
   bool StorePicture(MemberSink& sink, std::uint16_t id,
                     std::initializer_list<std::span<const std::uint8_t>> blocks);
 
@@ -76,9 +81,10 @@ class PictureEncoder {
   void FlushRun();
   void PutByte(std::uint8_t byte);
   void WriteBuffer();
-  // The member of picture_'s first `size` bytes into packed_; its length.
-  std::size_t PackPicture(std::size_t size);
+  // Room in packed_ for at least `bytes`.
+  void ReservePacked(std::size_t bytes);
 
+  KernelPath path_;
   ByteHistogram histogram_{};
   std::uint8_t escape_ = 255;
   std::uint8_t runByte_ = 0;
@@ -87,9 +93,10 @@ class PictureEncoder {
   std::size_t fill_ = 0;
   MemberSink* sink_ = nullptr;
   bool memberOpen_ = false;
-  // StorePicture's picture and member, kept for the next picture.
-  std::vector<std::uint8_t> picture_;
-  std::vector<std::uint8_t> packed_;
+  // StorePicture's member, kept for the next picture. Never cleared: every
+  // byte handed on has been written first.
+  std::unique_ptr<std::uint8_t[]> packed_;
+  std::size_t packedCapacity_ = 0;
 };
 
 }  // namespace pictorix

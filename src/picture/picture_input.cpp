@@ -29,14 +29,17 @@ Head ReadHead(Stream& input) {
   return head;
 }
 
-LoadOutcome Load(Stream& input, PixelFrame8* frame) {
+LoadOutcome Load(Stream& input, PixelFrame8* frame, PixelFrame* reduced) {
   const Head head = ReadHead(input);
   const PictureFormat format = IdentifyFormat(head.View());
   switch (format) {
     case PictureFormat::Bmp:
-      return LoadBmp(input, head.View(), frame);
-    case PictureFormat::Png:
-      return LoadPng(input, head.View(), frame);
+      return LoadBmp(input, head.View(), frame, reduced);
+    case PictureFormat::Png: {
+      LoadOutcome outcome = LoadPng(input, head.View(), frame);
+      if (reduced != nullptr && outcome.Loaded()) ReduceToSixBits(*frame, *reduced);
+      return outcome;
+    }
     case PictureFormat::Unknown:
       return LoadOutcome{};
     default: {
@@ -119,8 +122,12 @@ std::string DescribePictureInfo(const PictureInfo& info) {
          std::to_string(info.bitsPerPixel) + (info.bitsPerPixel == 1 ? " bit" : " bits");
 }
 
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame) { return Load(input, &frame); }
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame) { return Load(input, &frame, nullptr); }
 
-LoadOutcome InspectPicture(Stream& input) { return Load(input, nullptr); }
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame& reduced) {
+  return Load(input, &frame, &reduced);
+}
+
+LoadOutcome InspectPicture(Stream& input) { return Load(input, nullptr, nullptr); }
 
 }  // namespace pictorix

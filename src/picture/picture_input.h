@@ -88,6 +88,9 @@ std::string DescribePictureInfo(const PictureInfo& info);
 // Reads the picture from `input`, which stands at the start of the file,
 // into `frame`. A refused file leaves the frame in no particular state.
 LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame);
+// The same, with the picture reduced to 6 bits in `reduced` as well, as the
+// classic conversion takes it; the common BMP kinds fill both in one pass.
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame& reduced);
 
 // Reads only the file's header: its info, and whether it would be refused
 // for what the header says. Loaded here means "the header is readable"; a

@@ -13,6 +13,20 @@ std::uint16_t ByteStream::Read(void* buffer, std::uint16_t count) {
   return static_cast<std::uint16_t>(n);
 }
 
+std::span<const std::uint8_t> ByteStream::ReadInPlace(std::uint16_t count) {
+  if (Status() != StatusOk) return {};
+  if (count == 0) return bytes_.first(0);
+  const std::size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+  if (left < count) {
+    position_ += left;
+    Error(ReadError, 0);
+    return {};
+  }
+  const auto bytes = bytes_.subspan(position_, count);
+  position_ += count;
+  return bytes;
+}
+
 void ByteStream::Seek(std::int32_t position) {
   if (Status() != StatusOk) return;
   position_ = position < 0 ? 0 : static_cast<std::size_t>(position);

@@ -22,6 +22,11 @@ class ByteStream final : public Stream {
   std::int32_t GetPos() override;
   std::int32_t GetSize() override;
 
+  // The next `count` bytes where they lie, as ReadExact would read them:
+  // when fewer are left, an empty span, with the error ReadExact records.
+  // A reader of rows needs no copy of them.
+  std::span<const std::uint8_t> ReadInPlace(std::uint16_t count);
+
  private:
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;

@@ -139,6 +139,37 @@ TEST(NearestEntry, EveryColourOnEveryPathAsThePlainScan) {
   }
 }
 
+// The searches' tables name the winning entry in the low bits of scaled
+// distances that saturate at 16 bits (see SearchTables): exact only while
+// the nearest fixed entry of every colour lies within their reach. The
+// picture's own entries can only bring the nearest one closer.
+TEST(NearestEntry, TheFixedEntriesAreWithinTheScaledTablesReach) {
+  const Palette256 palette = PictureColours{}.palette;
+  const auto distance = [&](const Rgb& colour, int entry) {
+    const Rgb& e = palette[static_cast<std::size_t>(entry)];
+    const auto term = [](int a, int b) {
+      const int d =
+          kCurveLevels[static_cast<std::size_t>(a)] - kCurveLevels[static_cast<std::size_t>(b)];
+      return d * d;
+    };
+    return term(colour.red, e.red) + term(colour.green, e.green) + term(colour.blue, e.blue);
+  };
+  const PlainSearch fixed256(palette, 32, 192);
+  const PlainSearch base16(palette, 0, 16);
+  int farthest256 = 0;
+  int farthest16 = 0;
+  for (int colour = 0; colour < 64 * 64 * 64; ++colour) {
+    const Rgb rgb{static_cast<std::uint8_t>(colour >> 12),
+                  static_cast<std::uint8_t>(colour >> 6 & 63),
+                  static_cast<std::uint8_t>(colour & 63)};
+    farthest256 = std::max(farthest256, distance(rgb, fixed256.Find(rgb)));
+    farthest16 = std::max(farthest16, distance(rgb, base16.Find(rgb)));
+  }
+  // 64 x distance + slot, and 16 x distance + entry, below 65535.
+  EXPECT_LT(farthest256, 65535 >> SearchTables::kSlotBits);
+  EXPECT_LT(farthest16, 65535 / 16);
+}
+
 TEST(FixedEntryLists, CompiledInAsTheRuleGivesThem) {
   // Stale after a change of the fixed palette or the curve: run
   // tools/make_fixed_entry_lists to write them again.

@@ -10,6 +10,7 @@
 
 #include "picture/colour_distance.h"
 #include "picture/dither.h"
+#include "picture/kernel_path.h"
 #include "picture/palette_builder.h"
 #include "support/generated_pictures.h"
 
@@ -116,6 +117,75 @@ TEST(FastBuilder, GivesThePlainRulesResultOnGeneratedPictures) {
         << "cube after dithering";
     EXPECT_EQ(fast->pixels256, literal->pixels256);
     EXPECT_EQ(fast->pixels16, literal->pixels16);
+  }
+}
+
+// Frames that stress the candidate tests of the fast builder: cells that
+// share their curve levels (the flat dark end of the curve), a crowded cube
+// of many equal counts, and candidates on both sides of the 16-colour
+// threshold.
+std::vector<NamedPicture> BuilderEdgePictures() {
+  std::vector<NamedPicture> pictures;
+  {
+    // Channel values 0..9: cell indices 0..4, where 0..2 and 3..4 share a
+    // level; some entries equal a fixed one, some an earlier own entry.
+    PictureRandom random(3);
+    PixelFrame frame{};
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        SetPixel(frame, y, x,
+                 {static_cast<std::uint8_t>(random.Below(10)),
+                  static_cast<std::uint8_t>(random.Below(10)),
+                  static_cast<std::uint8_t>(random.Below(64))});
+      }
+    }
+    pictures.push_back({"dark shared levels", frame});
+  }
+  {
+    // 5400 cells, each once or twice.
+    PixelFrame frame{};
+    for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
+      const int cell = i % 5400 * 6;
+      SetPixel(frame, i / kFrameWidth, i % kFrameWidth,
+               {static_cast<std::uint8_t>((cell >> 10) * 2),
+                static_cast<std::uint8_t>(((cell >> 5) & 31) * 2),
+                static_cast<std::uint8_t>((cell & 31) * 2 + 1)});
+    }
+    pictures.push_back({"crowded", frame});
+  }
+  {
+    // Every colour of the cube in turn, grey-ish first: the 16-colour slots
+    // fill from candidates close to one another.
+    PixelFrame frame{};
+    for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
+      const int cell = i * 3 % 32768;
+      SetPixel(frame, i / kFrameWidth, i % kFrameWidth,
+               {static_cast<std::uint8_t>(cell >> 9), static_cast<std::uint8_t>((cell >> 3) & 63),
+                static_cast<std::uint8_t>((cell & 7) * 9)});
+    }
+    pictures.push_back({"sweep", frame});
+  }
+  return pictures;
+}
+
+TEST(FastBuilder, GivesThePlainRulesPalettesOnEveryPath) {
+  std::vector<NamedPicture> pictures = BuilderEdgePictures();
+  for (auto& picture : GeneratedPictureSet()) pictures.push_back(std::move(picture));
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture.name);
+    auto literal = std::make_unique<Converted>();
+    CountColours(picture.frame, literal->cube);
+    BuildPalettesLiteral(literal->cube, literal->colours);
+    for (const KernelPath path : AvailableKernelPaths()) {
+      SCOPED_TRACE(KernelPathName(path));
+      auto fast = std::make_unique<Converted>();
+      CountColours(picture.frame, fast->cube);
+      BuildPalettes(fast->cube, fast->colours, path);
+      EXPECT_EQ(fast->colours.paletteCount, literal->colours.paletteCount);
+      EXPECT_EQ(fast->colours.palette, literal->colours.palette);
+      EXPECT_TRUE(
+          std::equal(fast->cube.Data(), fast->cube.Data() + 32 * 32 * 32, literal->cube.Data()));
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "kvres/picture_framing.h"
 #include "picture/converter.h"
 #include "picture/dither_kernels.h"
+#include "picture/fine_dither.h"
 #include "picture/fine_entries.h"
 #include "picture/fine_lanes.h"
 #include "picture/member_sink.h"
@@ -226,6 +227,25 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
   }
 }
 
+TEST(FineConversion, AConverterCarriesNothingFromOnePictureToTheNext) {
+  // A converter keeps the fine method's planes and tables between
+  // pictures; each picture still gets the bytes a fresh converter gives it,
+  // whatever came before (here every picture after every other kind).
+  const std::vector<Picture> pictures = PicturesToCheck();
+  std::vector<std::uint64_t> fresh;
+  for (const Picture& p : pictures) fresh.push_back(Fingerprint(ConvertFine(p.frame)));
+  PictureConverter converter(ConversionQuality::Fine);
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+      const std::size_t at = round == 0 ? k : pictures.size() - 1 - k;
+      testing::MemoryStream input(BmpOf(pictures[at].frame));
+      RecordingSink sink;
+      converter.ConvertPicture(input, 7, "fine-input.bmp", sink, PictureForms::Both);
+      EXPECT_EQ(Fingerprint(sink.members), fresh[at]) << pictures[at].name << " round " << round;
+    }
+  }
+}
+
 struct Classic {
   PictureColours colours;
   Pixels256 pixels256{};
@@ -351,9 +371,66 @@ TEST(FineArithmetic, NearestEntryIsThatOfAPlainScanWithTheLowestIndexOnTies) {
           }
         }
         ASSERT_EQ(set.Nearest(lab).index, expected) << r << " " << g << " " << b;
+        // A hint where to start, near or far, changes nothing.
+        for (const FineEntry& near : {set.Entries().front(), set.Entries().back(),
+                                      set.Entries()[static_cast<std::size_t>(r) % 150]}) {
+          ASSERT_EQ(set.Nearest(lab, &near).index, expected) << r << " " << g << " " << b;
+        }
       }
     }
   }
+}
+
+TEST(FineArithmetic, NearestOfASmallSetIsThatOfAPlainScanWithTheLowestIndexOnTies) {
+  // The 16-colour picture's entries, searched whole: with two colours
+  // given twice (a chosen one equal to a fixed one), so ties must go to the
+  // lower index.
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> list;
+  for (int i = 0; i < 10; ++i) list.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+  list.push_back({15, fixed[15]});
+  const Rgb chosen[] = {{40, 20, 10}, fixed[3], {10, 30, 50}, fixed[7], {60, 60, 20}};
+  for (int k = 0; k < 5; ++k) list.push_back({static_cast<std::uint8_t>(10 + k), chosen[k]});
+  const FineEntrySet set(list);
+  for (int r = 0; r < 64; r += 3) {
+    for (int g = 0; g < 64; g += 3) {
+      for (int b = 0; b < 64; b += 3) {
+        const OkLab lab =
+            OkLabOf(LinearOf(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(b)}));
+        int expected = -1;
+        float best = 0;
+        for (const auto& entry : list) {
+          const float d = DistanceSquared(OkLabOf(LinearOf(entry.colour)), lab);
+          if (expected < 0 || d < best || (d == best && entry.index < expected)) {
+            expected = entry.index;
+            best = d;
+          }
+        }
+        ASSERT_EQ(set.Nearest(lab).index, expected) << r << " " << g << " " << b;
+      }
+    }
+  }
+}
+
+TEST(FineArithmetic, PicturesDiffusedSideBySideAreThoseDiffusedAlone) {
+  const PixelFrame8 frame = LoadFixture("fine-rose.bmp");
+  const PictureMeasure measure(frame);
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> few, many;
+  for (int i = 0; i < 192; ++i) {
+    if (i >= 10 && i < 48 && i != 15) continue;
+    many.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+    if (i < 16) few.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+  }
+  const FineEntrySet entriesFew(few), entriesMany(many);
+  PixelIndices aloneFew{}, aloneMany{}, togetherFew{}, togetherMany{};
+  DiffuseFine(measure.SourceLinear(), entriesFew, aloneFew);
+  DiffuseFine(measure.SourceLinear(), entriesMany, aloneMany);
+  const FineForm forms[] = {{&entriesMany, &togetherMany}, {&entriesFew, &togetherFew}};
+  DiffuseFine(measure.SourceLinear(), forms);
+  EXPECT_EQ(togetherFew, aloneFew);
+  EXPECT_EQ(togetherMany, aloneMany);
 }
 
 }  // namespace

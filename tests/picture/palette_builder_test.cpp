@@ -15,6 +15,7 @@ namespace {
 
 using testing::FlatPicture;
 using testing::PhotoLikePicture;
+using testing::PixelOf;
 using testing::SetPixel;
 
 constexpr Rgb kBlack{0, 0, 0};
@@ -79,6 +80,38 @@ TEST(CountColours, PutsBothChannelValuesOfAPairIntoOneCellAndWipesTheLastPicture
   EXPECT_EQ(cube.Cell(31, 31, 0), 9763);
   EXPECT_EQ(cube.Cell(20, 10, 5), 2);
   EXPECT_EQ(cube.Cell(5, 5, 5), 0);
+}
+
+// Every channel value in every channel, at every place of a row (and so in
+// every lane of the vector steps, and in the last pixels that they leave),
+// against the cell rule written out, on every path.
+TEST(CountColours, CountsEveryChannelValueInTheCellOfItsUpperFiveBits) {
+  PixelFrame frame{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const int i = y * kFrameWidth + x;
+      SetPixel(frame, y, x,
+               {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 64 % 64),
+                static_cast<std::uint8_t>((i * 7 + y) % 64)});
+    }
+  }
+  std::vector<int> expected(32 * 32 * 32, 0);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const Rgb pixel = PixelOf(frame, y, x);
+      ++expected[static_cast<std::size_t>(
+          ColourCube::Index(pixel.red >> 1, pixel.green >> 1, pixel.blue >> 1))];
+    }
+  }
+  for (const KernelPath path : AvailableKernelPaths()) {
+    SCOPED_TRACE(KernelPathName(path));
+    ColourCube cube;
+    cube.Cell(31, 31, 31) = -200;  // a cache entry of an earlier picture
+    CountColours(frame, cube, path);
+    for (int cell = 0; cell < 32 * 32 * 32; ++cell) {
+      ASSERT_EQ(cube.Data()[cell], expected[static_cast<std::size_t>(cell)]) << "cell " << cell;
+    }
+  }
 }
 
 TEST(FindFullestCell, TakesTheFirstOfEqualCountsAndNeverAnEmptyOrCachedCell) {

@@ -364,20 +364,33 @@ void PutOnBlack(PixelFrame8& frame, const AlphaPlane& alpha) {
   }
 }
 
-// The file position of the shown part of a picture row (counted from the
-// top), or nothing when it lies beyond the reach of Seek. The distance that
-// is left is tracked by subtraction and the row count is compared after a
-// division, so no sum or product can pass 64 bits.
-std::optional<std::int32_t> RowPosition(const BmpHeader& header, const RowGeometry& rows,
-                                        std::int64_t pictureRow) {
-  const FramePlacement& place = header.placement;
-  const std::int64_t fileRow = header.topRowFirst ? pictureRow : place.rowCount - 1 - pictureRow;
-  std::int64_t left = kFarthestPosition - header.dataOffset;
-  left -= rows.startByte;
-  if (left < 0) return std::nullopt;
-  if (rows.stride != 0 && fileRow > left / rows.stride) return std::nullopt;
-  return static_cast<std::int32_t>(header.dataOffset + rows.startByte + fileRow * rows.stride);
-}
+// The file positions of the shown part of picture rows (counted from the
+// top); a row beyond the reach of Seek has none. How many rows Seek reaches
+// is found once: the distance that is left is tracked by subtraction and
+// divided by the stride, so no sum or product can pass 64 bits.
+class RowPositions {
+ public:
+  RowPositions(const BmpHeader& header, const RowGeometry& rows)
+      : header_(header), stride_(rows.stride), first_(header.dataOffset + rows.startByte) {
+    const std::int64_t left = kFarthestPosition - first_;
+    lastReachable_ = left < 0           ? -1
+                     : rows.stride == 0 ? std::numeric_limits<std::int64_t>::max()
+                                        : left / rows.stride;
+  }
+
+  std::optional<std::int32_t> Of(std::int64_t pictureRow) const {
+    const FramePlacement& place = header_.placement;
+    const std::int64_t fileRow = header_.topRowFirst ? pictureRow : place.rowCount - 1 - pictureRow;
+    if (fileRow > lastReachable_) return std::nullopt;
+    return static_cast<std::int32_t>(first_ + fileRow * stride_);
+  }
+
+ private:
+  const BmpHeader& header_;
+  std::int64_t stride_;
+  std::int64_t first_;
+  std::int64_t lastReachable_ = -1;  // file rows counted from the first in the file
+};
 
 // The shown part of one file row after another: one Seek and one
 // ReadExact each. A file held whole in memory gives its rows in place, with
@@ -414,12 +427,13 @@ template <typename StoreRow>
 void ReadRows(Stream& input, const BmpHeader& header, const RowGeometry& rows,
               const FrameTargets& frames, StoreRow store) {
   RowReader reader(input, rows.partBytes);
+  const RowPositions positions(header, rows);
   const FramePlacement& place = header.placement;
   const auto shownBytes = static_cast<std::size_t>(place.usedWidth) * 3;
   for (int i = 0; i < kFrameHeight; ++i) {
     const std::int64_t pictureRow = place.startRow + i;
     const std::optional<std::int32_t> position =
-        pictureRow < place.rowCount ? RowPosition(header, rows, pictureRow) : std::nullopt;
+        pictureRow < place.rowCount ? positions.Of(pictureRow) : std::nullopt;
     if (!position) {
       BlankRowFrom(frames, i, 0);
       continue;
@@ -429,22 +443,17 @@ void ReadRows(Stream& input, const BmpHeader& header, const RowGeometry& rows,
   }
 }
 
-// A colour table's entries as frame pixels, at 8 bits and reduced to 6.
-struct PackedTables {
-  PackedColours values{};
-  PackedColours reduced{};
-};
-
-PackedTables PackColourTable(const ColourTable& table) {
-  PackedTables packed;
+PackedColours PackColourTable(const ColourTable& table) {
+  PackedColours packed{};
   for (std::size_t k = 0; k < table.size(); ++k) {
-    const Colour8& c = table[k];
-    packed.values[k] = {c.red, c.green, c.blue, 0};
-    packed.reduced[k] = {static_cast<std::uint8_t>(c.red >> 2),
-                         static_cast<std::uint8_t>(c.green >> 2),
-                         static_cast<std::uint8_t>(c.blue >> 2), 0};
+    packed[k] = {table[k].red, table[k].green, table[k].blue, 0};
   }
   return packed;
+}
+
+// Frame row `row` of the 6-bit frame, or null when it is not filled here.
+std::uint8_t* ReducedRow(const FrameTargets& frames, int row) {
+  return frames.reduced != nullptr ? frames.reduced->data() + RowStart(row) : nullptr;
 }
 
 void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
@@ -454,11 +463,11 @@ void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry
   PixelFrame8& frame = frames.values;
   const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
   if (bits == 8) {
-    const PackedTables packed = PackColourTable(table);
+    const PackedColours colours = PackColourTable(table);
+    const KernelPath path = BestKernelPath();
     ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
-      ConvertIndexedRow(row, usedWidth, packed.values, frame.bytes.data() + RowStart(i),
-                        frames.reduced != nullptr ? &packed.reduced : nullptr,
-                        frames.reduced != nullptr ? frames.reduced->data() + RowStart(i) : nullptr);
+      ConvertIndexedRow(row, usedWidth, colours, frame.bytes.data() + RowStart(i),
+                        ReducedRow(frames, i), path);
     });
     return;
   }
@@ -475,9 +484,10 @@ void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry
 void ReadDirectPixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
                       const FrameTargets& frames) {
   const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
+  const KernelPath path = BestKernelPath();
   ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
-    ConvertBgrRow(row, usedWidth, frames.values.bytes.data() + RowStart(i),
-                  frames.reduced != nullptr ? frames.reduced->data() + RowStart(i) : nullptr);
+    ConvertBgrRow(row, usedWidth, frames.values.bytes.data() + RowStart(i), ReducedRow(frames, i),
+                  path);
   });
 }
 

@@ -36,7 +36,8 @@ class Diffusion {
 
   // The three channels go side by side in lanes, each worked out as it
   // would be alone.
-  void Pixel(const LinearRgb& pixel, int y, int x, int step) {
+  // Inlined, so that the pictures' steps mix in one stream of instructions.
+  __attribute__((always_inline)) void Pixel(const LinearRgb& pixel, int y, int x, int step) {
     const Float4 black{};
     const Float4 white = black + 1.0f;
     Float4 wanted = InLanes(pixel) + current_[Column(x)];

@@ -5,8 +5,8 @@
 // Floyd-Steinberg shares (7, 3, 5, 1 sixteenths) - the whole error would
 // leave a grainy pattern on areas that one entry nearly matches. Then one
 // pass of changes on the measure itself: each pixel may take one of the
-// entries nearest to its blurred source colour, where that lowers the
-// summed distance of the nine blurred pixels it touches.
+// other entries its neighbourhood uses, where that lowers the summed
+// distance of the nine blurred pixels it touches.
 #pragma once
 
 #include <memory>

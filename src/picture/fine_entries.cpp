@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace pictorix {
 namespace {
@@ -44,14 +43,13 @@ FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
     FineEntry& e = entries_[static_cast<std::size_t>(order[k])];
     if (lane == 0) {
       const Float4 far = Float4{} + kFarAway;
-      groups_.push_back({far, far, far, Int4{} + 256, Int4{}, e.lab.lightness, 0});
+      groups_.push_back({far, far, far, Int4{} + kNoKey, e.lab.lightness, 0});
     }
     Lanes& group = groups_.back();
     group.lightness[lane] = e.lab.lightness;
     group.a[lane] = e.lab.a;
     group.b[lane] = e.lab.b;
-    group.index[lane] = e.index;
-    group.position[lane] = order[k];
+    group.key[lane] = e.index * 256 + order[k];
     group.highest = e.lab.lightness;
     e.group = static_cast<std::uint16_t>(groups_.size() - 1);
   }
@@ -62,50 +60,18 @@ bool FineEntrySet::Holds(const Rgb& colour) const {
                      [&](const FineEntry& e) { return e.colour == colour; });
 }
 
-namespace {
-
-Float4 SmallestOfLanes(Float4 v) {
-  const Float4 halves = __builtin_shufflevector(v, v, 2, 3, 0, 1);
-  v = halves < v ? halves : v;
-  const Float4 pairs = __builtin_shufflevector(v, v, 1, 0, 3, 2);
-  return pairs < v ? pairs : v;
-}
-
-}  // namespace
-
-const FineEntry& FineEntrySet::Nearest(const OkLab& lab, const FineEntry* near) const {
-  // Each lane keeps its nearest entry.
-  Float4 best = Float4{} + std::numeric_limits<float>::infinity();
-  Int4 bestPosition{};
-  const auto distances = [&lab](const Lanes& group) {
-    const Float4 dl = group.lightness - lab.lightness;
-    const Float4 da = group.a - lab.a;
-    const Float4 db = group.b - lab.b;
-    return dl * dl + da * da + db * db;
-  };
-  if (!walk_) {
-    // Each lane meets its entries in rising index, so the first of equals
-    // stays.
-    for (const Lanes& group : groups_) {
-      const Float4 d = distances(group);
-      const Int4 nearer = d < best;
-      best = nearer ? d : best;
-      bestPosition = nearer ? group.position : bestPosition;
-    }
-    return Chosen(best, bestPosition);
-  }
-  // In a walk a lane meets its entries in order of lightness: a tie goes to
-  // the lower index.
-  Int4 bestIndex = Int4{} + 256;
+const FineEntry& FineEntrySet::NearestOnAWalk(const OkLab& lab, const FineEntry* near) const {
+  // Each lane keeps its nearest entry; a lane meets its entries in order of
+  // lightness, so a tie goes to the lower key (the lower index).
+  Float4 best = Float4{} + kFarther;
+  Int4 bestKey = Int4{} + kNoKey;
   // No entry farther than `near` can win, whichever lane it sits in.
-  float bound =
-      near != nullptr ? DistanceSquared(near->lab, lab) : std::numeric_limits<float>::infinity();
+  float bound = near != nullptr ? DistanceSquared(near->lab, lab) : kFarther;
   const auto visit = [&](const Lanes& group) {
-    const Float4 d = distances(group);
-    const Int4 nearer = (d < best) | ((d == best) & (group.index < bestIndex));
+    const Float4 d = DistancesTo(group, lab);
+    const Int4 nearer = (d < best) | ((d == best) & (group.key < bestKey));
     best = nearer ? d : best;
-    bestIndex = nearer ? group.index : bestIndex;
-    bestPosition = nearer ? group.position : bestPosition;
+    bestKey = nearer ? group.key : bestKey;
     bound = std::min(bound, SmallestOfLanes(d)[0]);
   };
   // A group whose lightness gap squared exceeds the best distance cannot
@@ -141,24 +107,7 @@ const FineEntry& FineEntrySet::Nearest(const OkLab& lab, const FineEntry* near) 
       }
     }
   }
-  return Chosen(best, bestPosition);
-}
-
-const FineEntry& FineEntrySet::Chosen(Float4 best, Int4 bestPosition) const {
-  // The nearest of the lanes' nearest, the lowest index on a tie: distances
-  // are not negative, so their bits order them, and the index and lane
-  // follow in the low bits of one key.
-  std::uint64_t chosen = ~std::uint64_t{0};
-  for (int lane = 0; lane < 4; ++lane) {
-    std::uint32_t bits = 0;
-    const float distance = best[lane];
-    std::memcpy(&bits, &distance, sizeof bits);
-    const std::uint32_t index = entries_[static_cast<std::size_t>(bestPosition[lane])].index;
-    const std::uint64_t key =
-        std::uint64_t{bits} << 32 | index << 2 | static_cast<std::uint32_t>(lane);
-    chosen = std::min(chosen, key);
-  }
-  return entries_[static_cast<std::size_t>(bestPosition[static_cast<int>(chosen & 3)])];
+  return Chosen(best, bestKey);
 }
 
 }  // namespace pictorix

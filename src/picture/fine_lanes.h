@@ -73,6 +73,14 @@ inline Float4 OkLabOfRootsInLanes(Float4 roots) {
   return fromL * roots[0] + fromM * roots[1] + fromS * roots[2];
 }
 
+// The smallest of four lanes, in every lane.
+inline Float4 SmallestOfLanes(Float4 v) {
+  const Float4 halves = __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  v = halves < v ? halves : v;
+  const Float4 pairs = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+  return pairs < v ? pairs : v;
+}
+
 // Square roots, correctly rounded like std::sqrt.
 inline Float4 SquareRoot4(Float4 x) {
 #if defined(__SSE2__)

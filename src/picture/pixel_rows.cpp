@@ -29,6 +29,22 @@ void ConvertBgrPixels(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t*
   }
 }
 
+void ReduceBytesPlain(const std::uint8_t* values, std::size_t bytes, std::uint8_t* reduced) {
+  for (std::size_t k = 0; k < bytes; ++k) reduced[k] = static_cast<std::uint8_t>(values[k] >> 2);
+}
+
+// The zero byte of each 4-byte store lands on the next pixel's red, which
+// the next store writes; the last pixel is written with 3 bytes.
+void ConvertIndexedPixels(const std::uint8_t* indices, std::size_t pixels,
+                          const PackedColours& colours, std::uint8_t* values) {
+  if (pixels == 0) return;
+#pragma GCC unroll 4
+  for (std::size_t j = 0; j + 1 < pixels; ++j) {
+    std::memcpy(values + j * 3, colours[indices[j]].data(), 4);
+  }
+  std::memcpy(values + (pixels - 1) * 3, colours[indices[pixels - 1]].data(), 3);
+}
+
 #if PICTORIX_X86_ROWS
 // [vector of a group][source: two on, in place, two back][byte]: the byte
 // masks of the vector steps (pixel_rows_body.inc) for vectors of kWidth
@@ -90,6 +106,54 @@ KERNEL inline Bytes FromTwoOn(Bytes v) {
 
 #include "picture/pixel_rows_body.inc"
 
+// Eight colour-table indices from pixel `j` on as frame pixels: the entries
+// gathered as 4-byte words, the three colour bytes of each packed together
+// within each half of the vector, then the halves put side by side: 24
+// bytes. A whole store writes 8 bytes more, which the next step writes
+// again; an exact one writes the 24 only.
+constexpr std::size_t kIndexStep = 8;
+
+template <bool kExact>
+KERNEL inline void StorePixels(std::uint8_t* p, Bytes v) {
+  if constexpr (kExact) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(v, 1));
+  } else {
+    Store(p, v);
+  }
+}
+
+template <bool kReduced, bool kExact>
+KERNEL inline void ConvertIndexedStep(const std::uint8_t* indices, std::size_t j, const int* table,
+                                      std::uint8_t* values, std::uint8_t* reduced) {
+  const Bytes at =
+      _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + j)));
+  const Bytes words = _mm256_i32gather_epi32(table, at, 4);
+  const Bytes squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const Bytes rgb = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, squeeze),
+                                                _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+  StorePixels<kExact>(values + j * 3, rgb);
+  if constexpr (kReduced) StorePixels<kExact>(reduced + j * 3, SixBits(rgb));
+}
+
+// A row of 8 pixels or more. Whole stores only where at least 8 more
+// bytes of the row follow; the last step ends with the row, overlapping
+// the one before.
+template <bool kReduced>
+KERNEL void ConvertIndexedSteps(const std::uint8_t* indices, std::size_t pixels,
+                                const PackedColours& colours, std::uint8_t* values,
+                                std::uint8_t* reduced) {
+  const int* table = reinterpret_cast<const int*>(colours.data());
+  std::size_t j = 0;
+  for (; (j + kIndexStep) * 3 + 8 <= pixels * 3; j += kIndexStep) {
+    ConvertIndexedStep<kReduced, false>(indices, j, table, values, reduced);
+  }
+  if (j + kIndexStep < pixels)
+    ConvertIndexedStep<kReduced, true>(indices, j, table, values, reduced);
+  ConvertIndexedStep<kReduced, true>(indices, pixels - kIndexStep, table, values, reduced);
+}
+
 #undef KERNEL
 
 }  // namespace avx2
@@ -112,20 +176,20 @@ void ConvertBgrRowOn(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t* 
   ConvertBgrPixels<kReduced>(bgr, pixels, values, reduced);
 }
 
-template <bool kReduced>
-void ConvertIndexedPixels(const std::uint8_t* indices, std::size_t pixels,
-                          const PackedColours& values, std::uint8_t* valuesOut,
-                          const PackedColours* reduced, std::uint8_t* reducedOut) {
-  if (pixels == 0) return;
-  // The zero byte of each 4-byte store lands on the next pixel's red, which
-  // the next store writes; the last pixel is written with 3 bytes.
-  for (std::size_t j = 0; j + 1 < pixels; ++j) {
-    std::memcpy(valuesOut + j * 3, values[indices[j]].data(), 4);
-    if constexpr (kReduced) std::memcpy(reducedOut + j * 3, (*reduced)[indices[j]].data(), 4);
+void ReduceBytesOn(const std::uint8_t* values, std::size_t bytes, std::uint8_t* reduced,
+                   KernelPath path) {
+#if PICTORIX_X86_ROWS
+  if (path == KernelPath::Avx2 && bytes >= avx2::kWidth) {
+    avx2::ReduceBytes(values, bytes, reduced);
+    return;
   }
-  const std::size_t j = pixels - 1;
-  std::memcpy(valuesOut + j * 3, values[indices[j]].data(), 3);
-  if constexpr (kReduced) std::memcpy(reducedOut + j * 3, (*reduced)[indices[j]].data(), 3);
+  if (path != KernelPath::Portable && bytes >= sse2::kWidth) {
+    sse2::ReduceBytes(values, bytes, reduced);
+    return;
+  }
+#endif
+  static_cast<void>(path);
+  ReduceBytesPlain(values, bytes, reduced);
 }
 
 }  // namespace
@@ -139,14 +203,21 @@ void ConvertBgrRow(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t* va
   }
 }
 
-void ConvertIndexedRow(const std::uint8_t* indices, std::size_t pixels, const PackedColours& values,
-                       std::uint8_t* valuesOut, const PackedColours* reduced,
-                       std::uint8_t* reducedOut) {
-  if (reduced != nullptr) {
-    ConvertIndexedPixels<true>(indices, pixels, values, valuesOut, reduced, reducedOut);
-  } else {
-    ConvertIndexedPixels<false>(indices, pixels, values, valuesOut, reduced, reducedOut);
+void ConvertIndexedRow(const std::uint8_t* indices, std::size_t pixels,
+                       const PackedColours& colours, std::uint8_t* values, std::uint8_t* reduced,
+                       KernelPath path) {
+#if PICTORIX_X86_ROWS
+  if (path == KernelPath::Avx2 && pixels >= avx2::kIndexStep) {
+    if (reduced != nullptr) {
+      avx2::ConvertIndexedSteps<true>(indices, pixels, colours, values, reduced);
+    } else {
+      avx2::ConvertIndexedSteps<false>(indices, pixels, colours, values, reduced);
+    }
+    return;
   }
+#endif
+  ConvertIndexedPixels(indices, pixels, colours, values);
+  if (reduced != nullptr) ReduceBytesOn(values, pixels * 3, reduced, path);
 }
 
 }  // namespace pictorix

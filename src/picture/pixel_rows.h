@@ -25,11 +25,12 @@ void ConvertBgrRow(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t* va
 // so that a pixel is written with one 4-byte store.
 using PackedColours = std::array<std::array<std::uint8_t, 4>, 256>;
 
-// `pixels` colour-table indices into frame pixels: each entry of `values`
-// into `valuesOut` and, unless `reduced` is null, of `reduced` into
-// `reducedOut`. Nothing beyond the 3 x `pixels` bytes is written.
-void ConvertIndexedRow(const std::uint8_t* indices, std::size_t pixels, const PackedColours& values,
-                       std::uint8_t* valuesOut, const PackedColours* reduced,
-                       std::uint8_t* reducedOut);
+// `pixels` colour-table indices into frame pixels: each one's entry of
+// `colours` into `values` and, unless it is null, shifted right by 2 into
+// `reduced`. Nothing outside the `pixels` indices is read, nothing beyond
+// the 3 x `pixels` bytes written. Every path gives the same bytes.
+void ConvertIndexedRow(const std::uint8_t* indices, std::size_t pixels,
+                       const PackedColours& colours, std::uint8_t* values, std::uint8_t* reduced,
+                       KernelPath path = BestKernelPath());
 
 }  // namespace pictorix

@@ -76,32 +76,37 @@ TEST(BgrRows, PlainLoopSwapsBlueAndRedAndKeepsTheTopSixBits) {
             (std::vector<std::uint8_t>{63, 32, 0, 0, 16, 63}));
 }
 
-TEST(IndexedRows, WriteEachEntryAndNothingBeyondTheRow) {
-  PackedColours values{};
-  PackedColours reduced{};
-  for (std::size_t k = 0; k < 256; ++k) {
-    values[k] = {Noise(k), Noise(k + 300), Noise(k + 600), 0};
-    reduced[k] = {static_cast<std::uint8_t>(k & 63), static_cast<std::uint8_t>(k >> 2),
-                  static_cast<std::uint8_t>(63 - (k & 63)), 0};
-  }
-  for (const std::size_t pixels : {0, 1, 2, 3, 104, 105}) {
-    SCOPED_TRACE(::testing::Message() << pixels << " pixels");
-    std::vector<std::uint8_t> indices(pixels);
-    for (std::size_t j = 0; j < pixels; ++j) indices[j] = Noise(j + 5);
-    GuardedRow valuesOut(pixels);
-    GuardedRow reducedOut(pixels);
-    ConvertIndexedRow(indices.data(), pixels, values, valuesOut.Pixels(), &reduced,
-                      reducedOut.Pixels());
-    GuardedRow expected(pixels);
-    GuardedRow expectedReduced(pixels);
-    for (std::size_t j = 0; j < pixels; ++j) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        expected.Pixels()[j * 3 + c] = values[indices[j]][c];
-        expectedReduced.Pixels()[j * 3 + c] = reduced[indices[j]][c];
+// Widths around the AVX2 steps of 8 pixels and the frame's; every entry
+// has its own colour and the zero byte of a packed entry must never show.
+TEST(IndexedRows, EveryPathWritesEachEntryAndNothingBeyondTheRow) {
+  PackedColours colours{};
+  for (std::size_t k = 0; k < 256; ++k) colours[k] = {Noise(k), Noise(k + 300), Noise(k + 600), 0};
+  const std::size_t widths[] = {0,  1,  2,  7,  8,  9,  10, 11,  12,  15,  16, 17,
+                                18, 19, 23, 24, 25, 26, 27, 104, 105, 106, 333};
+  for (const KernelPath path : AvailableKernelPaths()) {
+    for (const std::size_t pixels : widths) {
+      for (const bool withReduced : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << KernelPathName(path) << ", " << pixels << " pixels"
+                                          << (withReduced ? ", with 6 bits" : ""));
+        std::vector<std::uint8_t> indices(pixels);
+        for (std::size_t j = 0; j < pixels; ++j) indices[j] = Noise(j + 5);
+        GuardedRow expected(pixels);
+        GuardedRow expectedReduced(pixels);
+        for (std::size_t j = 0; j < pixels; ++j) {
+          for (std::size_t c = 0; c < 3; ++c) {
+            expected.Pixels()[j * 3 + c] = colours[indices[j]][c];
+            expectedReduced.Pixels()[j * 3 + c] =
+                withReduced ? static_cast<std::uint8_t>(colours[indices[j]][c] >> 2) : kGuard;
+          }
+        }
+        GuardedRow values(pixels);
+        GuardedRow reduced(pixels);
+        ConvertIndexedRow(indices.data(), pixels, colours, values.Pixels(),
+                          withReduced ? reduced.Pixels() : nullptr, path);
+        EXPECT_EQ(values.bytes, expected.bytes);
+        EXPECT_EQ(reduced.bytes, expectedReduced.bytes);
       }
     }
-    EXPECT_EQ(valuesOut.bytes, expected.bytes);
-    EXPECT_EQ(reducedOut.bytes, expectedReduced.bytes);
   }
 }
 

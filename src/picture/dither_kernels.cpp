@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "picture/colour_distance.h"
@@ -39,27 +40,45 @@ constexpr std::array<std::uint8_t, 256> MakeStoredIndices() {
 }
 constexpr std::array<std::uint8_t, 256> kStoredIndices = MakeStoredIndices();
 
+// The lanes of a working pixel hold channel value + kLaneBias, so that 63
+// is the top of a signed 16-bit lane: a saturating addition then keeps a
+// channel within 63 by itself, and only the floor at 0 takes a step.
+constexpr int kLaneBias = 32767 - 63;
+// A lane times 16 (ValueOffsets), in 16 bits: value x 16 + kOffsetBias.
+constexpr std::size_t kOffsetBias = (kLaneBias * 16) & 0xFFFF;
+
+// A table of one 16-bit number per cube cell (the cube, the fixed lists'
+// first groups), at the byte offset that CellBytes gives: twice the cell.
+template <typename Number>
+PICTORIX_ALWAYS_INLINE Number& CellEntry(Number* table, std::size_t bytes) {
+  static_assert(sizeof(Number) == 2);
+  using Byte = std::conditional_t<std::is_const_v<Number>, const char, char>;
+  return *reinterpret_cast<Number*>(reinterpret_cast<Byte*>(table) + bytes);
+}
+
 // A channel value's row in a table of rows of 16-byte multiples, found
-// from the value times 16. One vector shift gives that offset for all the
+// from the lane times 16. One vector shift gives that offset for all the
 // lanes of a pixel, and the processor's address scaling does the rest.
 template <typename Row>
-PICTORIX_ALWAYS_INLINE const Row& RowAt(const std::array<Row, 64>& table, int value16) {
+PICTORIX_ALWAYS_INLINE const Row& RowAt(const std::array<Row, 64>& table, int offset) {
   static_assert(sizeof(Row) % 16 == 0 && sizeof(Row) / 16 <= 8);
   return *reinterpret_cast<const Row*>(reinterpret_cast<const char*>(table.data()) +
-                                       static_cast<std::size_t>(value16) * (sizeof(Row) / 16));
+                                       (static_cast<std::size_t>(offset) - kOffsetBias) *
+                                           (sizeof(Row) / 16));
 }
-// A channel value's row of the per-picture tables, from the value times 16.
+// A channel value's row of the per-picture tables, from the lane times 16.
 // Indexing the flat table (instead of adding to the table's address) lets
 // the compiler fold the table's place into the address instead of keeping a
 // register for each table.
 PICTORIX_ALWAYS_INLINE const std::uint16_t* PictureRow(const SearchTables& tables,
-                                                       std::size_t channel, int value16) {
+                                                       std::size_t channel, int offset) {
   constexpr std::size_t kSlots = SearchTables::kPictureSlots;
-  return &tables.picture[channel * 64 * kSlots + static_cast<std::size_t>(value16) * (kSlots / 16)];
+  return &tables.picture[channel * 64 * kSlots +
+                         (static_cast<std::size_t>(offset) - kOffsetBias) * (kSlots / 16)];
 }
 PICTORIX_ALWAYS_INLINE const std::uint16_t* SixteenRow(const SearchTables& tables,
-                                                       std::size_t channel, int value16) {
-  return &tables.sixteen[channel * 64 * 16 + static_cast<std::size_t>(value16)];
+                                                       std::size_t channel, int offset) {
+  return &tables.sixteen[channel * 64 * 16 + static_cast<std::size_t>(offset) - kOffsetBias];
 }
 
 // The smallest lane of a vector and the first lane that holds it.
@@ -117,7 +136,7 @@ inline unsigned PixEqBits(Pix a, Pix b) {
 inline Pix PixMinAll(Pix a) { return PixSet(*std::min_element(a.lane.begin(), a.lane.end())); }
 template <int k>
 inline int PixLane(Pix a) {
-  return a.lane[k];
+  return static_cast<std::uint16_t>(a.lane[k]);
 }
 inline LaneMinimum FirstSmallest(Pix a) {
   const auto smallest = std::min_element(a.lane.begin(), a.lane.end());
@@ -152,10 +171,16 @@ inline int PixSmallestUnsigned(Pix a) {
 }
 inline Pix ValueOffsets(Pix a) {
   Pix out;
-  for (std::size_t k = 0; k < 8; ++k) out.lane[k] = static_cast<std::int16_t>(a.lane[k] * 16);
+  for (std::size_t k = 0; k < 8; ++k) {
+    out.lane[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(a.lane[k]) * 16);
+  }
   return out;
 }
-inline Pix PixOfColour(const Rgb& c) { return Pix{{c.red, c.green, c.blue, 0, 0, 0, 0, 0}}; }
+inline Pix PixOfColour(const Rgb& c) {
+  constexpr int kBias = kLaneBias;
+  return Pix{{static_cast<std::int16_t>(c.red + kBias), static_cast<std::int16_t>(c.green + kBias),
+              static_cast<std::int16_t>(c.blue + kBias), kBias, kBias, kBias, kBias, kBias}};
+}
 
 #include "picture/wide_is_pix.inc"
 
@@ -173,9 +198,10 @@ inline Pix WidenPixel(const std::uint8_t* bytes) {
   return Pix{{bytes[0], bytes[1], bytes[2], 0, bytes[0], bytes[1], bytes[2], 0}};
 }
 inline Pix WidenLastPixel(const std::uint8_t* bytes) { return WidenPixel(bytes); }
-inline std::size_t CellOf(Pix a) {
-  return static_cast<std::size_t>(
-      ColourCube::Index(a.lane[0] >> 1, a.lane[1] >> 1, a.lane[2] >> 1));
+inline std::size_t CellBytes(Pix a) {
+  return 2 * static_cast<std::size_t>(ColourCube::Index((a.lane[0] - kLaneBias) >> 1,
+                                                        (a.lane[1] - kLaneBias) >> 1,
+                                                        (a.lane[2] - kLaneBias) >> 1));
 }
 // A quarter of the difference, rounded toward zero.
 inline Pix QuarterOf(Pix difference) {
@@ -185,7 +211,8 @@ inline Pix QuarterOf(Pix difference) {
   return out;
 }
 inline Pix ClampAdd(Pix value, Pix error) {
-  return Lanewise(value, error, [](int v, int e) { return std::clamp(v + e, 0, 63); });
+  return Lanewise(value, error,
+                  [](int v, int e) { return std::clamp(v + e, kLaneBias, kLaneBias + 63); });
 }
 
 #include "picture/dither_kernels_body.inc"
@@ -225,7 +252,7 @@ inline int PixLane(Pix a) {
 inline Pix ValueOffsets(Pix a) { return _mm_slli_epi16(a, 4); }
 inline int CountTrailingZerosOf(unsigned bits) { return __builtin_ctz(bits); }
 inline Pix PixOfColour(const Rgb& c) {
-  return _mm_setr_epi16(c.red, c.green, c.blue, 0, 0, 0, 0, 0);
+  return _mm_add_epi16(_mm_setr_epi16(c.red, c.green, c.blue, 0, 0, 0, 0, 0), PixSet(kLaneBias));
 }
 
 inline std::uint32_t FourBytes(const std::uint8_t* bytes) {
@@ -237,15 +264,17 @@ inline std::uint32_t FourBytes(const std::uint8_t* bytes) {
 // read from one byte earlier.
 inline std::uint32_t ThreeBytes(const std::uint8_t* bytes) { return FourBytes(bytes - 1) >> 8; }
 
-// The cube cell of the pixel in lanes 0..2: (r >> 1) * 1024 + (g >> 1) * 32
-// + (b >> 1), one multiply-add of the halved lanes and the sum of its two
-// lowest results.
+// Twice the cube cell of the pixel in lanes 0..2, ((r >> 1) * 1024 +
+// (g >> 1) * 32 + (b >> 1)) * 2: the lanes' low 6 bits are the channel
+// values (kLaneBias has none), so each value with its lowest bit cleared
+// is twice its half; one multiply-add and the sum of its two lowest
+// results.
 inline Pix CellTerms(Pix a) {
-  return _mm_madd_epi16(_mm_srli_epi16(a, 1), _mm_set_epi16(0, 0, 0, 0, 0, 1, 32, 1024));
+  const Pix evenValues = _mm_and_si128(a, _mm_set_epi16(0, 0, 0, 0, 0, 62, 62, 62));
+  return _mm_madd_epi16(evenValues, _mm_set_epi16(0, 0, 0, 0, 0, 1, 32, 1024));
 }
 inline Pix ClampAdd(Pix value, Pix error) {
-  const Pix sum = _mm_add_epi16(value, error);
-  return _mm_min_epi16(_mm_max_epi16(sum, _mm_setzero_si128()), _mm_set1_epi16(63));
+  return _mm_max_epi16(_mm_adds_epi16(value, error), PixSet(kLaneBias));
 }
 
 }  // namespace x86
@@ -301,7 +330,7 @@ inline Pix WidenFour(std::uint32_t four) {
 }
 inline Pix WidenPixel(const std::uint8_t* bytes) { return WidenFour(FourBytes(bytes)); }
 inline Pix WidenLastPixel(const std::uint8_t* bytes) { return WidenFour(ThreeBytes(bytes)); }
-inline std::size_t CellOf(Pix a) {
+inline std::size_t CellBytes(Pix a) {
   const Pix terms = CellTerms(a);
   return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi32(terms, _mm_srli_si128(terms, 4))));
 }
@@ -353,13 +382,14 @@ KERNEL inline int Nearest16At(const SearchTables& tables, int red16, int green16
   return _mm_cvtsi128_si32(_mm_minpos_epu16(folded)) & 0x0F;
 }
 
-KERNEL inline Pix WidenPixel(const std::uint8_t* bytes) {
-  return _mm_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(FourBytes(bytes))));
+// Bytes 0..3 to lanes 0..3 and again 4..7, in one byte shuffle.
+KERNEL inline Pix WidenFour(std::uint32_t four) {
+  const Pix spread = _mm_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 0, -1, 1, -1, 2, -1, 3, -1);
+  return _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), spread);
 }
-KERNEL inline Pix WidenLastPixel(const std::uint8_t* bytes) {
-  return _mm_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(ThreeBytes(bytes))));
-}
-KERNEL inline std::size_t CellOf(Pix a) {
+KERNEL inline Pix WidenPixel(const std::uint8_t* bytes) { return WidenFour(FourBytes(bytes)); }
+KERNEL inline Pix WidenLastPixel(const std::uint8_t* bytes) { return WidenFour(ThreeBytes(bytes)); }
+KERNEL inline std::size_t CellBytes(Pix a) {
   const Pix terms = CellTerms(a);
   return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_hadd_epi32(terms, terms)));
 }
@@ -376,6 +406,10 @@ KERNEL inline Pix QuarterOf(Pix difference) {
 }  // namespace avx2
 #endif  // PICTORIX_X86_KERNELS
 
+}  // namespace
+
+namespace {
+std::int16_t Biased(int value) { return static_cast<std::int16_t>(value + kLaneBias); }
 }  // namespace
 
 void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
@@ -428,10 +462,24 @@ void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
     }
   }
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    tables.entries256[i] = {palette[i].red, palette[i].green, palette[i].blue, 0, 0, 0, 0, 0};
+    tables.entries256[i] = {Biased(palette[i].red),
+                            Biased(palette[i].green),
+                            Biased(palette[i].blue),
+                            Biased(0),
+                            0,
+                            0,
+                            0,
+                            0};
   }
   for (std::size_t i = 0; i < tables.entries16.size(); ++i) {
-    tables.entries16[i] = {0, 0, 0, 0, palette[i].red, palette[i].green, palette[i].blue, 0};
+    tables.entries16[i] = {0,
+                           0,
+                           0,
+                           0,
+                           Biased(palette[i].red),
+                           Biased(palette[i].green),
+                           Biased(palette[i].blue),
+                           Biased(0)};
   }
 }
 

@@ -20,10 +20,7 @@ constexpr int kRowCells = CandidateOrder::kRowCells;
 // palette, every band is used.
 constexpr std::array<int, 3> kBandFloors = {8, 2, 1};
 
-// A candidate's place in the order as one number: the count falling, then
-// the cell number rising.
-constexpr int kCellBits = 15;
-constexpr std::uint32_t kCellNumberMask = (1U << kCellBits) - 1;
+constexpr int kCellBits = CandidateOrder::kCellBits;
 constexpr int kMostCount = 32767;
 constexpr std::uint32_t CandidateKey(int count, int number) {
   return static_cast<std::uint32_t>(kMostCount - count) << kCellBits |
@@ -231,7 +228,7 @@ void CandidateOrder::SortBand() {
   }
 }
 
-int CandidateOrder::Next() {
+int CandidateOrder::FromNextBand() {
   // Every cell given so far dropped to 0 or below, so the next band holds
   // only cells that come later than those.
   while (next_ == order_.size()) {

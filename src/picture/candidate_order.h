@@ -18,6 +18,10 @@ class CandidateOrder {
   static constexpr int kCellCount = 32 * 32 * 32;
   static constexpr int kRowCells = 32;  // the cells of one red and green index
   static constexpr int kRowCount = kCellCount / kRowCells;
+  // A cell's place in the order as one number, the count falling, then the
+  // cell number rising, holds the cell number in its low bits.
+  static constexpr int kCellBits = 15;
+  static constexpr std::uint32_t kCellNumberMask = (1U << kCellBits) - 1;
 
   // `cells`: a counted cube. Until the order is done with, nothing may
   // change in it but cells that Next has given, which must drop to 0 or
@@ -26,9 +30,14 @@ class CandidateOrder {
 
   // The next cell number (red * 1024 + green * 32 + blue), or -1 once no
   // cell holds a positive count.
-  int Next();
+  int Next() {
+    if (next_ == order_.size()) return FromNextBand();
+    return static_cast<int>(order_[next_++] & kCellNumberMask);
+  }
 
  private:
+  // Next, once the band in order_ is used up.
+  int FromNextBand();
   // Gathers the cells of band `band_` from the rows into keys_.
   void GatherBand();
   // Puts keys_ into order_, count falling, equal counts in cell order.

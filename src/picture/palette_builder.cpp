@@ -235,7 +235,10 @@ void BuildPalettes(ColourCube& cube, PictureColours& colours, KernelPath path) {
   Palette256& palette = colours.palette;
   // Nothing but the chosen cell changes while the palettes are built, so the
   // order in which FindFullestCell would give the cells is fixed from the
-  // start.
+  // start. The order is the call's own, never thread_local: on the Windows
+  // build a thread's end may free a thread_local's storage before its
+  // destructor runs, and a worker of a parallel run then frees what was
+  // freed.
   CandidateOrder order(cube.Data(), path);
   PictureEntryLevels pictureEntries;
   int slot = kFirstPictureSlot;

@@ -51,13 +51,13 @@
 //
 // Uncompressed rows are read one Seek and one read per frame row, only the
 // part the frame shows (a file held whole in memory gives them in place);
-// RLE data is read once from the start through a
-// small buffer up to the last row the frame shows. So a picture of any size
-// is never held whole. A file that ends early is no error: every row read
-// after its end is black (palette pixels: colour-table entry 0, as they
-// always were). Uncompressed rows are read in frame order, top to bottom,
-// so in a bottom-up file an early end blackens the whole frame; run-length
-// data is read in file order, so the rows it lacks are black.
+// RLE data is read once from the start through a small buffer up to the
+// last row the frame shows. So a picture of any size is never held whole.
+// A file that ends early is no error: every row read after its end is black
+// (palette pixels: colour-table entry 0, as they always were). Uncompressed
+// rows are read in frame order, top to bottom, so in a bottom-up file an
+// early end blackens the whole frame; run-length data is read in file
+// order, so the rows it lacks are black.
 #pragma once
 
 #include <cstdint>

@@ -29,17 +29,6 @@ constexpr std::array<std::array<std::int16_t, 8>, 64> MakeLevelLanes() {
 }
 alignas(16) constexpr std::array<std::array<std::int16_t, 8>, 64> kLevelLanes = MakeLevelLanes();
 
-// Palette indices as the 256-colour picture stores them: the repeated base
-// colours 32..47 under the base colours' own 0..15.
-constexpr std::array<std::uint8_t, 256> MakeStoredIndices() {
-  std::array<std::uint8_t, 256> stored{};
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    stored[i] = static_cast<std::uint8_t>(i < 48 ? i & 0x0F : i);
-  }
-  return stored;
-}
-constexpr std::array<std::uint8_t, 256> kStoredIndices = MakeStoredIndices();
-
 // The lanes of a working pixel hold channel value + kLaneBias, so that 63
 // is the top of a signed 16-bit lane: a saturating addition then keeps a
 // channel within 63 by itself, and only the floor at 0 takes a step.
@@ -461,15 +450,21 @@ void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
       }
     }
   }
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    tables.entries256[i] = {Biased(palette[i].red),
-                            Biased(palette[i].green),
-                            Biased(palette[i].blue),
-                            Biased(0),
-                            0,
-                            0,
-                            0,
-                            0};
+  // Entry i at the answer -i. The picture stores the repeated base colours
+  // 32..47 under the base colours' own 0..15; their colours are the same.
+  tables.entryOfAnswer[0] = {};
+  tables.storedIndexOfAnswer[0] = 0;
+  for (std::size_t i = 1; i < palette.size(); ++i) {
+    const std::size_t row = SearchTables::kAnswerRows - i;
+    tables.entryOfAnswer[row] = {Biased(palette[i].red),
+                                 Biased(palette[i].green),
+                                 Biased(palette[i].blue),
+                                 Biased(0),
+                                 0,
+                                 0,
+                                 0,
+                                 0};
+    tables.storedIndexOfAnswer[row] = static_cast<std::uint8_t>(i < 48 ? i & 0x0F : i);
   }
   for (std::size_t i = 0; i < tables.entries16.size(); ++i) {
     tables.entries16[i] = {0,

@@ -47,10 +47,15 @@ struct SearchTables {
   // 15 is never farther than 2658, so the nearest sum never does.
   alignas(32) std::array<std::uint16_t, 3 * 64 * 16> sixteen;
   // Palette entries as the lanes of a pixel pair: the 256-colour pixel's
-  // (red, green, blue, 0, then 0 0 0 0) for every entry, the 16-colour
-  // pixel's (0 0 0 0, then red, green, blue, 0) for entries 0..15.
-  alignas(16) std::array<std::array<std::int16_t, 8>, 256> entries256;
+  // (red, green, blue, 0, then 0 0 0 0), the 16-colour pixel's (0 0 0 0,
+  // then red, green, blue, 0) for entries 0..15. The 256-colour ones, and
+  // the index that the picture stores for the entry, are found by the
+  // cube's answer for the entry, minus its index, at kAnswerRows + answer:
+  // the cached case then needs no step to turn the answer into an index.
+  static constexpr int kAnswerRows = 256;
+  alignas(16) std::array<std::array<std::int16_t, 8>, kAnswerRows> entryOfAnswer;
   alignas(16) std::array<std::array<std::int16_t, 8>, 16> entries16;
+  std::array<std::uint8_t, kAnswerRows> storedIndexOfAnswer;
   int pictureEntries = 0;  // PaletteCount - 192
 };
 

@@ -144,13 +144,15 @@ template <bool kReduced>
 KERNEL void ConvertIndexedSteps(const std::uint8_t* indices, std::size_t pixels,
                                 const PackedColours& colours, std::uint8_t* values,
                                 std::uint8_t* reduced) {
+  // The gather reads the packed entries as 32-bit words.
   const int* table = reinterpret_cast<const int*>(colours.data());
   std::size_t j = 0;
   for (; (j + kIndexStep) * 3 + 8 <= pixels * 3; j += kIndexStep) {
     ConvertIndexedStep<kReduced, false>(indices, j, table, values, reduced);
   }
-  if (j + kIndexStep < pixels)
+  if (j + kIndexStep < pixels) {
     ConvertIndexedStep<kReduced, true>(indices, j, table, values, reduced);
+  }
   ConvertIndexedStep<kReduced, true>(indices, pixels - kIndexStep, table, values, reduced);
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -170,6 +172,44 @@ void CountBlocks(std::initializer_list<std::span<const std::uint8_t>> blocks,
     histogram[v] =
         static_cast<std::uint16_t>(tables[0][v] + tables[1][v] + tables[2][v] + tables[3][v]);
   }
+}
+
+// Whether `value` occurs in `blocks`. The search ends at its first
+// occurrence; `looked` grows by the bytes looked at. The last block (the
+// pixels) first: a value that occurs is nearly always found there at once.
+bool Occurs(std::initializer_list<std::span<const std::uint8_t>> blocks, std::uint8_t value,
+            std::size_t& looked) {
+  for (auto block = std::rbegin(blocks); block != std::rend(blocks); ++block) {
+    if (block->empty()) continue;
+    // The library's search looks at many bytes at a time.
+    if (const void* found = std::memchr(block->data(), value, block->size())) {
+      looked += static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - block->data());
+      return true;
+    }
+    looked += block->size();
+  }
+  return false;
+}
+
+// The escape byte when a value of 1..255 does not occur at all: no value
+// is rarer, and among equally rare ones 255 comes first, then the lowest.
+// This is so for nearly every picture (the 256-colour pictures never use
+// 10..14, and a pair of white pixels is rare in the 16-colour ones), and
+// finding an absent value costs far less than counting every byte: a value
+// that occurs is found at its first occurrence, and the search looks at
+// many bytes per instruction. None when the search has looked at eight
+// times the picture without finding one, about a third of the cost of
+// counting; the bytes are counted then.
+std::optional<std::uint8_t> AbsentEscapeByte(
+    std::initializer_list<std::span<const std::uint8_t>> blocks, std::size_t size) {
+  std::size_t looked = 0;
+  if (!Occurs(blocks, 255, looked)) return 255;
+  for (int value = 1; value <= 254 && looked <= 8 * size; ++value) {
+    if (!Occurs(blocks, static_cast<std::uint8_t>(value), looked)) {
+      return static_cast<std::uint8_t>(value);
+    }
+  }
+  return std::nullopt;
 }
 
 std::uint8_t* PutTriples(std::uint8_t* out, std::uint8_t escape, std::uint8_t b, std::size_t n) {
@@ -339,12 +379,18 @@ bool PictureEncoder::StorePicture(MemberSink& sink, std::uint16_t id,
     if (block.size() > UINT16_MAX - size) return false;
     size += block.size();
   }
-  CountBlocks(blocks, histogram_);
-  escape_ = ChooseEscapeByte(histogram_);
+  std::size_t escapeCount = 0;
+  if (const std::optional<std::uint8_t> absent = AbsentEscapeByte(blocks, size)) {
+    escape_ = *absent;
+  } else {
+    CountBlocks(blocks, histogram_);
+    escape_ = ChooseEscapeByte(histogram_);
+    escapeCount = histogram_[escape_];
+  }
 
   // Every byte stands for itself or is part of a triple no longer than its
   // run, except an escape byte alone or in a pair, which takes three.
-  ReservePacked(kMemberPrefixBytes + size + 2 * std::size_t{histogram_[escape_]} + 2 + kStepRoom);
+  ReservePacked(kMemberPrefixBytes + size + 2 * escapeCount + 2 + kStepRoom);
   std::uint8_t* const start = packed_.get();
   const auto low = static_cast<std::uint8_t>(size & 0xFF);
   const auto high = static_cast<std::uint8_t>(size >> 8);

@@ -75,6 +75,7 @@ class PictureEncoder {
                     std::initializer_list<std::span<const std::uint8_t>> blocks);
 
   std::uint8_t EscapeByte() const { return escape_; }
+  // The counts of the steps; StorePicture counts only when it must.
   const ByteHistogram& Histogram() const { return histogram_; }
 
  private:

@@ -250,6 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
             "EscapePairAcrossBlocks",
             {RunAt(40, 39, 1, 200), MadeRarest(RunAt(40, 0, 1, 200), 200, RunAt(40, 39, 1, 200))},
             200},
+        // The escape byte is a value that does not occur, found without
+        // counting, or, when values that occur are found only late, by
+        // counting after all.
+        PackingCase{"AbsentValueFoundAtOnce", {Concat({Repeat(4000, 250), {1, 2, 3, 255}})}, 4},
+        PackingCase{
+            "AbsentValueBehindLateOnes", {Concat({Repeat(4000, 250), NoRuns(100), {255}})}, 101},
         PackingCase{"Escape255Last", {Concat({NoRuns(508), RunAt(64, 63, 1, 255)})}, 255}),
     [](const ::testing::TestParamInfo<PackingCase>& param) { return param.param.name; });
 

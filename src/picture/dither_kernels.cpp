@@ -73,7 +73,7 @@ PICTORIX_ALWAYS_INLINE const std::uint16_t* SixteenRow(const SearchTables& table
 // The smallest lane of a vector and the first lane that holds it.
 struct LaneMinimum {
   int value;
-  int lane;
+  unsigned lane;
 };
 
 // ---------------------------------------------------------------------------
@@ -129,7 +129,7 @@ inline int PixLane(Pix a) {
 }
 inline LaneMinimum FirstSmallest(Pix a) {
   const auto smallest = std::min_element(a.lane.begin(), a.lane.end());
-  return {*smallest, static_cast<int>(smallest - a.lane.begin())};
+  return {*smallest, static_cast<unsigned>(smallest - a.lane.begin())};
 }
 // The lanes as unsigned 16-bit numbers.
 inline Pix PixLoad(const std::uint16_t* p) {
@@ -281,7 +281,8 @@ inline Pix PixMinAll(Pix a) {
 }
 inline LaneMinimum FirstSmallest(Pix a) {
   const Pix smallest = PixMinAll(a);
-  return {PixLane<0>(smallest), CountTrailingZerosOf(PixEqBits(a, smallest)) / kPixBitsPerLane};
+  return {PixLane<0>(smallest),
+          static_cast<unsigned>(CountTrailingZerosOf(PixEqBits(a, smallest)) / kPixBitsPerLane)};
 }
 inline Pix PixAddSaturated(Pix a, Pix b) { return _mm_adds_epu16(a, b); }
 // SSE2 has no unsigned 16-bit minimum: a - (a - b, stopped at 0) is it.
@@ -347,8 +348,8 @@ using namespace x86;
 KERNEL inline Pix PixMinAll(Pix a) { return _mm_broadcastw_epi16(_mm_minpos_epu16(a)); }
 
 KERNEL inline LaneMinimum FirstSmallest(Pix a) {
-  const int smallest = _mm_cvtsi128_si32(_mm_minpos_epu16(a));
-  return {smallest & 0xFFFF, smallest >> 16};
+  const Pix smallest = _mm_minpos_epu16(a);  // the value in lane 0, its place in lane 1
+  return {_mm_extract_epi16(smallest, 0), static_cast<unsigned>(_mm_extract_epi16(smallest, 1))};
 }
 
 using Wide = __m256i;

@@ -239,6 +239,7 @@ std::uint8_t* PutRun(std::uint8_t* out, std::uint8_t escape, std::uint8_t b, std
 // Where the packing of a member stands between its blocks.
 struct PackingState {
   std::uint8_t escape;
+  bool escapeOccurs;          // false: no byte of the picture is the escape byte
   std::uint8_t* out;          // the end of the data so far
   std::uint8_t runByte = 0;   // a run that reached the end of a block
   std::size_t runLength = 0;  // and may go on in the next; 0: none
@@ -332,8 +333,14 @@ void PackBlock(PackingState& state, std::span<const std::uint8_t> block, KernelP
   }
 #if defined(__x86_64__)
   // The wide steps as far as they reach, then the narrow ones.
-  if (path == KernelPath::Avx2) i = avx2::PackInSteps(in, i, size, state);
-  if (path != KernelPath::Portable && i < size) i = sse2::PackInSteps(in, i, size, state);
+  if (path == KernelPath::Avx2) {
+    i = state.escapeOccurs ? avx2::PackInSteps<true>(in, i, size, state)
+                           : avx2::PackInSteps<false>(in, i, size, state);
+  }
+  if (path != KernelPath::Portable && i < size) {
+    i = state.escapeOccurs ? sse2::PackInSteps<true>(in, i, size, state)
+                           : sse2::PackInSteps<false>(in, i, size, state);
+  }
 #endif
   // Byte by byte: what the steps leave near the end of the block (or all
   // of it on the plain path). `i` is where a run begins, or the second byte
@@ -396,7 +403,7 @@ bool PictureEncoder::StorePicture(MemberSink& sink, std::uint16_t id,
   const auto high = static_cast<std::uint8_t>(size >> 8);
   const std::array<std::uint8_t, kMemberPrefixBytes> prefix = {low, high, 0, 0, low, high, escape_};
   std::memcpy(start, prefix.data(), prefix.size());
-  PackingState state{escape_, start + kMemberPrefixBytes};
+  PackingState state{escape_, escapeCount != 0, start + kMemberPrefixBytes};
   for (const auto& block : blocks) PackBlock(state, block, path_);
   std::uint8_t* out = FinishPacking(state);
   *out++ = 0;

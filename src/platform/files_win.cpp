@@ -195,10 +195,15 @@ HANDLE OpenShared(const std::wstring& path, DWORD access, DWORD disposition, DWO
                        FILE_ATTRIBUTE_NORMAL | flags, nullptr);
 }
 
+// Asks for the attributes alone. The whole record of the file
+// (GetFileInformationByHandle) holds the volume's serial number too, which
+// wine fetches from its mount manager, another process; each picture is
+// opened on a worker thread, and under wine a Ctrl-C that ends the process
+// while such a question is still out may leave the end waiting for ever.
 bool IsDirectory(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  return ::GetFileInformationByHandle(handle, &info) != 0 &&
-         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  FILE_BASIC_INFO info{};
+  return ::GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info) != 0 &&
+         (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // The read-only attribute refuses every write, as on DOS; Windows itself

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "picture/colour_distance.h"
@@ -17,6 +18,13 @@ namespace {
 
 #define PICTORIX_ALWAYS_INLINE __attribute__((always_inline)) inline
 
+// The lanes of a working pixel hold channel value + kLaneBias, so that 63
+// is the top of a signed 16-bit lane: a saturating addition then keeps a
+// channel within 63 by itself, and only the floor at 0 takes a step.
+constexpr int kLaneBias = 32767 - 63;
+inline std::int16_t Biased(int value) { return static_cast<std::int16_t>(value + kLaneBias); }
+
+#if PICTORIX_X86_KERNELS
 // Each channel value's curve level in all 8 lanes.
 constexpr std::array<std::array<std::int16_t, 8>, 64> MakeLevelLanes() {
   std::array<std::array<std::int16_t, 8>, 64> lanes{};
@@ -27,11 +35,6 @@ constexpr std::array<std::array<std::int16_t, 8>, 64> MakeLevelLanes() {
 }
 alignas(16) constexpr std::array<std::array<std::int16_t, 8>, 64> kLevelLanes = MakeLevelLanes();
 
-// The lanes of a working pixel hold channel value + kLaneBias, so that 63
-// is the top of a signed 16-bit lane: a saturating addition then keeps a
-// channel within 63 by itself, and only the floor at 0 takes a step.
-constexpr int kLaneBias = 32767 - 63;
-inline std::int16_t Biased(int value) { return static_cast<std::int16_t>(value + kLaneBias); }
 // A lane times 16 (ValueOffsets), in 16 bits: value x 16 + kOffsetBias.
 constexpr std::size_t kOffsetBias = (kLaneBias * 16) & 0xFFFF;
 
@@ -74,138 +77,239 @@ struct LaneMinimum {
   int value;
   unsigned lane;
 };
+#endif  // PICTORIX_X86_KERNELS
 
 // ---------------------------------------------------------------------------
-// Plain C++: lanes in arrays, for processors without a vector path here.
+// Plain C++, for processors without a vector path here. It follows the same
+// rules and reads the same tables as the vector paths, but pixel by pixel
+// with the three channels as plain numbers: emulating the vector steps
+// lane by lane (biased lanes, saturating additions, two pixels in one
+// vector) costs a plain loop far more than it saves, so this path has its
+// own short body instead of dither_kernels_body.inc. Its inner loops are
+// written so that compilers make vector steps of them where they can.
 namespace portable {
 
-#define KERNEL
+using Channels = std::array<int, 3>;
 
-struct Pix {
-  std::array<std::int16_t, 8> lane;
+inline Channels ChannelsOf(const Rgb& c) { return {c.red, c.green, c.blue}; }
+inline Channels FramePixel(const std::uint8_t* bytes) { return {bytes[0], bytes[1], bytes[2]}; }
+inline int CellOf(const Channels& c) { return ColourCube::Index(c[0] >> 1, c[1] >> 1, c[2] >> 1); }
+
+struct NearestEntry {
+  int distance;
+  int index;
 };
-inline constexpr int kPixBitsPerLane = 1;
 
-template <typename Step>
-inline Pix Lanewise(Pix a, Pix b, Step step) {
-  Pix out;
-  for (std::size_t k = 0; k < 8; ++k)
-    out.lane[k] = static_cast<std::int16_t>(step(a.lane[k], b.lane[k]));
-  return out;
-}
-inline Pix PixLoad(const std::int16_t* p) {
-  Pix out;
-  std::memcpy(out.lane.data(), p, sizeof out.lane);
-  return out;
-}
-inline Pix PixSet(int value) {
-  Pix out;
-  out.lane.fill(static_cast<std::int16_t>(value));
-  return out;
-}
-inline Pix PixFar() { return PixSet(32767); }
-inline Pix PixAdd(Pix a, Pix b) {
-  return Lanewise(a, b, [](int x, int y) { return x + y; });
-}
-inline Pix PixSub(Pix a, Pix b) {
-  return Lanewise(a, b, [](int x, int y) { return x - y; });
-}
-inline Pix PixMul(Pix a, Pix b) {
-  return Lanewise(a, b, [](int x, int y) { return x * y; });
-}
-inline Pix PixMin(Pix a, Pix b) {
-  return Lanewise(a, b, [](int x, int y) { return std::min(x, y); });
-}
-inline unsigned PixEqBits(Pix a, Pix b) {
-  unsigned bits = 0;
-  for (std::size_t k = 0; k < 8; ++k) bits |= static_cast<unsigned>(a.lane[k] == b.lane[k]) << k;
-  return bits;
-}
-inline Pix PixMinAll(Pix a) { return PixSet(*std::min_element(a.lane.begin(), a.lane.end())); }
-template <int k>
-inline int PixLane(Pix a) {
-  return static_cast<std::uint16_t>(a.lane[k]);
-}
-inline LaneMinimum FirstSmallest(Pix a) {
-  const auto smallest = std::min_element(a.lane.begin(), a.lane.end());
-  return {*smallest, static_cast<unsigned>(smallest - a.lane.begin())};
-}
-// The lanes as unsigned 16-bit numbers.
-inline Pix PixLoad(const std::uint16_t* p) {
-  Pix out;
-  std::memcpy(out.lane.data(), p, sizeof out.lane);
-  return out;
-}
-inline int Unsigned(std::int16_t lane) { return static_cast<std::uint16_t>(lane); }
-inline Pix PixAddSaturated(Pix a, Pix b) {
-  Pix out;
-  for (std::size_t k = 0; k < 8; ++k) {
-    out.lane[k] = static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(std::min(Unsigned(a.lane[k]) + Unsigned(b.lane[k]), 65535)));
+// The nearest of the fixed entries in the block list of the colour's cell:
+// the first of equally near ones, which is the lowest index (the padding
+// repeats the list's first entry, so it never comes first).
+inline NearestEntry NearestFixed(const Channels& colour) {
+  const FixedEntryGroup* groups =
+      kFixedEntries.groups.data() + kFixedEntries.firstGroupOfCell[CellOf(colour)];
+  const int red = kCurveLevels[colour[0]];
+  const int green = kCurveLevels[colour[1]];
+  const int blue = kCurveLevels[colour[2]];
+  NearestEntry nearest{std::numeric_limits<int>::max(), 0};
+  for (int g = 0; g <= groups[0].furtherGroups; ++g) {
+    const FixedEntryGroup& group = groups[g];
+    // The group's distances first, in 16 bits (at most 3 x 63^2), a form
+    // that compilers turn into vector steps.
+    std::array<std::int16_t, kFixedGroupLanes> distances;
+#pragma GCC unroll 1
+    for (std::size_t k = 0; k < kFixedGroupLanes; ++k) {
+      const auto dr = static_cast<std::int16_t>(group.red[k] - red);
+      const auto dg = static_cast<std::int16_t>(group.green[k] - green);
+      const auto db = static_cast<std::int16_t>(group.blue[k] - blue);
+      distances[k] = static_cast<std::int16_t>(dr * dr + dg * dg + db * db);
+    }
+    for (std::size_t k = 0; k < kFixedGroupLanes; ++k) {
+      if (distances[k] < nearest.distance) nearest = {distances[k], group.index[k]};
+    }
   }
-  return out;
-}
-inline Pix PixMinUnsigned(Pix a, Pix b) {
-  Pix out;
-  for (std::size_t k = 0; k < 8; ++k) {
-    out.lane[k] = Unsigned(a.lane[k]) < Unsigned(b.lane[k]) ? a.lane[k] : b.lane[k];
-  }
-  return out;
-}
-inline int PixSmallestUnsigned(Pix a) {
-  int smallest = 65535;
-  for (const std::int16_t lane : a.lane) smallest = std::min(smallest, Unsigned(lane));
-  return smallest;
-}
-inline Pix ValueOffsets(Pix a) {
-  Pix out;
-  for (std::size_t k = 0; k < 8; ++k) {
-    out.lane[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(a.lane[k]) * 16);
-  }
-  return out;
-}
-inline Pix PixOfColour(const Rgb& c) {
-  constexpr int kBias = kLaneBias;
-  return Pix{{static_cast<std::int16_t>(c.red + kBias), static_cast<std::int16_t>(c.green + kBias),
-              static_cast<std::int16_t>(c.blue + kBias), kBias, kBias, kBias, kBias, kBias}};
+  return nearest;
 }
 
-#include "picture/wide_is_pix.inc"
+// The smallest 64 x distance + slot over the picture's entries in use (see
+// SearchTables); 65535 when it has none. The tables' terms without their
+// low 6 bits are the squares; their sum held below 1024 (from there on it
+// never wins) times 64 plus the slot fits 16 bits, and moved down by 32768
+// it compares as a signed number: loops of signed 16-bit steps are what
+// compilers turn into 8-lane vector steps best.
+inline int NearestPictureCode(const SearchTables& tables, const Channels& colour) {
+  constexpr std::size_t kSlots = SearchTables::kPictureSlots;
+  const std::uint16_t* red = &tables.picture[static_cast<std::size_t>(colour[0]) * kSlots];
+  const std::uint16_t* green = &tables.picture[(64 + static_cast<std::size_t>(colour[1])) * kSlots];
+  const std::uint16_t* blue = &tables.picture[(128 + static_cast<std::size_t>(colour[2])) * kSlots];
+  constexpr std::int16_t kFlip = -32768;
+  std::int16_t best = std::numeric_limits<std::int16_t>::max();
+  for (int slot = 0; slot < tables.pictureEntries; ++slot) {
+    const std::uint16_t r = red[slot];
+    const auto distance =
+        static_cast<std::uint16_t>((r >> 6) + (green[slot] >> 6) + (blue[slot] >> 6));
+    const auto code =
+        static_cast<std::uint16_t>(std::min<std::uint16_t>(distance, 1023) << 6 | (r & 63));
+    best = std::min(best, static_cast<std::int16_t>(code ^ kFlip));
+  }
+  return static_cast<std::uint16_t>(best ^ kFlip);
+}
 
-inline int Nearest16At(const SearchTables& tables, int red16, int green16, int blue16) {
-  const std::uint16_t* red = SixteenRow(tables, 0, red16);
-  const std::uint16_t* green = SixteenRow(tables, 1, green16);
-  const std::uint16_t* blue = SixteenRow(tables, 2, blue16);
-  int best = 65535;
-  for (std::size_t k = 0; k < 16; ++k)
-    best = std::min(best, std::min(red[k] + green[k] + blue[k], 65535));
+inline int Nearest256Of(const SearchTables& tables, const Channels& colour) {
+  const NearestEntry fixed = NearestFixed(colour);
+  const int code = NearestPictureCode(tables, colour);
+  // The fixed entries have the lower indices.
+  if (fixed.distance <= code >> SearchTables::kSlotBits) return fixed.index;
+  return kFixedEntryEnd + (code & ((1 << SearchTables::kSlotBits) - 1));
+}
+
+// The same form as NearestPictureCode: the squares are the terms without
+// their low 4 bits, and a distance held below 4096 (the nearest is never
+// farther than 2658, see SearchTables) times 16 plus the entry fits 16 bits.
+inline int Nearest16Of(const SearchTables& tables, const Channels& colour) {
+  const std::uint16_t* red = &tables.sixteen[static_cast<std::size_t>(colour[0]) * 16];
+  const std::uint16_t* green = &tables.sixteen[(64 + static_cast<std::size_t>(colour[1])) * 16];
+  const std::uint16_t* blue = &tables.sixteen[(128 + static_cast<std::size_t>(colour[2])) * 16];
+  constexpr std::int16_t kFlip = -32768;
+  std::int16_t best = std::numeric_limits<std::int16_t>::max();
+#pragma GCC unroll 1
+  for (std::size_t k = 0; k < 16; ++k) {
+    const std::uint16_t r = red[k];
+    const auto distance = static_cast<std::uint16_t>((r >> 4) + (green[k] >> 4) + (blue[k] >> 4));
+    const auto code =
+        static_cast<std::uint16_t>(std::min<std::uint16_t>(distance, 4095) << 4 | (r & 15));
+    best = std::min(best, static_cast<std::int16_t>(code ^ kFlip));
+  }
   return best & 0x0F;
 }
 
-inline Pix WidenPixel(const std::uint8_t* bytes) {
-  return Pix{{bytes[0], bytes[1], bytes[2], 0, bytes[0], bytes[1], bytes[2], 0}};
+// A quarter of a difference of channel values, rounded toward zero, by the
+// difference + 63, and a channel value plus an error held within 0..63, by
+// the sum + kClampOffset (for frame values up to 255): one table read each
+// instead of a few steps.
+constexpr std::array<std::int8_t, 127> kQuarterOf = [] {
+  std::array<std::int8_t, 127> quarter{};
+  for (int d = -63; d <= 63; ++d)
+    quarter[static_cast<std::size_t>(d + 63)] = static_cast<std::int8_t>(d / 4);
+  return quarter;
+}();
+constexpr int kClampOffset = 15;
+constexpr std::array<std::uint8_t, 256 + 2 * kClampOffset> kClamped = [] {
+  std::array<std::uint8_t, 256 + 2 * kClampOffset> clamped{};
+  for (int sum = -kClampOffset; sum < 256 + kClampOffset; ++sum)
+    clamped[static_cast<std::size_t>(sum + kClampOffset)] =
+        static_cast<std::uint8_t>(std::clamp(sum, 0, 63));
+  return clamped;
+}();
+
+// The error of a pixel whose entry's channels (carrying the vector paths'
+// bias) start at `firstLane`.
+inline Channels ErrorOf(const Channels& pixel, const std::array<std::int16_t, 8>& entry,
+                        std::size_t firstLane) {
+  Channels error;
+  for (std::size_t c = 0; c < 3; ++c) {
+    error[c] =
+        kQuarterOf[static_cast<std::size_t>(pixel[c] - entry[firstLane + c] + kLaneBias + 63)];
+  }
+  return error;
 }
-inline Pix WidenLastPixel(const std::uint8_t* bytes) { return WidenPixel(bytes); }
-inline std::size_t CellBytes(Pix a) {
-  return 2 * static_cast<std::size_t>(ColourCube::Index((a.lane[0] - kLaneBias) >> 1,
-                                                        (a.lane[1] - kLaneBias) >> 1,
-                                                        (a.lane[2] - kLaneBias) >> 1));
-}
-// A quarter of the difference, rounded toward zero.
-inline Pix QuarterOf(Pix difference) {
-  Pix out;
-  for (std::size_t k = 0; k < 8; ++k)
-    out.lane[k] = static_cast<std::int16_t>(difference.lane[k] / 4);
-  return out;
-}
-inline Pix ClampAdd(Pix value, Pix error) {
-  return Lanewise(value, error,
-                  [](int v, int e) { return std::clamp(v + e, kLaneBias, kLaneBias + 63); });
+inline Channels ClampAdd(const Channels& value, const Channels& error) {
+  Channels sum;
+  for (std::size_t c = 0; c < 3; ++c)
+    sum[c] = kClamped[static_cast<std::size_t>(value[c] + error[c] + kClampOffset)];
+  return sum;
 }
 
-#include "picture/dither_kernels_body.inc"
+// One pass's working row: pixels x + 1 onwards hold the row being converted
+// with the errors from above, pixels before x - 1 the row below with all
+// their errors; the pixel below x - 1 waits in `pending` for its second
+// share.
+struct PassRow {
+  Channels* pixels;
+  Channels pixel;  // the pixel being converted, with the error from its left
+  Channels pending;
+};
 
-#undef KERNEL
+// Passes the error of pixel x on: to the right, below, and below left.
+template <bool kBelow>
+inline void SpreadError(PassRow& row, int x, const Channels& error,
+                        const std::uint8_t* frameBelow) {
+  if (x + 1 < kFrameWidth) row.pixel = ClampAdd(row.pixels[x + 1], error);
+  if constexpr (kBelow) {
+    const Channels down = ClampAdd(FramePixel(frameBelow + 3 * x), error);
+    if (x > 0) row.pixels[x - 1] = ClampAdd(row.pending, error);
+    row.pending = down;
+  }
+}
+
+template <bool kWith16, bool kBelow>
+void DitherRow(const SearchTables& tables, std::int16_t* cube, Channels* pixels256,
+               Channels* pixels16, const std::uint8_t* frameBelow, std::uint8_t* out256,
+               std::uint8_t* out16) {
+  PassRow row256{pixels256, pixels256[0], {}};
+  PassRow row16{pixels16, kWith16 ? pixels16[0] : Channels{}, {}};
+  for (int x = 0; x < kFrameWidth; ++x) {
+    // The answer is cached per 5-bit cell (see Dither256), as minus the
+    // entry's index.
+    std::int16_t& cell = cube[CellOf(row256.pixel)];
+    int answer = cell;
+    if (answer >= 0) {
+      answer = -Nearest256Of(tables, row256.pixel);
+      cell = static_cast<std::int16_t>(answer);
+    }
+    const auto answerRow = static_cast<std::size_t>(SearchTables::kAnswerRows + answer);
+    out256[x] = tables.storedIndexOfAnswer[answerRow];
+    SpreadError<kBelow>(row256, x, ErrorOf(row256.pixel, tables.entryOfAnswer[answerRow], 0),
+                        frameBelow);
+    if constexpr (kWith16) {
+      const int index16 = Nearest16Of(tables, row16.pixel);
+      std::uint8_t& byte16 = out16[x / 2];
+      byte16 = static_cast<std::uint8_t>(x % 2 == 0 ? index16 : byte16 | index16 << 4);
+      SpreadError<kBelow>(
+          row16, x, ErrorOf(row16.pixel, tables.entries16[static_cast<std::size_t>(index16)], 4),
+          frameBelow);
+    }
+  }
+  if constexpr (kBelow) {
+    pixels256[kFrameWidth - 1] = row256.pending;
+    if constexpr (kWith16) pixels16[kFrameWidth - 1] = row16.pending;
+  }
+}
+
+template <bool kWith16>
+void DitherRows(const PixelFrame& frame, const SearchTables& tables, std::int16_t* cube,
+                std::uint8_t* pixels256, std::uint8_t* pixels16) {
+  // One working row per pass: each pixel of the row below replaces the
+  // pixel above it once that one has passed on its errors.
+  std::array<Channels, kFrameWidth> row256;
+  std::array<Channels, kFrameWidth> row16;
+  const std::uint8_t* frameRow = frame.data();
+  for (int x = 0; x < kFrameWidth; ++x) row256[x] = row16[x] = FramePixel(frameRow + 3 * x);
+  for (int y = 0; y < kFrameHeight - 1; ++y) {
+    frameRow += kFrameRowBytes;
+    DitherRow<kWith16, true>(tables, cube, row256.data(), row16.data(), frameRow, pixels256,
+                             pixels16);
+    pixels256 += kFrameWidth;
+    if constexpr (kWith16) pixels16 += kPixels16RowBytes;
+  }
+  // The errors passed below the last row are dropped.
+  DitherRow<kWith16, false>(tables, cube, row256.data(), row16.data(), nullptr, pixels256,
+                            pixels16);
+}
+
+void Dither(const PixelFrame& frame, const SearchTables& tables, std::int16_t* cube,
+            std::uint8_t* pixels256, std::uint8_t* pixels16) {
+  if (pixels16 != nullptr) {
+    DitherRows<true>(frame, tables, cube, pixels256, pixels16);
+  } else {
+    DitherRows<false>(frame, tables, cube, pixels256, nullptr);
+  }
+}
+
+int Nearest256(const SearchTables& tables, const Rgb& colour) {
+  return Nearest256Of(tables, ChannelsOf(colour));
+}
+int Nearest16(const SearchTables& tables, const Rgb& colour) {
+  return Nearest16Of(tables, ChannelsOf(colour));
+}
 
 }  // namespace portable
 

@@ -59,6 +59,12 @@ FileResult SeekFile(int handle, std::int64_t offset, SeekOrigin origin);
 FileResult TruncateAtPosition(int handle);  // DOS's write of 0 bytes
 void CloseFile(int handle);
 
+// Asks the system to begin writing what the open file holds to the disk,
+// without waiting for it. A large file that is written step by step then
+// needs only a short wait when it is flushed at the end. Nothing happens
+// where the system has no such request, or when it refuses.
+void StartWritingToDisk(int handle);
+
 // The size of an open file when it is a regular file on disk; none for a
 // device, a FIFO, a pipe, a directory or anything else that may never end
 // (a link to /dev/zero reads forever).

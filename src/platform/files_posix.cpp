@@ -307,6 +307,16 @@ FileResult WriteFile(int handle, const void* buffer, std::size_t count) {
   return Success(static_cast<std::int64_t>(done));
 }
 
+void StartWritingToDisk(int handle) {
+#if defined(__linux__)
+  // Offset 0 and length 0: the whole file. Pages already on their way are
+  // not waited for.
+  [[maybe_unused]] const int ignored = ::sync_file_range(handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(handle);
+#endif
+}
+
 FileResult SeekFile(int handle, std::int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Start     ? SEEK_SET
                      : origin == SeekOrigin::Current ? SEEK_CUR

@@ -408,6 +408,10 @@ void CloseFile(int handle) {
   if (file.handle != INVALID_HANDLE_VALUE) ::CloseHandle(file.handle);
 }
 
+// Windows writes a file's data behind the program on its own and has no
+// request that starts it without waiting.
+void StartWritingToDisk(int /*handle*/) {}
+
 std::optional<std::int64_t> RegularFileSize(int handle) {
   const HANDLE file = Handles().Find(handle).handle;
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;

@@ -38,6 +38,7 @@ void DosStream::Reopen(std::string_view name, std::uint16_t mode) {
 void DosStream::Open(std::string_view name, std::uint16_t mode) {
   ClearError();
   handle_ = -1;
+  writtenSinceDiskStart_ = 0;
   const std::string_view dosName = name.substr(0, kDosNameLimit);
   platform::FileResult opened;
   switch (mode >> 8) {
@@ -83,6 +84,14 @@ std::uint16_t DosStream::Write(const void* buffer, std::uint16_t count) {
   if (!written.ok()) {
     Error(WriteError, Info(written.dosError));
     return 0;
+  }
+  // A long file (the output of thousands of pictures) goes to the disk
+  // while the run goes on, not all of it while the run waits at its end.
+  constexpr std::uint32_t kDiskStartEvery = 1U << 20;
+  writtenSinceDiskStart_ += static_cast<std::uint32_t>(written.value);
+  if (writtenSinceDiskStart_ >= kDiskStartEvery) {
+    platform::StartWritingToDisk(handle_);
+    writtenSinceDiskStart_ = 0;
   }
   return static_cast<std::uint16_t>(written.value);
 }

@@ -46,6 +46,7 @@ class DosStream final : public Stream {
   void Close();
 
   int handle_ = -1;
+  std::uint32_t writtenSinceDiskStart_ = 0;  // bytes written since the disk was asked last
 };
 
 }  // namespace pictorix

@@ -345,53 +345,12 @@ TEST(FineArithmetic, FourLanesGiveTheBitsOfOneColourAtATime) {
   EXPECT_NEAR(CubeRoot(0.001f), 0.1f, 1e-7f);
 }
 
-TEST(FineArithmetic, NearestEntryIsThatOfAPlainScanWithTheLowestIndexOnTies) {
-  // The fixed entries of the 256-colour picture, which hold duplicates (the
-  // blacks, the whites) and many near ties, against a scan of all of them.
-  const Palette256& fixed = FixedPalette();
-  std::vector<FineEntrySet::PaletteEntry> list;
-  for (int i = 0; i < 192; ++i) {
-    if (i >= 10 && i < 48 && i != 15) continue;
-    list.push_back({static_cast<std::uint8_t>(i), fixed[static_cast<std::size_t>(i)]});
-  }
-  const FineEntrySet set(list);
-  for (int r = 0; r < 64; r += 3) {
-    for (int g = 0; g < 64; g += 3) {
-      for (int b = 0; b < 64; b += 3) {
-        const OkLab lab =
-            OkLabOf(LinearOf(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                                 static_cast<std::uint8_t>(b)}));
-        int expected = -1;
-        float best = 0;
-        for (const auto& entry : list) {
-          const float d = DistanceSquared(OkLabOf(LinearOf(entry.colour)), lab);
-          if (expected < 0 || d < best) {
-            expected = entry.index;
-            best = d;
-          }
-        }
-        ASSERT_EQ(set.Nearest(lab).index, expected) << r << " " << g << " " << b;
-        // A hint where to start, near or far, changes nothing.
-        for (const FineEntry& near : {set.Entries().front(), set.Entries().back(),
-                                      set.Entries()[static_cast<std::size_t>(r) % 150]}) {
-          ASSERT_EQ(set.Nearest(lab, &near).index, expected) << r << " " << g << " " << b;
-        }
-      }
-    }
-  }
-}
-
-TEST(FineArithmetic, NearestOfASmallSetIsThatOfAPlainScanWithTheLowestIndexOnTies) {
-  // The 16-colour picture's entries, searched whole: with two colours
-  // given twice (a chosen one equal to a fixed one), so ties must go to the
-  // lower index.
-  const Palette256& fixed = FixedPalette();
-  std::vector<FineEntrySet::PaletteEntry> list;
-  for (int i = 0; i < 10; ++i) list.push_back({static_cast<std::uint8_t>(i), fixed[i]});
-  list.push_back({15, fixed[15]});
-  const Rgb chosen[] = {{40, 20, 10}, fixed[3], {10, 30, 50}, fixed[7], {60, 60, 20}};
-  for (int k = 0; k < 5; ++k) list.push_back({static_cast<std::uint8_t>(10 + k), chosen[k]});
-  const FineEntrySet set(list);
+// Every third colour of the cube against a scan of all the entries in
+// `list`, the lowest index winning a tie; `withHints` also starts the
+// search from a near and from a far entry.
+void ExpectNearestOfAPlainScan(const FineEntrySet& set,
+                               const std::vector<FineEntrySet::PaletteEntry>& list,
+                               bool withHints) {
   for (int r = 0; r < 64; r += 3) {
     for (int g = 0; g < 64; g += 3) {
       for (int b = 0; b < 64; b += 3) {
@@ -408,9 +367,40 @@ TEST(FineArithmetic, NearestOfASmallSetIsThatOfAPlainScanWithTheLowestIndexOnTie
           }
         }
         ASSERT_EQ(set.Nearest(lab).index, expected) << r << " " << g << " " << b;
+        if (!withHints) continue;
+        // A hint where to start, near or far, changes nothing.
+        for (const FineEntry& near : {set.Entries().front(), set.Entries().back(),
+                                      set.Entries()[static_cast<std::size_t>(r) % 150]}) {
+          ASSERT_EQ(set.Nearest(lab, &near).index, expected) << r << " " << g << " " << b;
+        }
       }
     }
   }
+}
+
+TEST(FineArithmetic, NearestEntryIsThatOfAPlainScanWithTheLowestIndexOnTies) {
+  // The fixed entries of the 256-colour picture, which hold duplicates (the
+  // blacks, the whites) and many near ties, against a scan of all of them.
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> list;
+  for (int i = 0; i < 192; ++i) {
+    if (i >= 10 && i < 48 && i != 15) continue;
+    list.push_back({static_cast<std::uint8_t>(i), fixed[static_cast<std::size_t>(i)]});
+  }
+  ExpectNearestOfAPlainScan(FineEntrySet(list), list, /*withHints=*/true);
+}
+
+TEST(FineArithmetic, NearestOfASmallSetIsThatOfAPlainScanWithTheLowestIndexOnTies) {
+  // The 16-colour picture's entries, searched whole: with two colours
+  // given twice (a chosen one equal to a fixed one), so ties must go to the
+  // lower index.
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> list;
+  for (int i = 0; i < 10; ++i) list.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+  list.push_back({15, fixed[15]});
+  const Rgb chosen[] = {{40, 20, 10}, fixed[3], {10, 30, 50}, fixed[7], {60, 60, 20}};
+  for (int k = 0; k < 5; ++k) list.push_back({static_cast<std::uint8_t>(10 + k), chosen[k]});
+  ExpectNearestOfAPlainScan(FineEntrySet(list), list, /*withHints=*/false);
 }
 
 TEST(FineArithmetic, PicturesDiffusedSideBySideAreThoseDiffusedAlone) {

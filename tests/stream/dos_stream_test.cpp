@@ -267,6 +267,27 @@ TEST_F(DosStreamFileTest, WriteBeyondTheEndExtendsTheFile) {
   EXPECT_EQ(dir_.Read("DATA.BIN"), Pattern(300) + std::string(100, '\0') + "Z");
 }
 
+// A long file is handed to the disk while it is written: the requests
+// must not disturb the content or the position, even after a move back.
+TEST_F(DosStreamFileTest, AFileOfSomeMegabytesKeepsEveryByteAndItsPosition) {
+  DosStream stream(DosText(dir_ / "BMPS.RES"), kCreateOrTruncate);
+  const std::string piece = Pattern(4096);
+  std::string expected;
+  for (int k = 0; k < 800; ++k) {
+    stream.WriteExact(piece.data(), static_cast<std::uint16_t>(piece.size()));
+    expected += piece;
+    if (k == 400) {
+      stream.Seek(2);
+      stream.WriteExact("RZ", 2);
+      expected.replace(2, 2, "RZ");
+      stream.Seek(static_cast<std::int32_t>(expected.size()));
+    }
+  }
+  EXPECT_EQ(stream.Status(), StatusOk);
+  EXPECT_EQ(stream.GetPos(), static_cast<std::int32_t>(expected.size()));
+  EXPECT_TRUE(dir_.Read("BMPS.RES") == expected);
+}
+
 TEST_F(DosStreamFileTest, ReadYieldsTheTrueCountAndNothingAtTheEnd) {
   auto stream = OpenFileOf300();
   stream->Seek(280);

@@ -89,11 +89,16 @@ struct LaneMinimum {
 // written so that compilers make vector steps of them where they can.
 namespace portable {
 
-using Channels = std::array<int, 3>;
+// Numbers of the width of an address, so that the table reads below need
+// no step to widen them.
+using Channels = std::array<std::ptrdiff_t, 3>;
 
 inline Channels ChannelsOf(const Rgb& c) { return {c.red, c.green, c.blue}; }
 inline Channels FramePixel(const std::uint8_t* bytes) { return {bytes[0], bytes[1], bytes[2]}; }
-inline int CellOf(const Channels& c) { return ColourCube::Index(c[0] >> 1, c[1] >> 1, c[2] >> 1); }
+inline std::ptrdiff_t CellOf(const Channels& c) {
+  static_assert(ColourCube::Index(1, 1, 1) == 1024 + 32 + 1);
+  return (c[0] >> 1) * 1024 + (c[1] >> 1) * 32 + (c[2] >> 1);
+}
 
 struct NearestEntry {
   int distance;
@@ -229,14 +234,41 @@ struct PassRow {
 };
 
 // Passes the error of pixel x on: to the right, below, and below left.
-template <bool kBelow>
+template <bool kBelow, bool kFirstColumn, bool kLastColumn>
 inline void SpreadError(PassRow& row, int x, const Channels& error,
                         const std::uint8_t* frameBelow) {
-  if (x + 1 < kFrameWidth) row.pixel = ClampAdd(row.pixels[x + 1], error);
+  if constexpr (!kLastColumn) row.pixel = ClampAdd(row.pixels[x + 1], error);
   if constexpr (kBelow) {
     const Channels down = ClampAdd(FramePixel(frameBelow + 3 * x), error);
-    if (x > 0) row.pixels[x - 1] = ClampAdd(row.pending, error);
+    if constexpr (!kFirstColumn) row.pixels[x - 1] = ClampAdd(row.pending, error);
     row.pending = down;
+  }
+}
+
+// One pixel of both passes (only the 256-colour one without kWith16).
+template <bool kWith16, bool kBelow, bool kFirstColumn, bool kLastColumn>
+inline void DitherPixel(const SearchTables& tables, std::int16_t* cube, PassRow& row256,
+                        PassRow& row16, int x, const std::uint8_t* frameBelow, std::uint8_t* out256,
+                        std::uint8_t* out16) {
+  // The answer is cached per 5-bit cell (see Dither256), as minus the
+  // entry's index.
+  std::int16_t& cell = cube[CellOf(row256.pixel)];
+  int answer = cell;
+  if (answer >= 0) {
+    answer = -Nearest256Of(tables, row256.pixel);
+    cell = static_cast<std::int16_t>(answer);
+  }
+  const auto answerRow = static_cast<std::size_t>(SearchTables::kAnswerRows + answer);
+  out256[x] = tables.storedIndexOfAnswer[answerRow];
+  SpreadError<kBelow, kFirstColumn, kLastColumn>(
+      row256, x, ErrorOf(row256.pixel, tables.entryOfAnswer[answerRow], 0), frameBelow);
+  if constexpr (kWith16) {
+    const int index16 = Nearest16Of(tables, row16.pixel);
+    std::uint8_t& byte16 = out16[x / 2];
+    byte16 = static_cast<std::uint8_t>(x % 2 == 0 ? index16 : byte16 | index16 << 4);
+    SpreadError<kBelow, kFirstColumn, kLastColumn>(
+        row16, x, ErrorOf(row16.pixel, tables.entries16[static_cast<std::size_t>(index16)], 4),
+        frameBelow);
   }
 }
 
@@ -246,28 +278,14 @@ void DitherRow(const SearchTables& tables, std::int16_t* cube, Channels* pixels2
                std::uint8_t* out16) {
   PassRow row256{pixels256, pixels256[0], {}};
   PassRow row16{pixels16, kWith16 ? pixels16[0] : Channels{}, {}};
-  for (int x = 0; x < kFrameWidth; ++x) {
-    // The answer is cached per 5-bit cell (see Dither256), as minus the
-    // entry's index.
-    std::int16_t& cell = cube[CellOf(row256.pixel)];
-    int answer = cell;
-    if (answer >= 0) {
-      answer = -Nearest256Of(tables, row256.pixel);
-      cell = static_cast<std::int16_t>(answer);
-    }
-    const auto answerRow = static_cast<std::size_t>(SearchTables::kAnswerRows + answer);
-    out256[x] = tables.storedIndexOfAnswer[answerRow];
-    SpreadError<kBelow>(row256, x, ErrorOf(row256.pixel, tables.entryOfAnswer[answerRow], 0),
-                        frameBelow);
-    if constexpr (kWith16) {
-      const int index16 = Nearest16Of(tables, row16.pixel);
-      std::uint8_t& byte16 = out16[x / 2];
-      byte16 = static_cast<std::uint8_t>(x % 2 == 0 ? index16 : byte16 | index16 << 4);
-      SpreadError<kBelow>(
-          row16, x, ErrorOf(row16.pixel, tables.entries16[static_cast<std::size_t>(index16)], 4),
-          frameBelow);
-    }
+  DitherPixel<kWith16, kBelow, true, false>(tables, cube, row256, row16, 0, frameBelow, out256,
+                                            out16);
+  for (int x = 1; x < kFrameWidth - 1; ++x) {
+    DitherPixel<kWith16, kBelow, false, false>(tables, cube, row256, row16, x, frameBelow, out256,
+                                               out16);
   }
+  DitherPixel<kWith16, kBelow, false, true>(tables, cube, row256, row16, kFrameWidth - 1,
+                                            frameBelow, out256, out16);
   if constexpr (kBelow) {
     pixels256[kFrameWidth - 1] = row256.pending;
     if constexpr (kWith16) pixels16[kFrameWidth - 1] = row16.pending;

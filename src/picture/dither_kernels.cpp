@@ -134,7 +134,7 @@ inline NearestEntry NearestFixed(const Channels& colour) {
   return nearest;
 }
 
-// The smallest 64 x distance + slot over the picture's entries in use (see
+// The smallest 64 x distance + slot over the picture's entries (see
 // SearchTables); 65535 when it has none. The tables' terms without their
 // low 6 bits are the squares; their sum held below 1024 (from there on it
 // never wins) times 64 plus the slot fits 16 bits, and moved down by 32768
@@ -147,7 +147,10 @@ inline int NearestPictureCode(const SearchTables& tables, const Channels& colour
   const std::uint16_t* blue = &tables.picture[(128 + static_cast<std::size_t>(colour[2])) * kSlots];
   constexpr std::int16_t kFlip = -32768;
   std::int16_t best = std::numeric_limits<std::int16_t>::max();
-  for (int slot = 0; slot < tables.pictureEntries; ++slot) {
+  // All the slots: one not in use has all bits set in the red table, so its
+  // sum is held and never wins, and a fixed count lets the loop be unrolled.
+#pragma GCC unroll 8
+  for (std::size_t slot = 0; slot < kSlots; ++slot) {
     const std::uint16_t r = red[slot];
     const auto distance =
         static_cast<std::uint16_t>((r >> 6) + (green[slot] >> 6) + (blue[slot] >> 6));

@@ -166,7 +166,11 @@ std::optional<int> WholeNumber(const std::string& text) {
 
 int ConversionThreads(const std::optional<std::string>& setting, unsigned cores,
                       std::size_t entries) {
-  int threads = cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMostThreads));
+  // The main thread writes the file and the console while the workers
+  // convert; a worker on its core too would make every commit wait for the
+  // scheduler (15 workers on 15 cores ran 30% to 3x slower than 14).
+  const unsigned free = cores > 2 ? cores - 1 : cores;
+  int threads = free == 0 ? 1 : static_cast<int>(std::min<unsigned>(free, kMostThreads));
   if (const std::optional<int> asked = setting ? WholeNumber(*setting) : std::nullopt;
       asked && *asked >= 1 && *asked <= kMostThreads) {
     threads = *asked;

@@ -21,9 +21,10 @@
 
 namespace pictorix {
 
-// The number of threads for a run: PICTORIX_THREADS when it holds a whole
-// number from 1 to 256 (digits only), else the number of cores, and never
-// more than there are entries. 1 converts on the main thread alone.
+// The number of threads that convert in a run: PICTORIX_THREADS when it
+// holds a whole number from 1 to 256 (digits only), else one per core but
+// the one the main thread keeps for writing (all cores on one or two), and
+// never more than there are entries. 1 converts on the main thread alone.
 int ConversionThreads(const std::optional<std::string>& setting, unsigned cores,
                       std::size_t entries);
 

@@ -26,16 +26,29 @@ struct ThreadCase {
   int threads;
 };
 
+// Without a usable setting, a core is left to the main thread, which
+// writes while the others convert (8 cores: 7 workers).
 TEST(ConversionThreads, FollowTheSettingOnlyWhenItIsAWholeNumberFrom1To256) {
   const ThreadCase cases[] = {
-      {nullptr, 8, 100, 8},       {"1", 8, 100, 1},
-      {"4", 8, 100, 4},           {"256", 2, 1000, 256},
-      {"0004", 8, 100, 4},        {"257", 8, 100, 8},
-      {"0", 8, 100, 8},           {"-2", 8, 100, 8},
-      {"+4", 8, 100, 8},          {"4x", 8, 100, 8},
-      {" 4", 8, 100, 8},          {"", 8, 100, 8},
-      {"99999999999", 8, 100, 8}, {nullptr, 0, 100, 1},
-      {nullptr, 300, 1000, 256},  {"8", 8, 3, 3},
+      {nullptr, 8, 100, 7},
+      {"1", 8, 100, 1},
+      {"4", 8, 100, 4},
+      {"256", 2, 1000, 256},
+      {"0004", 8, 100, 4},
+      {"257", 8, 100, 7},
+      {"0", 8, 100, 7},
+      {"-2", 8, 100, 7},
+      {"+4", 8, 100, 7},
+      {"4x", 8, 100, 7},
+      {" 4", 8, 100, 7},
+      {"", 8, 100, 7},
+      {"99999999999", 8, 100, 7},
+      {nullptr, 0, 100, 1},
+      {nullptr, 1, 100, 1},
+      {nullptr, 2, 100, 2},
+      {nullptr, 3, 100, 2},
+      {nullptr, 300, 1000, 256},
+      {"8", 8, 3, 3},
       {nullptr, 8, 0, 1},
   };
   for (const ThreadCase& c : cases) {

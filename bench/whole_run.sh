@@ -9,7 +9,8 @@
 #
 # PICTORIX defaults to build/bench/pictorix, COUNT to 2000, RUNS to 3,
 # KIND to photo_like (see make_run_folder.cpp). The thread counts are 1, 2,
-# 4, 8 and the number of cores.
+# 4, 8, the number of cores, and the program's own choice ("default": the
+# setting left out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/bench/pictorix}")
@@ -29,7 +30,11 @@ one_run() {  # threads -> seconds of the best run; leaves out-<threads>.res, con
     rm -f bmps.res
     local start end seconds
     start=$(date +%s.%N)
-    PICTORIX_THREADS=$threads "$program" . bmp C pictorix.ctl bmps.res >"console-$threads.txt"
+    if [ "$threads" = default ]; then
+      env -u PICTORIX_THREADS "$program" . bmp C pictorix.ctl bmps.res >"console-$threads.txt"
+    else
+      PICTORIX_THREADS=$threads "$program" . bmp C pictorix.ctl bmps.res >"console-$threads.txt"
+    fi
     end=$(date +%s.%N)
     seconds=$(echo "$end - $start" | bc)
     if [ -z "$best" ] || [ "$(echo "$seconds < $best" | bc)" = 1 ]; then best=$seconds; fi
@@ -44,7 +49,7 @@ printf '%s pictures (%s), best of %s runs, %s cores, load %s\n' "$count" "$kind"
   "$cores" "$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)"
 printf '%8s %10s %12s %9s %s\n' threads seconds ms/picture speed-up "same bytes"
 base=""
-for threads in $(printf '%s\n' 1 2 4 8 "$cores" | awk '!seen[$0]++'); do
+for threads in $(printf '%s\n' 1 2 4 8 "$cores" default | awk '!seen[$0]++'); do
   seconds=$(one_run "$threads")
   [ -n "$base" ] || base=$seconds
   same=yes

@@ -37,6 +37,7 @@ struct FileImage {
   // as a device that fails once. The other writes are counted in `writes`.
   int shortWrite = -1;
   int writes = 0;
+  int sizeQueries = 0;  // calls of GetSize
   bool destroyed = false;
   std::int16_t statusAtEnd = StatusOk;
 };
@@ -77,6 +78,7 @@ class ImageStream final : public Stream {
     return Status() == StatusOk ? static_cast<std::int32_t>(image_.position) : -1;
   }
   std::int32_t GetSize() override {
+    ++image_.sizeQueries;
     return Status() == StatusOk ? static_cast<std::int32_t>(image_.bytes.size()) : -1;
   }
 

@@ -70,6 +70,10 @@ TEST_F(WriterTest, SixtyFifthMemberOpensASecondBlockAndTheDirectoryIsOneRun) {
   EXPECT_EQ(testing::GetU16At(file.bytes, 6), 65);
   EXPECT_EQ(DirectoryOf(file.bytes), expected);
   EXPECT_EQ(file.bytes.size(), position + 65U * 10U);
+  // The writer follows the file's end itself: asking the system for the
+  // size (three moves of the file position) at every member would cost a
+  // run of thousands of pictures thousands of service calls.
+  EXPECT_EQ(file.sizeQueries, 1) << "once, after the provisional header";
 }
 
 // Each step begins a member and writes its bytes (none for an empty text).

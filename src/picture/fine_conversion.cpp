@@ -12,6 +12,12 @@
 namespace pictorix {
 namespace {
 
+// The refinement leaves out pixels whose boxes are already well below the
+// mean box error: with many entries a move gains less, so the line is
+// higher.
+constexpr float kQuiet256 = 0.8f;
+constexpr float kQuiet16 = 0.6f;
+
 // The entries each form may store, in rising order: the fixed ones and,
 // from `first` on, `free` entries of the picture's own. The 256-colour
 // picture leaves 10..14 to the 16-colour picture and 16..47, which repeat
@@ -72,6 +78,7 @@ void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure, Pa
   histogram.Count(source, measure.SourceLinear());
   const FineEntrySet entries = ChooseForm(histogram, true, palette);
   DiffuseFine(measure.SourceLinear(), entries, pixels);
+  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kQuiet256, pixels);
 }
 
 void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
@@ -81,7 +88,7 @@ void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Pal
   const FineEntrySet entries = ChooseForm(histogram, false, palette);
   PixelIndices indices{};
   DiffuseFine(measure.SourceLinear(), entries, indices);
-  RefineFine(measure.BlurredSource(), entries, indices);
+  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kQuiet16, indices);
   pixels = Packed16(indices);
 }
 
@@ -111,16 +118,16 @@ FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palet
   DiffuseFine(measure.SourceLinear(), forms);
 
   FineChoice choice;
+  workspace.refiner.Refine(measure.SourceLinear(), measure.BlurredSource(), entries256, kQuiet256,
+                           fine256);
   choice.fine256 = measure.ErrorOf(fine, fine256) < measure.ErrorOf(palette, pixels256);
   if (choice.fine256) {
     std::copy(fine.begin() + 192, fine.end(), palette.begin() + 192);
     pixels256 = fine256;
   }
   if (with16) {
-    // The 256-colour picture comes close enough from the diffusion alone;
-    // its refinement would gain a tenth of its error for a quarter more
-    // time.
-    workspace.refiner.Refine(measure.BlurredSource(), *entries16, fine16);
+    workspace.refiner.Refine(measure.SourceLinear(), measure.BlurredSource(), *entries16, kQuiet16,
+                             fine16);
     const Pixels16 packed = Packed16(fine16);
     choice.fine16 = measure.ErrorOf(fine, packed) < measure.ErrorOf(palette, pixels16);
     if (choice.fine16) {

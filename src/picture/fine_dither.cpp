@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -113,12 +114,28 @@ constexpr int kMargin = 1;
 constexpr int kStride = kFrameWidth + 3;  // one margin left, two right
 constexpr int kPlaneRows = kFrameHeight + 2;
 constexpr std::size_t kPlaneSize = static_cast<std::size_t>(kStride * kPlaneRows);
-// More candidates than three gain little and cost a trial each.
-constexpr std::size_t kMostCandidates = 3;
+// Passes of the refinement; it stops sooner when one changes nothing.
+constexpr int kPasses = 2;
+constexpr float kFarCone = 1.0e6f;  // farther from any colour than any entry, in cone space
+constexpr float kFarther = 3.0e38f;  // than any distance
 
 std::size_t BoxAt(int y, int x) {
   return static_cast<std::size_t>((y + kMargin) * kStride + x + kMargin);
 }
+
+// Of each entry, the entries a pixel that has it may move to: itself and
+// its nearest others in cone space, up to kCandidates in all, with their
+// cone responses in lanes for the choice of the one nearest a wanted
+// colour; and how far a wanted change must reach before any other entry
+// can be nearer than the entry itself.
+constexpr std::size_t kCandidates = 12;
+constexpr std::size_t kCandidateGroups = kCandidates / 4;
+
+struct Candidates {
+  std::array<std::uint16_t, kCandidates> index{};
+  std::array<Float4, kCandidateGroups> l{}, m{}, s{};
+  float reach = 0;  // squared: a quarter of the nearest other's squared distance
+};
 
 struct BoxPlanes {
   // The summed cone responses of the result's pixels in the box: they are
@@ -148,6 +165,16 @@ struct BoxPlanes {
   std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kPlaneSize);
   std::vector<Cones> rows = std::vector<Cones>(kPlaneSize);
   std::vector<float> rowCounts = std::vector<float>(kPlaneSize);
+  // The source's box sums of cone responses, the margin's 0, and the
+  // source's cone responses per pixel with a margin of none.
+  std::vector<float> tl = std::vector<float>(kPlaneSize);
+  std::vector<float> tm = std::vector<float>(kPlaneSize);
+  std::vector<float> ts = std::vector<float>(kPlaneSize);
+  std::vector<Cones> sourceCones = std::vector<Cones>(kPlaneSize);
+  // The pixels a pass of the refinement looks at, and the next one will.
+  std::vector<std::uint8_t> look = std::vector<std::uint8_t>(kPlaneSize);
+  std::vector<std::uint8_t> lookNext = std::vector<std::uint8_t>(kPlaneSize);
+  std::array<Candidates, 256> candidates{};  // by palette index
 };
 
 Float4 Load4(const std::vector<float>& plane, std::size_t at) {
@@ -236,8 +263,8 @@ inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
 // from the picture before are written afresh where that picture changed
 // them: the box sums everywhere (its changes reached the margin), the rest
 // inside the frame; the margin's share, weight and source stay 0.
-void MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cones, 257>& conesOf,
-                BoxPlanes& planes) {
+void MakePlanes(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+                const std::array<Cones, 257>& conesOf, BoxPlanes& planes) {
   std::fill(planes.l.begin(), planes.l.end(), 0.0f);
   std::fill(planes.m.begin(), planes.m.end(), 0.0f);
   std::fill(planes.s.begin(), planes.s.end(), 0.0f);
@@ -272,10 +299,36 @@ void MakePlanes(std::span<const OkLab> blurredSource, const std::array<Cones, 25
       planes.share[box] =
           1.0f / (rowCounts[box - kStride] + rowCounts[box] + rowCounts[box + kStride]);
       planes.weight[box] = 1.0f;
-      const OkLab& source = blurredSource[At(y, x)];
-      planes.lightness[box] = source.lightness;
-      planes.a[box] = source.a;
-      planes.b[box] = source.b;
+      const OkLab& lab = blurredSource[At(y, x)];
+      planes.lightness[box] = lab.lightness;
+      planes.a[box] = lab.a;
+      planes.b[box] = lab.b;
+    }
+  }
+  // The source's box sums, which the result's are to match.
+  std::vector<Cones>& sourceCones = planes.sourceCones;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) sourceCones[BoxAt(y, x)] = ConeResponse(source[At(y, x)]);
+  }
+  for (int y = -1; y <= kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t at = BoxAt(y, x);
+      const Cones& left = sourceCones[at - 1];
+      const Cones& centre = sourceCones[at];
+      const Cones& right = sourceCones[at + 1];
+      rows[at] = {left.l + centre.l + right.l, left.m + centre.m + right.m,
+                  left.s + centre.s + right.s};
+    }
+  }
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t box = BoxAt(y, x);
+      const Cones& above = rows[box - kStride];
+      const Cones& centre = rows[box];
+      const Cones& below = rows[box + kStride];
+      planes.tl[box] = above.l + centre.l + below.l;
+      planes.tm[box] = above.m + centre.m + below.m;
+      planes.ts[box] = above.s + centre.s + below.s;
     }
   }
   for (int y = 0; y < kFrameHeight; ++y) {
@@ -291,89 +344,165 @@ FineRefiner::FineRefiner() : planes_(std::make_unique<Planes>()) {}
 
 FineRefiner::~FineRefiner() = default;
 
-void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
-                PixelIndices& indices) {
-  FineRefiner().Refine(blurredSource, entries, indices);
+void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+                const FineEntrySet& entries, float quietShare, PixelIndices& indices) {
+  FineRefiner().Refine(source, blurredSource, entries, quietShare, indices);
 }
 
-void FineRefiner::Refine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
-                         PixelIndices& indices) {
+namespace {
+
+float ConeDistanceSquared(const Cones& p, const Cones& q) {
+  const float dl = p.l - q.l;
+  const float dm = p.m - q.m;
+  const float ds = p.s - q.s;
+  return dl * dl + dm * dm + ds * ds;
+}
+
+void MakeCandidates(const FineEntrySet& entries, const std::array<Cones, 257>& conesOf,
+                    std::array<Candidates, 256>& table) {
+  const std::span<const FineEntry> all = entries.Entries();
+  std::vector<std::pair<float, std::uint16_t>> order;
+  for (const FineEntry& e : all) {
+    const Cones& own = conesOf[e.index];
+    order.clear();
+    for (const FineEntry& f : all) {
+      if (f.index != e.index) order.push_back({ConeDistanceSquared(own, conesOf[f.index]), f.index});
+    }
+    const std::size_t others = std::min(order.size(), kCandidates - 1);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(others),
+                      order.end());
+    Candidates& c = table[e.index];
+    c.index.fill(e.index);
+    for (auto& plane : {&c.l, &c.m, &c.s}) plane->fill(Float4{} + kFarCone);
+    c.reach = others > 0 ? order[0].first * 0.25f : kFarCone;
+    for (std::size_t k = 0; k <= others; ++k) {
+      const std::uint16_t index = k == 0 ? e.index : order[k - 1].second;
+      const Cones& cones = conesOf[index];
+      c.index[k] = index;
+      c.l[k / 4][static_cast<int>(k % 4)] = cones.l;
+      c.m[k / 4][static_cast<int>(k % 4)] = cones.m;
+      c.s[k / 4][static_cast<int>(k % 4)] = cones.s;
+    }
+  }
+}
+
+// The candidate nearest `wanted` in cone space, the first of equally near.
+std::uint16_t NearestCandidate(const Candidates& c, const Cones& wanted) {
+  Float4 best = Float4{} + kFarther;
+  Int4 bestAt = Int4{} + static_cast<std::int32_t>(kCandidates);
+  for (std::size_t g = 0; g < kCandidateGroups; ++g) {
+    const Float4 dl = c.l[g] - wanted.l;
+    const Float4 dm = c.m[g] - wanted.m;
+    const Float4 ds = c.s[g] - wanted.s;
+    const Float4 d = dl * dl + dm * dm + ds * ds;
+    const Int4 nearer = d < best;
+    const auto first = static_cast<std::int32_t>(4 * g);
+    best = nearer ? d : best;
+    bestAt = nearer ? Int4{first, first + 1, first + 2, first + 3} : bestAt;
+  }
+  const Float4 nearest = SmallestOfLanes(best);
+  std::int32_t at = static_cast<std::int32_t>(kCandidates);
+  for (int lane = 0; lane < 4; ++lane) {
+    if (best[lane] == nearest[0]) at = std::min(at, bestAt[lane]);
+  }
+  return c.index[static_cast<std::size_t>(at)];
+}
+
+}  // namespace
+
+void FineRefiner::Refine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+                         const FineEntrySet& entries, float quietShare, PixelIndices& indices,
+                         const MoveWatcher* watcher) {
   std::array<Cones, 257> conesOf{};
   for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
   BoxPlanes& planes = *planes_;
   std::vector<std::uint16_t>& pixels = planes.pixels;
   PlaceIndices(indices, pixels);
-  MakePlanes(blurredSource, conesOf, planes);
+  MakePlanes(source, blurredSource, conesOf, planes);
+  std::array<Candidates, 256>& candidates = planes.candidates;
+  MakeCandidates(entries, conesOf, candidates);
 
-  std::array<std::uint16_t, kMostCandidates + 1> candidates{};
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      // The boxes that hold the pixel are those around it, and so are the
-      // pixels whose entries are its candidates: three rows of three,
-      // starting above left.
-      const std::size_t first = BoxAt(y - 1, x - 1);
-      const std::size_t centre = first + kStride + 1;
-      const std::uint16_t now = pixels[centre];
-      // The candidates: the other entries the neighbourhood already uses,
-      // the colours the diffusion mixed here.
-      // Without branches: each neighbour is written one place past the
-      // candidates so far, and stays there only when it is a fresh one. One
-      // that is not fresh excludes no later fresh one either.
-      candidates.fill(kNoEntry);
-      std::size_t found = 0;
-      for (std::size_t row = 0; row < 3; ++row) {
-        for (std::size_t column = 0; column < 3; ++column) {
-          const std::uint16_t index = pixels[first + row * kStride + column];
-          const auto differs = [index](std::uint16_t other) {
-            return static_cast<std::size_t>(index != other);
-          };
-          const std::size_t fresh = differs(now) & differs(kNoEntry) & differs(candidates[0]) &
-                                    differs(candidates[1]) & differs(candidates[2]) &
-                                    static_cast<std::size_t>(found < kMostCandidates);
-          candidates[found] = index;
-          found += fresh;
+  // Which pixels a pass looks at: at first all, then those around a change.
+  std::vector<std::uint8_t>& look = planes.look;
+  std::vector<std::uint8_t>& lookNext = planes.lookNext;
+  std::fill(look.begin(), look.end(), std::uint8_t{1});
+  const Float4 inRow{1, 1, 1, 0};
+  for (int pass = 0; pass < kPasses; ++pass) {
+    std::fill(lookNext.begin(), lookNext.end(), std::uint8_t{0});
+    // Pixels whose nine boxes are already well below the mean box error
+    // have little to gain; leaving them out makes the pass affordable.
+    float total = 0;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) total += planes.distance[BoxAt(y, x)];
+    }
+    const float quiet = quietShare * 9.0f * total / static_cast<float>(kFrameWidth * kFrameHeight);
+    bool changed = false;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const std::size_t centre = BoxAt(y, x);
+        if (look[centre] == 0) continue;
+        // The boxes that hold the pixel are those around it: three rows of
+        // three, starting above left.
+        const std::size_t first = BoxAt(y - 1, x - 1);
+        const auto rowStart = [first](std::size_t row) { return first + row * kStride; };
+        const float before =
+            SumOfNine(Load4(planes.distance, rowStart(0)), Load4(planes.distance, rowStart(1)),
+                      Load4(planes.distance, rowStart(2)));
+        if (before < quiet) continue;
+        // The change of this pixel's cone responses that best cancels the
+        // boxes' remaining differences to the source, each box weighing as
+        // its mean moves with it (1 / its pixels): a least-squares target.
+        Float4 wl{}, wm{}, ws{}, weights{};
+        for (std::size_t row = 0; row < 3; ++row) {
+          const std::size_t at = rowStart(row);
+          const Float4 share = Load4(planes.share, at);
+          const Float4 w = share * share * inRow;
+          wl += w * (Load4(planes.tl, at) - Load4(planes.l, at));
+          wm += w * (Load4(planes.tm, at) - Load4(planes.m, at));
+          ws += w * (Load4(planes.ts, at) - Load4(planes.s, at));
+          weights += w;
         }
-      }
-      if (found == 0) continue;
-      const auto rowStart = [first](std::size_t row) { return first + row * kStride; };
-      const float before =
-          SumOfNine(Load4(planes.distance, rowStart(0)), Load4(planes.distance, rowStart(1)),
-                    Load4(planes.distance, rowStart(2)));
-      const Cones& from = conesOf[now];
-      std::size_t best = kMostCandidates;
-      float bestTotal = before;
-      for (std::size_t c = 0; c < found; ++c) {
-        const Cones& to = conesOf[candidates[c]];
-        const Cones delta{to.l - from.l, to.m - from.m, to.s - from.s};
+        const float all = weights[0] + weights[1] + weights[2];
+        const Cones wanted{(wl[0] + wl[1] + wl[2]) / all, (wm[0] + wm[1] + wm[2]) / all,
+                           (ws[0] + ws[1] + ws[2]) / all};
+        const std::uint16_t now = pixels[centre];
+        const Candidates& around = candidates[now];
+        // A change too small to come nearer any other entry.
+        if (wanted.l * wanted.l + wanted.m * wanted.m + wanted.s * wanted.s < around.reach) continue;
+        const Cones& from = conesOf[now];
+        const std::uint16_t to =
+            NearestCandidate(around, {from.l + wanted.l, from.m + wanted.m, from.s + wanted.s});
+        if (to == now) continue;
+        const Cones& toCones = conesOf[to];
+        const Cones delta{toCones.l - from.l, toCones.m - from.m, toCones.s - from.s};
         // Most changes make things worse; the estimate finds those cheaply,
         // and only a change it finds promising is worked out exactly.
         const float estimate = SumOfNine(EstimatedRowDistances(planes, rowStart(0), delta),
                                          EstimatedRowDistances(planes, rowStart(1), delta),
                                          EstimatedRowDistances(planes, rowStart(2), delta));
         if (!(estimate < before)) continue;
-        const float total = SumOfNine(RowAfter(planes, rowStart(0), delta).distance,
+        const float after = SumOfNine(RowAfter(planes, rowStart(0), delta).distance,
                                       RowAfter(planes, rowStart(1), delta).distance,
                                       RowAfter(planes, rowStart(2), delta).distance);
-        if (total < bestTotal) {
-          best = c;
-          bestTotal = total;
+        if (!(after < before)) continue;
+        for (std::size_t row = 0; row < 3; ++row) {
+          for (std::size_t column = 0; column < 3; ++column) {
+            const std::size_t box = rowStart(row) + column;
+            planes.l[box] += delta.l;
+            planes.m[box] += delta.m;
+            planes.s[box] += delta.s;
+            lookNext[box] = 1;
+          }
+          Refresh(planes, rowStart(row));
         }
+        pixels[centre] = to;
+        indices[At(y, x)] = static_cast<std::uint8_t>(to);
+        if (watcher != nullptr) (*watcher)(At(y, x), static_cast<std::uint8_t>(to));
+        changed = true;
       }
-      if (best == kMostCandidates) continue;
-      const Cones& to = conesOf[candidates[best]];
-      const Cones delta{to.l - from.l, to.m - from.m, to.s - from.s};
-      for (std::size_t row = 0; row < 3; ++row) {
-        for (std::size_t column = 0; column < 3; ++column) {
-          const std::size_t box = rowStart(row) + column;
-          planes.l[box] += delta.l;
-          planes.m[box] += delta.m;
-          planes.s[box] += delta.s;
-        }
-        Refresh(planes, rowStart(row));
-      }
-      pixels[centre] = candidates[best];
-      indices[At(y, x)] = static_cast<std::uint8_t>(candidates[best]);
     }
+    if (!changed) break;
+    look.swap(lookNext);
   }
 }
 

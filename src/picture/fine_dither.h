@@ -9,6 +9,8 @@
 // distance of the nine blurred pixels it touches.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -28,8 +30,11 @@ struct FineForm {
 };
 void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> forms);
 
-void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
-                PixelIndices& indices);
+// `source` in linear light and blurred (the measure's); pixels whose nine
+// boxes sum below `quietShare` x nine times the mean box distance are left
+// alone.
+void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+                const FineEntrySet& entries, float quietShare, PixelIndices& indices);
 
 // RefineFine with its working planes kept from picture to picture.
 class FineRefiner {
@@ -39,8 +44,11 @@ class FineRefiner {
   FineRefiner(const FineRefiner&) = delete;
   FineRefiner& operator=(const FineRefiner&) = delete;
 
-  void Refine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
-              PixelIndices& indices);
+  // Told of every change as it is made: the pixel and its new index.
+  using MoveWatcher = std::function<void(std::size_t pixel, std::uint8_t index)>;
+  void Refine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+              const FineEntrySet& entries, float quietShare, PixelIndices& indices,
+              const MoveWatcher* watcher = nullptr);
 
  private:
   struct Planes;

@@ -41,7 +41,8 @@ struct FineChoice {
 // memory anew for each picture. One workspace serves one thread.
 struct FineWorkspace {
   PictureMeasure measure;
-  FineHistogram histogram;
+  FineHistogram histogram256{6};
+  FineHistogram histogram16{5};
   FineRefiner refiner;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,7 +14,9 @@
 namespace pictorix {
 namespace {
 
-constexpr float kStrength = 0.8f;
+inline float Knob(const char* n, float d) { const char* v = std::getenv(n); return v ? std::strtof(v, nullptr) : d; }
+const float kStrength = Knob("K_STRENGTH", 0.8f);
+const bool kSierra = Knob("K_SIERRA", 0) != 0;
 
 std::size_t At(int y, int x) { return static_cast<std::size_t>(y * kFrameWidth + x); }
 
@@ -28,7 +31,7 @@ namespace {
 class Diffusion {
  public:
   Diffusion(const FineEntrySet& entries, PixelIndices& indices)
-      : entries_(entries), indices_(indices) {}
+      : nearest_(entries), indices_(indices) {}
 
   void StartRow() {
     current_ = below_;
@@ -45,15 +48,19 @@ class Diffusion {
     // Into the gamut, as std::clamp(v, 0, 1) would.
     wanted = wanted < black ? black : wanted;
     wanted = white < wanted ? white : wanted;
-    const Float4 lab = OkLabOfRootsInLanes(CubeRoot4(ConeResponseInLanes(wanted)));
-    const FineEntry& entry = entries_.Nearest({lab[0], lab[1], lab[2]}, previous_);
-    previous_ = &entry;
+    const FineEntry& entry = nearest_.Nearest(wanted);
     indices_[At(y, x)] = entry.index;
     const Float4 error = (wanted - InLanes(entry.linear)) * kStrength;
+    if (kSierra) {
+    current_[Column(x + step)] += error * 0.5f;
+    below_[Column(x - step)] += error * 0.25f;
+    below_[Column(x)] += error * 0.25f;
+    } else {
     current_[Column(x + step)] += error * (7.0f / 16.0f);
     below_[Column(x - step)] += error * (3.0f / 16.0f);
     below_[Column(x)] += error * (5.0f / 16.0f);
     below_[Column(x + step)] += error * (1.0f / 16.0f);
+    }
   }
 
  private:
@@ -61,11 +68,10 @@ class Diffusion {
   static constexpr int kPadded = kFrameWidth + 2;
   static std::size_t Column(int x) { return static_cast<std::size_t>(x + 1); }
 
-  const FineEntrySet& entries_;
+  FineNearestCache nearest_;
   PixelIndices& indices_;
   std::array<Float4, kPadded> current_{};
   std::array<Float4, kPadded> below_{};
-  const FineEntry* previous_ = nullptr;
 };
 
 // The pictures' diffusions side by side, pixel by pixel: each waits mostly
@@ -115,7 +121,7 @@ constexpr int kStride = kFrameWidth + 3;  // one margin left, two right
 constexpr int kPlaneRows = kFrameHeight + 2;
 constexpr std::size_t kPlaneSize = static_cast<std::size_t>(kStride * kPlaneRows);
 // Passes of the refinement; it stops sooner when one changes nothing.
-constexpr int kPasses = 2;
+const int kPasses = static_cast<int>(Knob("K_PASSES", 2));
 constexpr float kFarCone = 1.0e6f;  // farther from any colour than any entry, in cone space
 constexpr float kFarther = 3.0e38f;  // than any distance
 
@@ -135,6 +141,7 @@ struct Candidates {
   std::array<std::uint16_t, kCandidates> index{};
   std::array<Float4, kCandidateGroups> l{}, m{}, s{};
   float reach = 0;  // squared: a quarter of the nearest other's squared distance
+  bool made = false;  // for the picture: only the entries its pixels have need them
 };
 
 struct BoxPlanes {
@@ -164,13 +171,12 @@ struct BoxPlanes {
   // sums start from.
   std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kPlaneSize);
   std::vector<Cones> rows = std::vector<Cones>(kPlaneSize);
-  std::vector<float> rowCounts = std::vector<float>(kPlaneSize);
-  // The source's box sums of cone responses, the margin's 0, and the
-  // source's cone responses per pixel with a margin of none.
+  // A picture's cone responses, pixel by pixel, the margin's 0.
+  std::vector<Cones> cones = std::vector<Cones>(kPlaneSize);
+  // The source's box sums of cone responses.
   std::vector<float> tl = std::vector<float>(kPlaneSize);
   std::vector<float> tm = std::vector<float>(kPlaneSize);
   std::vector<float> ts = std::vector<float>(kPlaneSize);
-  std::vector<Cones> sourceCones = std::vector<Cones>(kPlaneSize);
   // The pixels a pass of the refinement looks at, and the next one will.
   std::vector<std::uint8_t> look = std::vector<std::uint8_t>(kPlaneSize);
   std::vector<std::uint8_t> lookNext = std::vector<std::uint8_t>(kPlaneSize);
@@ -241,8 +247,8 @@ inline Float4 EstimatedRowDistances(const BoxPlanes& planes, std::size_t at, con
   return SquareRoot4(dl * dl + da * da + db * db) * Load4(planes.weight, at);
 }
 
-// No entry: the index of the margin's pixels.
-constexpr std::uint16_t kNoEntry = 0xFFFF;
+// No entry: the index of the margin's pixels, whose cone responses are 0.
+constexpr std::uint16_t kNoEntry = 256;
 
 // The result's indices into the planes, the margin's pixels none.
 void PlaceIndices(const PixelIndices& indices, std::vector<std::uint16_t>& plane) {
@@ -259,32 +265,18 @@ inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
   return columns[0] + columns[1] + columns[2];
 }
 
-// The planes of a picture whose indices planes.pixels holds. Planes kept
-// from the picture before are written afresh where that picture changed
-// them: the box sums everywhere (its changes reached the margin), the rest
-// inside the frame; the margin's share, weight and source stay 0.
-void MakePlanes(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
-                const std::array<Cones, 257>& conesOf, BoxPlanes& planes) {
-  std::fill(planes.l.begin(), planes.l.end(), 0.0f);
-  std::fill(planes.m.begin(), planes.m.end(), 0.0f);
-  std::fill(planes.s.begin(), planes.s.end(), 0.0f);
-  const std::vector<std::uint16_t>& pixels = planes.pixels;
-  std::vector<Cones>& rows = planes.rows;
-  std::vector<float>& rowCounts = planes.rowCounts;
-  // The margin's pixels have no colour (conesOf[256] is 0) and no count.
-  const auto coneAt = [&](std::size_t at) {
-    return conesOf[pixels[at] == kNoEntry ? 256 : pixels[at]];
-  };
+// The box sums of a plane of cone responses whose margin is 0: first the
+// sums of three along the rows, then of three of those down the columns.
+void SumBoxes(const std::vector<Cones>& cones, std::vector<Cones>& rows, std::vector<float>& l,
+              std::vector<float>& m, std::vector<float>& s) {
   for (int y = -1; y <= kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const std::size_t at = BoxAt(y, x);
-      const Cones& left = coneAt(at - 1);
-      const Cones& centre = coneAt(at);
-      const Cones& right = coneAt(at + 1);
+      const Cones& left = cones[at - 1];
+      const Cones& centre = cones[at];
+      const Cones& right = cones[at + 1];
       rows[at] = {left.l + centre.l + right.l, left.m + centre.m + right.m,
                   left.s + centre.s + right.s};
-      rowCounts[at] = static_cast<float>((pixels[at - 1] != kNoEntry) + (pixels[at] != kNoEntry) +
-                                         (pixels[at + 1] != kNoEntry));
     }
   }
   for (int y = 0; y < kFrameHeight; ++y) {
@@ -293,44 +285,49 @@ void MakePlanes(std::span<const LinearRgb> source, std::span<const OkLab> blurre
       const Cones& above = rows[box - kStride];
       const Cones& centre = rows[box];
       const Cones& below = rows[box + kStride];
-      planes.l[box] = above.l + centre.l + below.l;
-      planes.m[box] = above.m + centre.m + below.m;
-      planes.s[box] = above.s + centre.s + below.s;
-      planes.share[box] =
-          1.0f / (rowCounts[box - kStride] + rowCounts[box] + rowCounts[box + kStride]);
+      l[box] = above.l + centre.l + below.l;
+      m[box] = above.m + centre.m + below.m;
+      s[box] = above.s + centre.s + below.s;
+    }
+  }
+}
+
+// The frame's shape in the planes: each box's share (1 / its pixels) and
+// weight (1 inside the frame); the margin's stay 0.
+void MakeShape(BoxPlanes& planes) {
+  const auto span = [](int v, int size) { return (v > 0 ? 2 : 1) + (v + 1 < size ? 1 : 0); };
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t box = BoxAt(y, x);
+      planes.share[box] = 1.0f / static_cast<float>(span(x, kFrameWidth) * span(y, kFrameHeight));
       planes.weight[box] = 1.0f;
+    }
+  }
+}
+
+// The source's planes: its blurred colours, and its box sums, which the
+// result's are to match.
+void MakeSourcePlanes(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+                      BoxPlanes& planes) {
+  std::vector<Cones>& cones = planes.cones;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t box = BoxAt(y, x);
+      cones[box] = ConeResponse(source[At(y, x)]);
       const OkLab& lab = blurredSource[At(y, x)];
       planes.lightness[box] = lab.lightness;
       planes.a[box] = lab.a;
       planes.b[box] = lab.b;
     }
   }
-  // The source's box sums, which the result's are to match.
-  std::vector<Cones>& sourceCones = planes.sourceCones;
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) sourceCones[BoxAt(y, x)] = ConeResponse(source[At(y, x)]);
-  }
-  for (int y = -1; y <= kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const std::size_t at = BoxAt(y, x);
-      const Cones& left = sourceCones[at - 1];
-      const Cones& centre = sourceCones[at];
-      const Cones& right = sourceCones[at + 1];
-      rows[at] = {left.l + centre.l + right.l, left.m + centre.m + right.m,
-                  left.s + centre.s + right.s};
-    }
-  }
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const std::size_t box = BoxAt(y, x);
-      const Cones& above = rows[box - kStride];
-      const Cones& centre = rows[box];
-      const Cones& below = rows[box + kStride];
-      planes.tl[box] = above.l + centre.l + below.l;
-      planes.tm[box] = above.m + centre.m + below.m;
-      planes.ts[box] = above.s + centre.s + below.s;
-    }
-  }
+  SumBoxes(cones, planes.rows, planes.tl, planes.tm, planes.ts);
+}
+
+// The result's planes, from the indices planes.pixels holds.
+void MakeResultPlanes(const std::array<Cones, 257>& conesOf, BoxPlanes& planes) {
+  std::vector<Cones>& cones = planes.cones;
+  for (std::size_t at = 0; at < kPlaneSize; ++at) cones[at] = conesOf[planes.pixels[at]];
+  SumBoxes(cones, planes.rows, planes.l, planes.m, planes.s);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; x += 4) Refresh(planes, BoxAt(y, x));
   }
@@ -340,13 +337,15 @@ void MakePlanes(std::span<const LinearRgb> source, std::span<const OkLab> blurre
 
 struct FineRefiner::Planes : BoxPlanes {};
 
-FineRefiner::FineRefiner() : planes_(std::make_unique<Planes>()) {}
+FineRefiner::FineRefiner() : planes_(std::make_unique<Planes>()) { MakeShape(*planes_); }
 
 FineRefiner::~FineRefiner() = default;
 
 void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
                 const FineEntrySet& entries, float quietShare, PixelIndices& indices) {
-  FineRefiner().Refine(source, blurredSource, entries, quietShare, indices);
+  FineRefiner refiner;
+  refiner.SetSource(source, blurredSource);
+  refiner.Refine(entries, quietShare, indices);
 }
 
 namespace {
@@ -358,47 +357,55 @@ float ConeDistanceSquared(const Cones& p, const Cones& q) {
   return dl * dl + dm * dm + ds * ds;
 }
 
-void MakeCandidates(const FineEntrySet& entries, const std::array<Cones, 257>& conesOf,
-                    std::array<Candidates, 256>& table) {
-  const std::span<const FineEntry> all = entries.Entries();
-  std::vector<std::pair<float, std::uint16_t>> order;
-  for (const FineEntry& e : all) {
-    const Cones& own = conesOf[e.index];
-    order.clear();
-    for (const FineEntry& f : all) {
-      if (f.index != e.index) order.push_back({ConeDistanceSquared(own, conesOf[f.index]), f.index});
+// The candidates of the entry `index`: itself, then its nearest others,
+// the first of equally near ones first.
+void MakeCandidates(std::span<const FineEntry> all, const std::array<Cones, 257>& conesOf,
+                    std::uint16_t index, Candidates& c) {
+  const Cones& own = conesOf[index];
+  // The nearest others so far, kept in order by insertion.
+  std::array<std::pair<float, std::uint16_t>, kCandidates - 1> nearest;
+  std::size_t found = 0;
+  for (const FineEntry& f : all) {
+    if (f.index == index) continue;
+    const std::pair<float, std::uint16_t> other{ConeDistanceSquared(own, conesOf[f.index]),
+                                                f.index};
+    if (found == nearest.size() && !(other < nearest.back())) continue;
+    std::size_t at = std::min(found, nearest.size() - 1);
+    while (at > 0 && other < nearest[at - 1]) {
+      nearest[at] = nearest[at - 1];
+      --at;
     }
-    const std::size_t others = std::min(order.size(), kCandidates - 1);
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(others),
-                      order.end());
-    Candidates& c = table[e.index];
-    c.index.fill(e.index);
-    for (auto& plane : {&c.l, &c.m, &c.s}) plane->fill(Float4{} + kFarCone);
-    c.reach = others > 0 ? order[0].first * 0.25f : kFarCone;
-    for (std::size_t k = 0; k <= others; ++k) {
-      const std::uint16_t index = k == 0 ? e.index : order[k - 1].second;
-      const Cones& cones = conesOf[index];
-      c.index[k] = index;
-      c.l[k / 4][static_cast<int>(k % 4)] = cones.l;
-      c.m[k / 4][static_cast<int>(k % 4)] = cones.m;
-      c.s[k / 4][static_cast<int>(k % 4)] = cones.s;
-    }
+    nearest[at] = other;
+    found = std::min(found + 1, nearest.size());
   }
+  c.index.fill(index);
+  for (auto* plane : {&c.l, &c.m, &c.s}) plane->fill(Float4{} + kFarCone);
+  c.reach = found > 0 ? nearest[0].first * 0.25f : kFarCone;
+  for (std::size_t k = 0; k <= found; ++k) {
+    const std::uint16_t entry = k == 0 ? index : nearest[k - 1].second;
+    const Cones& cones = conesOf[entry];
+    c.index[k] = entry;
+    c.l[k / 4][static_cast<int>(k % 4)] = cones.l;
+    c.m[k / 4][static_cast<int>(k % 4)] = cones.m;
+    c.s[k / 4][static_cast<int>(k % 4)] = cones.s;
+  }
+  c.made = true;
 }
 
 // The candidate nearest `wanted` in cone space, the first of equally near.
 std::uint16_t NearestCandidate(const Candidates& c, const Cones& wanted) {
   Float4 best = Float4{} + kFarther;
   Int4 bestAt = Int4{} + static_cast<std::int32_t>(kCandidates);
+  Int4 at4{0, 1, 2, 3};
   for (std::size_t g = 0; g < kCandidateGroups; ++g) {
     const Float4 dl = c.l[g] - wanted.l;
     const Float4 dm = c.m[g] - wanted.m;
     const Float4 ds = c.s[g] - wanted.s;
     const Float4 d = dl * dl + dm * dm + ds * ds;
     const Int4 nearer = d < best;
-    const auto first = static_cast<std::int32_t>(4 * g);
     best = nearer ? d : best;
-    bestAt = nearer ? Int4{first, first + 1, first + 2, first + 3} : bestAt;
+    bestAt = nearer ? at4 : bestAt;
+    at4 += 4;
   }
   const Float4 nearest = SmallestOfLanes(best);
   std::int32_t at = static_cast<std::int32_t>(kCandidates);
@@ -410,17 +417,21 @@ std::uint16_t NearestCandidate(const Candidates& c, const Cones& wanted) {
 
 }  // namespace
 
-void FineRefiner::Refine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
-                         const FineEntrySet& entries, float quietShare, PixelIndices& indices,
+void FineRefiner::SetSource(std::span<const LinearRgb> source,
+                            std::span<const OkLab> blurredSource) {
+  MakeSourcePlanes(source, blurredSource, *planes_);
+}
+
+void FineRefiner::Refine(const FineEntrySet& entries, float quietShare, PixelIndices& indices,
                          const MoveWatcher* watcher) {
   std::array<Cones, 257> conesOf{};
   for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
   BoxPlanes& planes = *planes_;
   std::vector<std::uint16_t>& pixels = planes.pixels;
   PlaceIndices(indices, pixels);
-  MakePlanes(source, blurredSource, conesOf, planes);
+  MakeResultPlanes(conesOf, planes);
   std::array<Candidates, 256>& candidates = planes.candidates;
-  MakeCandidates(entries, conesOf, candidates);
+  for (Candidates& c : candidates) c.made = false;
 
   // Which pixels a pass looks at: at first all, then those around a change.
   std::vector<std::uint8_t>& look = planes.look;
@@ -466,7 +477,8 @@ void FineRefiner::Refine(std::span<const LinearRgb> source, std::span<const OkLa
         const Cones wanted{(wl[0] + wl[1] + wl[2]) / all, (wm[0] + wm[1] + wm[2]) / all,
                            (ws[0] + ws[1] + ws[2]) / all};
         const std::uint16_t now = pixels[centre];
-        const Candidates& around = candidates[now];
+        Candidates& around = candidates[now];
+        if (!around.made) MakeCandidates(entries.Entries(), conesOf, now, around);
         // A change too small to come nearer any other entry.
         if (wanted.l * wanted.l + wanted.m * wanted.m + wanted.s * wanted.s < around.reach) continue;
         const Cones& from = conesOf[now];

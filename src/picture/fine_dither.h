@@ -46,8 +46,10 @@ class FineRefiner {
 
   // Told of every change as it is made: the pixel and its new index.
   using MoveWatcher = std::function<void(std::size_t pixel, std::uint8_t index)>;
-  void Refine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
-              const FineEntrySet& entries, float quietShare, PixelIndices& indices,
+  // The picture's source, in linear light and blurred, for the
+  // refinements that follow.
+  void SetSource(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource);
+  void Refine(const FineEntrySet& entries, float quietShare, PixelIndices& indices,
               const MoveWatcher* watcher = nullptr);
 
  private:

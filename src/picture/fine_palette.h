@@ -23,16 +23,18 @@ class FineHistogram {
     int count = 0;
     LinearRgb mean;  // the sum while counting
     OkLab lab;
-    std::size_t number = 0;  // of the cell: 5 bits of red, green, blue
+    std::size_t number = 0;  // of the cell: its bits of red, green, blue
   };
 
-  FineHistogram();
+  // Cells of `cellBits` bits per channel.
+  explicit FineHistogram(int cellBits);
   // Counts `source`, whose linear light is `linear`.
   void Count(const PixelFrame8& source, std::span<const LinearRgb> linear);
   // In the order the picture first shows them.
   std::span<const Cell> Cells() const { return cells_; }
 
  private:
+  int cellBits_;
   std::vector<int> slots_;  // each cell's place in cells_, -1 for none
   std::vector<Cell> cells_;
 };

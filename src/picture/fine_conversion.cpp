@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -16,9 +15,8 @@ namespace {
 // The refinement leaves out pixels whose boxes are already well below the
 // mean box error: with many entries a move gains less, so the line is
 // higher.
-inline float Knob(const char* n, float d) { const char* v = std::getenv(n); return v ? std::strtof(v, nullptr) : d; }
-const float kQuiet256 = Knob("K_Q256", 0.8f);
-const float kQuiet16 = Knob("K_Q16", 0.6f);
+constexpr float kQuiet256 = 0.8f;
+constexpr float kQuiet16 = 0.6f;
 
 // The entries each form may store, in rising order: the fixed ones and,
 // from `first` on, `free` entries of the picture's own. The 256-colour

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,9 +13,7 @@
 namespace pictorix {
 namespace {
 
-inline float Knob(const char* n, float d) { const char* v = std::getenv(n); return v ? std::strtof(v, nullptr) : d; }
-const float kStrength = Knob("K_STRENGTH", 0.8f);
-const bool kSierra = Knob("K_SIERRA", 0) != 0;
+constexpr float kStrength = 0.9f;
 
 std::size_t At(int y, int x) { return static_cast<std::size_t>(y * kFrameWidth + x); }
 
@@ -51,16 +48,9 @@ class Diffusion {
     const FineEntry& entry = nearest_.Nearest(wanted);
     indices_[At(y, x)] = entry.index;
     const Float4 error = (wanted - InLanes(entry.linear)) * kStrength;
-    if (kSierra) {
     current_[Column(x + step)] += error * 0.5f;
     below_[Column(x - step)] += error * 0.25f;
     below_[Column(x)] += error * 0.25f;
-    } else {
-    current_[Column(x + step)] += error * (7.0f / 16.0f);
-    below_[Column(x - step)] += error * (3.0f / 16.0f);
-    below_[Column(x)] += error * (5.0f / 16.0f);
-    below_[Column(x + step)] += error * (1.0f / 16.0f);
-    }
   }
 
  private:
@@ -121,8 +111,8 @@ constexpr int kStride = kFrameWidth + 3;  // one margin left, two right
 constexpr int kPlaneRows = kFrameHeight + 2;
 constexpr std::size_t kPlaneSize = static_cast<std::size_t>(kStride * kPlaneRows);
 // Passes of the refinement; it stops sooner when one changes nothing.
-const int kPasses = static_cast<int>(Knob("K_PASSES", 2));
-constexpr float kFarCone = 1.0e6f;  // farther from any colour than any entry, in cone space
+constexpr int kPasses = 2;
+constexpr float kFarCone = 1.0e6f;   // farther from any colour than any entry, in cone space
 constexpr float kFarther = 3.0e38f;  // than any distance
 
 std::size_t BoxAt(int y, int x) {
@@ -140,7 +130,7 @@ constexpr std::size_t kCandidateGroups = kCandidates / 4;
 struct Candidates {
   std::array<std::uint16_t, kCandidates> index{};
   std::array<Float4, kCandidateGroups> l{}, m{}, s{};
-  float reach = 0;  // squared: a quarter of the nearest other's squared distance
+  float reach = 0;    // squared: a quarter of the nearest other's squared distance
   bool made = false;  // for the picture: only the entries its pixels have need them
 };
 
@@ -480,7 +470,8 @@ void FineRefiner::Refine(const FineEntrySet& entries, float quietShare, PixelInd
         Candidates& around = candidates[now];
         if (!around.made) MakeCandidates(entries.Entries(), conesOf, now, around);
         // A change too small to come nearer any other entry.
-        if (wanted.l * wanted.l + wanted.m * wanted.m + wanted.s * wanted.s < around.reach) continue;
+        if (wanted.l * wanted.l + wanted.m * wanted.m + wanted.s * wanted.s < around.reach)
+          continue;
         const Cones& from = conesOf[now];
         const std::uint16_t to =
             NearestCandidate(around, {from.l + wanted.l, from.m + wanted.m, from.s + wanted.s});

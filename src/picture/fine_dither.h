@@ -1,12 +1,14 @@
 // The pixels of a fine picture. First an error diffusion in linear light:
 // rows alternate their direction (serpentine), so the error does not pile
 // up along one side; each pixel takes the entry nearest in OKLab to its
-// wanted colour, and four fifths of the remaining error pass on with the
-// Floyd-Steinberg shares (7, 3, 5, 1 sixteenths) - the whole error would
-// leave a grainy pattern on areas that one entry nearly matches. Then one
-// pass of changes on the measure itself: each pixel may take one of the
-// other entries its neighbourhood uses, where that lowers the summed
-// distance of the nine blurred pixels it touches.
+// wanted colour (FineNearestCache), and nine tenths of the remaining error
+// pass on with the Sierra-lite shares (a half ahead, a quarter below and a
+// quarter below behind) - the whole error would leave a grainy pattern on
+// areas that one entry nearly matches. Then up to two passes of changes on
+// the measure itself: each pixel may move to the entry that best cancels
+// what its nine boxes still lack, chosen among its own entry's nearest
+// neighbours, where that lowers the summed distance of the nine blurred
+// pixels it touches.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,7 @@ void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> fo
 
 // `source` in linear light and blurred (the measure's); pixels whose nine
 // boxes sum below `quietShare` x nine times the mean box distance are left
-// alone.
+// alone. Every change made lowers that sum of the nine boxes.
 void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
                 const FineEntrySet& entries, float quietShare, PixelIndices& indices);
 

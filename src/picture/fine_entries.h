@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -105,7 +104,7 @@ class FineEntrySet {
 
 // The nearest entries of one picture's diffusion, remembered: a pixel's
 // wanted colour falls in a cell (the square root of each linear channel to
-// 1/255, about as fine as the 8-bit values), and the pixel takes the entry
+// 1/127, half as fine as the 8-bit values), and the pixel takes the entry
 // nearest the cell's centre, searched once per cell. Most of a picture's
 // pixels fall in cells met before.
 class FineNearestCache {
@@ -113,7 +112,6 @@ class FineNearestCache {
   explicit FineNearestCache(const FineEntrySet& entries);
 
   // `wanted` in linear light in the first three lanes, each in 0..1.
-  static inline const float kLevels = [] { const char* v = std::getenv("K_LEVELS"); return v ? std::strtof(v, nullptr) : 255.0f; }();
   static std::uint32_t CellOf(Float4 wanted) {
     const Int4 q = __builtin_convertvector(SquareRoot4(wanted) * kLevels + 0.5f, Int4);
     return static_cast<std::uint32_t>(q[0] << 16 | q[1] << 8 | q[2]);
@@ -131,6 +129,7 @@ class FineNearestCache {
   }
 
  private:
+  static constexpr float kLevels = 127;  // finer ones found the same entries nearly always
   static constexpr int kSlotBits = 13;
   static constexpr std::uint32_t kNoCell = 0xFFFFFFFF;
 

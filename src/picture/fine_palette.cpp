@@ -5,11 +5,10 @@
 #include <optional>
 
 namespace pictorix {
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-FineHistogram::FineHistogram(int cellBits) : cellBits_(cellBits), slots_(std::size_t{1} << (3 * cellBits), -1) {}
+FineHistogram::FineHistogram(int cellBits)
+    : cellBits_(cellBits), slots_(std::size_t{1} << (3 * cellBits), -1) {}
 
 void FineHistogram::Count(const PixelFrame8& source, std::span<const LinearRgb> linear) {
   // The slots of the picture before are cleared, not all of them.

@@ -1,10 +1,12 @@
 // The free colours of a fine picture, chosen one by one beside the fixed
-// entries. The picture is counted in a 5-bit-per-channel histogram whose
-// cells keep their mean colour in linear light; each time the cell that the
-// entries so far serve worst (pixel count x squared OKLab distance to its
-// nearest entry) gets a colour of its own. So a large area a little off
-// weighs as much as a small one far off, and colours the fixed palette
-// already shows well get none.
+// entries. The picture is counted in a histogram (6 bits per channel for
+// the 64 free colours of the 256-colour picture, 5 for the 5 of the
+// 16-colour one) whose cells keep their mean colour in linear light; each
+// time the cell that the entries so far serve worst (pixel count x squared
+// OKLab distance to its nearest entry) gets a colour of its own. So a large
+// area a little off weighs as much as a small one far off, and colours the
+// fixed palette already shows well get none. The cells wait on a heap by
+// their weight as last worked out, brought up to date only when on top.
 #pragma once
 
 #include <span>

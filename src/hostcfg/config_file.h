@@ -27,8 +27,7 @@ struct ConfigText {
 // What an edit asks for once it has looked at (and maybe changed) the text.
 enum class ConfigChange { Keep, Rewrite };
 
-// Far beyond any list of resource files (the client keeps 200 lines of 255
-// characters); a larger file is not something to hold in memory and write
+// Far beyond any list of resource files; a larger file is not something to hold in memory and write
 // back, so it is left alone.
 inline constexpr std::int64_t kMaxResourceConfigSize = std::int64_t{16} << 20;
 

@@ -31,8 +31,7 @@ enum class ConfigChange { Keep, Rewrite };
 // replaced; a warning has said so, and the file is as it was.
 enum class ConfigEditOutcome { Kept, Rewritten, Failed };
 
-// Far beyond any list of resource files (the client keeps 200 lines of 255
-// characters); a larger file is not something to hold in memory and write
+// Far beyond any list of resource files; a larger file is not something to hold in memory and write
 // back, so it is left alone.
 inline constexpr std::int64_t kMaxResourceConfigSize = std::int64_t{16} << 20;
 

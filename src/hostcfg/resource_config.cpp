@@ -4,7 +4,6 @@
 // line it had kept as it was.
 #include "hostcfg/resource_config.h"
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,6 @@ namespace pictorix {
 namespace {
 
 constexpr char kFirstLine[] = "; Korvath Resource Configuration File";
-// The client's table of lines; a longer file is cut to it.
-constexpr std::size_t kMaxConfigLines = 200;
 
 bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
   for (const std::string& line : lines) {
@@ -38,11 +35,9 @@ RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::st
                                          std::string_view comment, Warnings& warnings) {
   const ConfigEditOutcome edit =
       EditResourceConfig(hostDirectory, warnings, [&](ConfigText& config) {
+        // Every line stays, however many there are: each may be another
+        // file's registration.
         std::vector<std::string>& lines = config.lines;
-        if (lines.size() > kMaxConfigLines) {
-          warnings.Warning("`kv-res.cfg' too long, truncating it.");
-          lines.resize(kMaxConfigLines);
-        }
         if (lines.empty()) lines.emplace_back(kFirstLine);
         if (ListsName(lines, name)) return ConfigChange::Keep;
         lines.push_back(ShortText(std::string(name) + "        ; " + std::string(comment)));

@@ -93,7 +93,7 @@ TEST(RegisterResourceFile, ConfigurationThatNeverEndsIsNotRead) {
 // together, each register names of their own; every name must be there.
 TEST(RegisterResourceFile, SimultaneousRegistrationsAllSurvive) {
   constexpr int kRuns = 6;
-  constexpr int kNamesPerRun = 25;  // with the first line, within the 200 lines
+  constexpr int kNamesPerRun = 25;
   testing::ScratchDir korvath;
   int start[2];
   ASSERT_EQ(::pipe(start), 0);

@@ -18,7 +18,6 @@ namespace {
 using testing::kComment;
 using testing::kEntry;
 const std::string kFirstLine = "; Korvath Resource Configuration File\r\n";
-const std::string kTooLong = "PICTORIX: warning: `kv-res.cfg' too long, truncating it.\n";
 
 // Lines "file1.res" to "fileN.res", each with CR LF.
 std::string NumberedLines(int first, int last) {
@@ -105,20 +104,19 @@ INSTANTIATE_TEST_SUITE_P(
         // not listed there.
         ConfigCase{"NameBeyondTheReadPartIsNotListed", std::string(255, ' ') + "bmps.res\r\n",
                    std::string(255, ' ') + "bmps.res\r\n" + kEntry, ""},
+        // A long list loses none of its lines: each may be another file's
+        // registration.
         ConfigCase{"Exactly200Lines", k200, k200 + kEntry, ""},
-        ConfigCase{"250LinesCutTo200", k250, k200 + kEntry, kTooLong},
-        ConfigCase{"ListedWithinTheFirst200",
-                   NumberedLines(1, 150) + "bmps.res\r\n" + NumberedLines(151, 250),
-                   NumberedLines(1, 150) + "bmps.res\r\n" + NumberedLines(151, 250), kTooLong},
-        ConfigCase{"ListedBeyondLine200IsNotSeen", NumberedLines(1, 229) + "bmps.res\r\n",
-                   k200 + kEntry, kTooLong},
-        ConfigCase{"CutTo200KeepsTheTextAfterCtrlZ",
+        ConfigCase{"250LinesAllKept", k250, k250 + kEntry, ""},
+        ConfigCase{"ListedOnLine230", NumberedLines(1, 229) + "bmps.res\r\n",
+                   NumberedLines(1, 229) + "bmps.res\r\n", ""},
+        ConfigCase{"250LinesKeepTheTextAfterCtrlZ",
                    k250 + "\x1A"
                           "notes",
-                   k200 + kEntry +
+                   k250 + kEntry +
                        "\x1A"
                        "notes",
-                   kTooLong}),
+                   ""}),
     [](const ::testing::TestParamInfo<ConfigCase>& param) {
       return std::string(param.param.name);
     });

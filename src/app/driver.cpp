@@ -222,8 +222,15 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   if (!complete || !output.pending->Commit()) {
     Fatal("Error writing output file `" + settings.hostDirectory + settings.outputFileName + "'");
   }
-  RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
-                       "Pictures converted with PICTORIX.EXE", dialogue);
+  // The file is in place either way; only a registration that failed
+  // leaves it unknown to the client, and the player must hear that.
+  if (RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
+                           "Pictures converted with PICTORIX.EXE",
+                           dialogue) == RegistrationOutcome::Failed) {
+    Fatal("`" + settings.hostDirectory + settings.outputFileName +
+          "' was written but is not registered: add its name to kv-res.cfg, or mend kv-res.cfg "
+          "and run again.");
+  }
   console.WriteLine("All done.");
   return kExitOk;
 }

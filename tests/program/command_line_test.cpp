@@ -63,6 +63,12 @@ TEST(CommandLine, BadLeadingOptionIsOneLineBeforeAnythingIsReadOrWritten) {
       // --help and --version stand alone; beside other words they were
       // taken as the Korvath folder's name before.
       {{"--help", "x"}, "PICTORIX: Option `--help' must be the only parameter.\n"},
+      // A word with one hyphen was taken as the Korvath folder before, and
+      // the run failed later for too few or too many parameters.
+      {{"-v"},
+       "PICTORIX: Unknown option `-v'; the options are --list and --quality=classic|fine.\n"},
+      {{"-q", "fine", ".", "bmp", "S", "out"},
+       "PICTORIX: Unknown option `-q'; the options are --list and --quality=classic|fine.\n"},
   };
   for (const auto& [args, line] : cases) {
     ScratchDir dir;

@@ -76,6 +76,9 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   WriteOptionsMenu(console);
   settings.optionLetters.assign(1, 'S');  // the default shown at its prompt
   dialogue.Prompt(" Choose options", settings.optionLetters);
+  if (const std::string unknown = UnknownOptionLetters(settings.optionLetters); !unknown.empty()) {
+    dialogue.Warning("Unknown option letters `" + unknown + "' -- ignored.");
+  }
 
   // From here on every file path is a directory text plus a file name.
   // The texts stay whole: each path is tested against the 79-character

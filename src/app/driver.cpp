@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
+#include "stream/error_reason.h"
 #include "todo/sources.h"
 #include "todo/todo_list.h"
 #include "util/fatal.h"
@@ -161,8 +162,11 @@ struct OutputFile {
 OutputFile CreateOutputFile(const RunSettings& settings) {
   const std::string path = settings.hostDirectory + settings.outputFileName;
   OutputFile output;
-  output.pending = platform::PendingFile::Create(path);
-  if (!output.pending) Fatal("Unable to create output file `" + path + "'");
+  int whyNot = 0;
+  output.pending = platform::PendingFile::Create(path, &whyNot);
+  if (!output.pending) {
+    Fatal("Unable to create output file `" + path + "' (" + DosErrorReason(whyNot) + ")");
+  }
   output.writer = ResourceWriter::Create(std::make_unique<DosStream>(output.pending->TakeHandle()));
   if (!output.writer) Fatal("Out of memory.");
   return output;
@@ -216,11 +220,13 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   console.WriteLine("- Registering file with KVH...");
 
   const bool complete = output.writer->Done();
+  int whyNot = output.writer->ErrorInfo();
   output.writer.reset();
   // A file whose writes failed never takes the place of the earlier one,
   // and nothing is registered.
-  if (!complete || !output.pending->Commit()) {
-    Fatal("Error writing output file `" + settings.hostDirectory + settings.outputFileName + "'");
+  if (!complete || !output.pending->Commit(&whyNot)) {
+    Fatal("Error writing output file `" + settings.hostDirectory + settings.outputFileName + "' (" +
+          DosErrorReason(whyNot) + ")");
   }
   // The file is in place either way; only a registration that failed
   // leaves it unknown to the client, and the player must hear that.

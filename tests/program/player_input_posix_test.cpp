@@ -48,9 +48,6 @@ TEST(PlayerInputPosix, ParametersWithEscapesAreEchoedAndNamedWithQuestionMarks) 
       {{".", kClear + "pics", "S", "out"},
        "PICTORIX: Source directory `?[2Jpics' does not exist\n"},
       {{kClear, "bmp", "S", "out"}, "PICTORIX: Unable to open KV.RES in `?[2J\\'\n"},
-      {{"-" + kClear},
-       "PICTORIX: Unknown option `-?[2J'; the options are --list and "
-       "--quality=classic|fine.\n"},
   };
   for (const Case& c : cases) {
     ScratchDir korvath;

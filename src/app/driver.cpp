@@ -208,7 +208,13 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
                           settings.quality};
   const int threads = ConversionThreads(EnvironmentVariable("PICTORIX_THREADS"),
                                         std::thread::hardware_concurrency(), todo.Count());
-  ConvertTodoList(job, threads, converter, members, progress);
+  try {
+    ConvertTodoList(job, threads, converter, members, progress);
+  } catch (const FatalError&) {
+    // The fatal line takes the bar's place, as a message line does.
+    progress.Erase();
+    throw;
+  }
   progress.Erase();
   console.WriteLine("- Registering file with KVH...");
 

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "stream/dos_stream.h"
+#include "stream/error_reason.h"
 #include "util/text.h"
 
 namespace pictorix::kvres {
@@ -141,7 +142,8 @@ bool WriteOutput(Context& context, const std::string& path, const std::string& b
   // The picture takes the place of an earlier file of that name only once
   // it is whole, so a disk that fills up halfway never costs the player
   // that file (it may be the picture they drew).
-  switch (platform::ReplaceFileContent(path, bytes)) {
+  int whyNot = 0;
+  switch (platform::ReplaceFileContent(path, bytes, &whyNot)) {
     case platform::ReplaceResult::Ok:
       return true;
     case platform::ReplaceResult::WriteFailed:
@@ -150,12 +152,10 @@ bool WriteOutput(Context& context, const std::string& path, const std::string& b
     case platform::ReplaceResult::CannotCreate:
       break;
   }
-  const int reason = platform::LastHostError();
   // Only what has no file beside it is written in place; a file the
   // player has under that name is never cut short to make the new one.
   if (platform::NamesDeviceOrPipe(path)) return WriteInPlace(context, path, bytes);
-  context.Fail("cannot create " + Quoted(path) +
-               (reason != 0 ? " (" + platform::SystemReason(reason) + ")" : std::string()));
+  context.Fail("cannot create " + Quoted(path) + " (" + DosErrorReason(whyNot) + ")");
   return false;
 }
 

@@ -31,7 +31,8 @@ inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
 inline constexpr int kDosInsufficientMemory = 8;
 inline constexpr int kDosInvalidAccess = 12;
-inline constexpr int kDosSeekError = 25;  // a move of the file pointer the host refuses
+inline constexpr int kDosWriteProtected = 19;  // a disk that takes no writes
+inline constexpr int kDosSeekError = 25;       // a move of the file pointer the host refuses
 inline constexpr int kDosWriteFault = 29;
 inline constexpr int kDosReadFault = 30;
 inline constexpr int kDosGeneralFailure = 31;
@@ -56,10 +57,6 @@ struct FileResult {
 // a device's input/output error. Another try of the same file may well
 // succeed, so a run that meets one must not take the file for missing.
 bool IsSystemFault(int hostError);
-
-// The host's reason for a failure in lower-case words, for a message:
-// "too many open files", "permission denied".
-std::string SystemReason(int hostError);
 
 enum class SeekOrigin { Start, Current, End };
 
@@ -90,9 +87,11 @@ std::optional<std::size_t> ReadWholeSmallFile(int handle, std::span<std::uint8_t
 
 // Replaces the file's whole content so that a failure halfway never loses
 // the old text: a temporary file beside it is written, flushed and renamed
-// over it, keeping the old file's permissions.
+// over it, keeping the old file's permissions. On a failure `whyNot`, when
+// given, receives the DOS error number of what failed.
 enum class ReplaceResult { Ok, CannotCreate, WriteFailed };
-ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content);
+ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content,
+                                 int* whyNot = nullptr);
 
 // True when the DOS path names an existing folder (the empty path is the
 // current one).
@@ -102,10 +101,6 @@ bool FolderExists(std::string_view dosPath);
 // file on disk nor a folder: a device, a FIFO or pipe, a socket. Such a
 // name takes no file beside it, so it can only be written in place.
 bool NamesDeviceOrPipe(std::string_view dosPath);
-
-// The host's own number for the failure of the service the calling thread
-// asked for last (errno, GetLastError), read right after that failure.
-int LastHostError();
 
 // True when the two DOS paths name one file: after the case-insensitive
 // lookup and symbolic links, the same file on disk, or a file of the same
@@ -124,8 +119,10 @@ class PendingFile {
   // Makes the temporary file for `dosPath`, open for reading and writing.
   // Null, with nothing changed, when the file could not be made on DOS
   // either: the name is a folder, a device or a file that may not be
-  // written, or the folder takes no new file.
-  static std::unique_ptr<PendingFile> Create(std::string_view dosPath);
+  // written, or the folder takes no new file. `whyNot`, when given, then
+  // receives the DOS error number DOS would have given (access denied for
+  // a folder or a device).
+  static std::unique_ptr<PendingFile> Create(std::string_view dosPath, int* whyNot = nullptr);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -137,8 +134,8 @@ class PendingFile {
   // Flushes the closed temporary file to disk and renames it over the file
   // it replaces, keeping that file's permissions. False when that failed:
   // the old file is then as it was, and the object's end removes the
-  // temporary file.
-  bool Commit();
+  // temporary file; `whyNot`, when given, receives the DOS error number.
+  bool Commit(int* whyNot = nullptr);
 
  private:
   struct Host;  // the host's names and state

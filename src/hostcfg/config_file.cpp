@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/replace_lock.h"
 #include "platform/text_file.h"
+#include "stream/error_reason.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -44,14 +45,15 @@ std::string TextOf(const ConfigText& config) {
 ConfigEditOutcome SaveConfig(const std::string& path, const ConfigText& config,
                              Warnings& warnings) {
   // The old file stays as it was until the new text is safely on disk.
-  switch (platform::ReplaceFileContent(path, TextOf(config))) {
+  int whyNot = 0;
+  switch (platform::ReplaceFileContent(path, TextOf(config), &whyNot)) {
     case platform::ReplaceResult::Ok:
       return ConfigEditOutcome::Rewritten;
     case platform::ReplaceResult::CannotCreate:
-      warnings.Warning("Can't create file `kv-res.cfg'.");
+      warnings.Warning("Can't create file `kv-res.cfg' (" + DosErrorReason(whyNot) + ").");
       break;
     case platform::ReplaceResult::WriteFailed:
-      warnings.Warning("Error writing file `kv-res.cfg'.");
+      warnings.Warning("Error writing file `kv-res.cfg' (" + DosErrorReason(whyNot) + ").");
       break;
   }
   return ConfigEditOutcome::Failed;

@@ -142,6 +142,8 @@ struct RefusedOutputCase {
   const char* name;
   bool unprivileged;
   void (*prepare)(const ScratchDir& korvath);
+  // DOS's word for a folder or device in the way too.
+  const char* reason = "permission denied";
 };
 void PrintTo(const RefusedOutputCase& c, std::ostream* out) { *out << c.name; }
 
@@ -162,7 +164,8 @@ TEST_P(RefusedOutput, EndsTheRunBeforeAnythingChanges) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(EndsWith(run.output,
                        "- Converting Images...\n"
-                       "PICTORIX: Unable to create output file `.\\bmps.res'\n"))
+                       "PICTORIX: Unable to create output file `.\\bmps.res' (" +
+                           std::string(GetParam().reason) + ")\n"))
       << run.output;
   EXPECT_EQ(Snapshot(korvath.path()), before);
 }
@@ -263,7 +266,8 @@ TEST_P(DiskFillsUp, InTheMiddleOfTheOutputFileKeepsTheEarlierOne) {
   EXPECT_EQ(child.exitCode, 1);
   EXPECT_TRUE(EndsWith(child.output,
                        "- Registering file with KVH...\n"
-                       "PICTORIX: Error writing output file `.\\bmps.res'\n"))
+                       "PICTORIX: Error writing output file `.\\bmps.res' (no space left on "
+                       "device)\n"))
       << child.output;
   EXPECT_EQ(Snapshot(korvath.path()), before) << "no file added, none changed";
 }
@@ -346,7 +350,7 @@ struct ConfigCase {
   bool unprivileged;
   // Makes the folder's kv-res.cfg irreplaceable.
   void (*prepare)(const ScratchDir& korvath);
-  const char* warning = "Can't create file `kv-res.cfg'.";
+  const char* warning = "Can't create file `kv-res.cfg' (permission denied).";
 };
 void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
@@ -586,7 +590,9 @@ const std::string k72 = LongRelativePath(72, 'k');
 const std::string k78 = LongRelativePath(78, 'k');
 
 std::string TooLong(const std::string& path) {
-  return "PICTORIX: Path `" + path + "' is longer than 79 characters\n";
+  return "PICTORIX: Path `" + path +
+         "' is longer than 79 characters -- run in that folder and give \".\" "
+         "instead\n";
 }
 const std::string kConverting = "- Converting Images...\n";
 
@@ -616,7 +622,9 @@ INSTANTIATE_TEST_SUITE_P(
         // is out of reach, the run completes.
         LongPathCase{"PicturePathOver79", ".", s72, "bmps.res", 0,
                      "\r  . can't open file `vpl1.bmp' for entry 1001 -- skipped this entry",
-                     "- Registering file with KVH...\nAll done.\n", true},
+                     "- Registering file with KVH...\n"
+                     "  0 of 1 pictures converted, 1 skipped (see above).\nAll done.\n",
+                     true},
         // The extension is added to the whole name.
         LongPathCase{"OutputNameOf100", ".", "bmp", std::string(96, 'o') + ".res", 1, "",
                      kConverting + TooLong(".\\" + std::string(96, 'o') + ".res"), false},

@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -124,28 +125,37 @@ constexpr char kResourceConfigName[] = "kv-res.cfg";
 // holds: it must never be the game's own resource file or the list the
 // output is about to be registered in, under whatever name, case or link
 // it is reached.
-bool NamesAKorvathFile(const RunSettings& settings) {
-  const std::string output = settings.hostDirectory + settings.outputFileName;
-  return platform::NameSameFile(output, settings.hostDirectory + kGameResourceName) ||
-         platform::NameSameFile(output, settings.hostDirectory + kResourceConfigName);
+bool IsAKorvathFile(const RunSettings& settings, const platform::ReplaceTarget& output) {
+  return output.IsSameFileAs(settings.hostDirectory + kGameResourceName) ||
+         output.IsSameFileAs(settings.hostDirectory + kResourceConfigName);
+}
+
+std::string OutputPath(const RunSettings& settings) {
+  return settings.hostDirectory + settings.outputFileName;
 }
 
 // What would end a run before its first picture, raised the same way for a
 // run and for a listing: everything the conversion needs from the disk is
 // there and nameable before the output file is made, so that a mistake
-// changes nothing.
-void CheckBeforeConverting(const RunSettings& settings) {
+// changes nothing. The output file is resolved here once, links followed,
+// and every check and the replace itself go through that one resolution:
+// a link swapped in at its name later is replaced, never followed.
+std::optional<platform::ReplaceTarget> CheckBeforeConverting(const RunSettings& settings) {
   RequireWholePath(settings.sourceDirectory);
   if (!platform::FolderExists(settings.sourceDirectory)) {
     Fatal("Source directory `" + settings.sourceDirectoryAsGiven + "' does not exist");
   }
   // A listing without an output name checks what does not depend on it.
-  const std::string output = settings.hostDirectory + settings.outputFileName;
+  const std::string output = OutputPath(settings);
   if (settings.outputNamed) RequireWholePath(output);
   RequireWholePath(settings.hostDirectory + kResourceConfigName);
-  if (settings.outputNamed && NamesAKorvathFile(settings)) {
+  if (!settings.outputNamed) return std::nullopt;
+  // None when no file can be made there at all; the creation says so.
+  std::optional<platform::ReplaceTarget> target = platform::ReplaceTarget::Resolve(output);
+  if (target && IsAKorvathFile(settings, *target)) {
     Fatal("Output file `" + output + "' would replace a file of Korvath");
   }
+  return target;
 }
 
 // The output file, made under a temporary name beside the file it
@@ -155,11 +165,11 @@ struct OutputFile {
   std::unique_ptr<ResourceWriter> writer;  // closes the file before `pending` ends
 };
 
-OutputFile CreateOutputFile(const RunSettings& settings) {
-  const std::string path = settings.hostDirectory + settings.outputFileName;
+OutputFile CreateOutputFile(const RunSettings& settings,
+                            std::optional<platform::ReplaceTarget> target) {
   OutputFile output;
-  output.pending = platform::PendingFile::Create(path);
-  if (!output.pending) Fatal("Unable to create output file `" + path + "'");
+  if (target) output.pending = platform::PendingFile::Create(std::move(*target));
+  if (!output.pending) Fatal("Unable to create output file `" + OutputPath(settings) + "'");
   output.writer = ResourceWriter::Create(std::make_unique<DosStream>(output.pending->TakeHandle()));
   if (!output.writer) Fatal("Out of memory.");
   return output;
@@ -197,8 +207,10 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   if (!AnnounceTodoList(console, todo)) return kExitOk;
   console.WriteLine("- Converting Images...");
 
-  CheckBeforeConverting(settings);
-  OutputFile output = CreateOutputFile(settings);
+  std::optional<platform::ReplaceTarget> target = CheckBeforeConverting(settings);
+  // What a killed run left there goes once the run knows it may write.
+  if (target) platform::RemoveStaleTemporaryFiles(*target);
+  OutputFile output = CreateOutputFile(settings, std::move(target));
   WriterSink members(*output.writer);
   ProgressDisplay progress(console);
   progress.Start();
@@ -217,7 +229,7 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   // A file whose writes failed never takes the place of the earlier one,
   // and nothing is registered.
   if (!complete || !output.pending->Commit()) {
-    Fatal("Error writing output file `" + settings.hostDirectory + settings.outputFileName + "'");
+    Fatal("Error writing output file `" + OutputPath(settings) + "'");
   }
   RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
                        "Pictures converted with PICTORIX.EXE", dialogue);

@@ -20,6 +20,7 @@
 #include "platform/process.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
+#include "stream/error_reason.h"
 #include "todo/sources.h"
 #include "todo/todo_list.h"
 #include "util/fatal.h"
@@ -76,6 +77,9 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   WriteOptionsMenu(console);
   settings.optionLetters.assign(1, 'S');  // the default shown at its prompt
   dialogue.Prompt(" Choose options", settings.optionLetters);
+  if (const std::string unknown = UnknownOptionLetters(settings.optionLetters); !unknown.empty()) {
+    dialogue.Warning("Unknown option letters `" + unknown + "' -- ignored.");
+  }
 
   // From here on every file path is a directory text plus a file name.
   // The texts stay whole: each path is tested against the 79-character
@@ -168,8 +172,15 @@ struct OutputFile {
 OutputFile CreateOutputFile(const RunSettings& settings,
                             std::optional<platform::ReplaceTarget> target) {
   OutputFile output;
-  if (target) output.pending = platform::PendingFile::Create(std::move(*target));
-  if (!output.pending) Fatal("Unable to create output file `" + OutputPath(settings) + "'");
+  int whyNot = 0;
+  // A name that could not be resolved names nothing that could change
+  // meanwhile; asked again, it gives the reason.
+  if (!target) target = platform::ReplaceTarget::Resolve(OutputPath(settings), &whyNot);
+  if (target) output.pending = platform::PendingFile::Create(std::move(*target), &whyNot);
+  if (!output.pending) {
+    Fatal("Unable to create output file `" + OutputPath(settings) + "' (" + DosErrorReason(whyNot) +
+          ")");
+  }
   output.writer = ResourceWriter::Create(std::make_unique<DosStream>(output.pending->TakeHandle()));
   if (!output.writer) Fatal("Out of memory.");
   return output;
@@ -225,14 +236,23 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   console.WriteLine("- Registering file with KVH...");
 
   const bool complete = output.writer->Done();
+  int whyNot = output.writer->ErrorInfo();
   output.writer.reset();
   // A file whose writes failed never takes the place of the earlier one,
   // and nothing is registered.
-  if (!complete || !output.pending->Commit()) {
-    Fatal("Error writing output file `" + OutputPath(settings) + "'");
+  if (!complete || !output.pending->Commit(&whyNot)) {
+    Fatal("Error writing output file `" + OutputPath(settings) + "' (" + DosErrorReason(whyNot) +
+          ")");
   }
-  RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
-                       "Pictures converted with PICTORIX.EXE", dialogue);
+  // The file is in place either way; only a registration that failed
+  // leaves it unknown to the client, and the player must hear that.
+  if (RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
+                           "Pictures converted with PICTORIX.EXE",
+                           dialogue) == RegistrationOutcome::Failed) {
+    Fatal("`" + settings.hostDirectory + settings.outputFileName +
+          "' was written but is not registered: add its name to kv-res.cfg, or mend kv-res.cfg "
+          "and run again.");
+  }
   console.WriteLine("All done.");
   return kExitOk;
 }

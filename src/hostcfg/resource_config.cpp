@@ -31,17 +31,27 @@ bool LineListsName(std::string_view line, std::string_view name) {
   return text.size() >= key.size() && UpperCase(text).compare(0, key.size(), key) == 0;
 }
 
-void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
-                          std::string_view comment, Warnings& warnings) {
-  EditResourceConfig(hostDirectory, warnings, [&](ConfigText& config) {
-    // Every line stays, however many there are: each may be another
-    // file's registration.
-    std::vector<std::string>& lines = config.lines;
-    if (lines.empty()) lines.emplace_back(kFirstLine);
-    if (ListsName(lines, name)) return ConfigChange::Keep;
-    lines.push_back(ShortText(std::string(name) + "        ; " + std::string(comment)));
-    return ConfigChange::Rewrite;
-  });
+RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
+                                         std::string_view comment, Warnings& warnings) {
+  const ConfigEditOutcome edit =
+      EditResourceConfig(hostDirectory, warnings, [&](ConfigText& config) {
+        // Every line stays, however many there are: each may be another
+        // file's registration.
+        std::vector<std::string>& lines = config.lines;
+        if (lines.empty()) lines.emplace_back(kFirstLine);
+        if (ListsName(lines, name)) return ConfigChange::Keep;
+        lines.push_back(ShortText(std::string(name) + "        ; " + std::string(comment)));
+        return ConfigChange::Rewrite;
+      });
+  switch (edit) {
+    case ConfigEditOutcome::Kept:
+      return RegistrationOutcome::AlreadyListed;
+    case ConfigEditOutcome::Rewritten:
+      return RegistrationOutcome::Added;
+    case ConfigEditOutcome::Failed:
+      break;
+  }
+  return RegistrationOutcome::Failed;
 }
 
 }  // namespace pictorix

@@ -14,9 +14,13 @@ namespace pictorix {
 // of a line that the client reads count.
 bool LineListsName(std::string_view line, std::string_view name);
 
+// How a registration ended. Failed means that the client will not load
+// the file: a warning has said why, and kv-res.cfg is as it was.
+enum class RegistrationOutcome { AlreadyListed, Added, Failed };
+
 // Appends "name        ; comment" to hostDirectory + "kv-res.cfg" unless a
 // line already begins with the name; problems go to `warnings`.
-void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
-                          std::string_view comment, Warnings& warnings);
+RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
+                                         std::string_view comment, Warnings& warnings);
 
 }  // namespace pictorix

@@ -31,7 +31,8 @@ inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
 inline constexpr int kDosInsufficientMemory = 8;
 inline constexpr int kDosInvalidAccess = 12;
-inline constexpr int kDosSeekError = 25;  // a move of the file pointer the host refuses
+inline constexpr int kDosWriteProtected = 19;  // a disk that takes no writes
+inline constexpr int kDosSeekError = 25;       // a move of the file pointer the host refuses
 inline constexpr int kDosWriteFault = 29;
 inline constexpr int kDosReadFault = 30;
 inline constexpr int kDosGeneralFailure = 31;
@@ -88,7 +89,8 @@ class ReplaceTarget {
   // None when the path names no file in a folder that can be opened: a
   // path ending in a separator, a folder that does not exist, a chain of
   // links that goes round in circles.
-  static std::optional<ReplaceTarget> Resolve(std::string_view dosPath);
+  // `whyNot`, when given, then receives the DOS error number.
+  static std::optional<ReplaceTarget> Resolve(std::string_view dosPath, int* whyNot = nullptr);
   ~ReplaceTarget();
   ReplaceTarget(ReplaceTarget&& other) noexcept;
   ReplaceTarget& operator=(ReplaceTarget&& other) noexcept;
@@ -149,9 +151,11 @@ class PendingFile {
   // Makes the temporary file for the target, open for reading and writing.
   // Null, with nothing changed, when the file could not be made on DOS
   // either: the name is a folder, a device or a file that may not be
-  // written, or the folder takes no new file.
-  static std::unique_ptr<PendingFile> Create(ReplaceTarget target);
-  static std::unique_ptr<PendingFile> Create(std::string_view dosPath);
+  // written, or the folder takes no new file. `whyNot`, when given, then
+  // receives the DOS error number DOS would have given (access denied for
+  // a folder or a device).
+  static std::unique_ptr<PendingFile> Create(ReplaceTarget target, int* whyNot = nullptr);
+  static std::unique_ptr<PendingFile> Create(std::string_view dosPath, int* whyNot = nullptr);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -162,14 +166,16 @@ class PendingFile {
   // closes it before Commit.
   int TakeHandle();
 
-  // Commit in two steps, for a caller that puts two files in place inside
-  // one InterruptHold: Flush makes the closed temporary file whole on disk
+  // Flushes the closed temporary file to disk and renames it over the file
+  // it replaces, keeping that file's permissions. False when that failed:
+  // the old file is then as it was, and the object's end removes the
+  // temporary file; `whyNot`, when given, receives the DOS error number.
+  // In two steps, for a caller that puts two files in place inside one
+  // InterruptHold: Flush makes the closed temporary file whole on disk
   // with the replaced file's permissions; PutInPlace is the rename alone.
-  // False when a step failed: the old file is then as it was, and the
-  // object's end removes the temporary file.
-  bool Flush();
-  bool PutInPlace();
-  bool Commit() { return Flush() && PutInPlace(); }
+  bool Flush(int* whyNot = nullptr);
+  bool PutInPlace(int* whyNot = nullptr);
+  bool Commit(int* whyNot = nullptr) { return Flush(whyNot) && PutInPlace(whyNot); }
 
  private:
   struct Host;  // the host's names and state
@@ -180,15 +186,19 @@ class PendingFile {
 
 // Replaces the file's whole content so that a failure halfway never loses
 // the old text: a temporary file beside it is written, flushed and renamed
-// over it, keeping the old file's permissions.
+// over it, keeping the old file's permissions. On a failure `whyNot`, when
+// given, receives the DOS error number of what failed.
 enum class ReplaceResult { Ok, CannotCreate, WriteFailed };
-ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content);
-ReplaceResult ReplaceFileContent(ReplaceTarget target, std::string_view content);
+ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content,
+                                 int* whyNot = nullptr);
+ReplaceResult ReplaceFileContent(ReplaceTarget target, std::string_view content,
+                                 int* whyNot = nullptr);
 
-// Writes `content` to a pending file for the target, ready to be put in
-// place; null, with `result` saying why, when it could not be made whole.
+// Writes `content` to a pending file for the target, flushed and ready to
+// be put in place; null, with `result` (and `whyNot`) saying why, when it
+// could not be made whole.
 std::unique_ptr<PendingFile> PrepareFileContent(ReplaceTarget target, std::string_view content,
-                                                ReplaceResult& result);
+                                                ReplaceResult& result, int* whyNot = nullptr);
 
 // Pending files are made as "<name>.pictorix-<process>-<n>.tmp": the
 // part after the name, and the process number in a name of that pattern

@@ -10,12 +10,13 @@
 //                                      the file does not exist
 //   ENOTDIR, ENAMETOOLONG, ELOOP     3 path not found
 //   EMFILE, ENFILE                   4 too many open files
-//   EACCES, EPERM, EISDIR, EROFS,
+//   EACCES, EPERM, EISDIR,
 //   ETXTBSY, EBUSY, EEXIST           5 access denied (also: a directory
 //                                      opened as a file, and a transfer on a
 //                                      handle not opened for it)
 //   EBADF                            6 invalid handle
 //   ENOMEM                           8 insufficient memory
+//   EROFS                            19 write-protected disk
 //   ESPIPE, EOVERFLOW, and EINVAL
 //   from a move of the file pointer  25 seek error
 //   EIO                              29 write fault / 30 read fault /
@@ -60,7 +61,6 @@ int DosErrorFor(int error, Transfer transfer) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
     case ETXTBSY:
     case EBUSY:
     case EEXIST:
@@ -69,6 +69,8 @@ int DosErrorFor(int error, Transfer transfer) {
       return kDosInvalidHandle;
     case ENOMEM:
       return kDosInsufficientMemory;
+    case EROFS:
+      return kDosWriteProtected;
     case ESPIPE:
     case EOVERFLOW:
       return kDosSeekError;
@@ -364,17 +366,24 @@ bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
 
 // --- ReplaceTarget ---------------------------------------------------------
 
-std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath) {
+std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath, int* whyNot) {
+  const auto refuse = [whyNot](int dosError) {
+    if (whyNot) *whyNot = dosError;
+    return std::optional<ReplaceTarget>();
+  };
   constexpr int kMostLinks = 40;  // the host's own limit, as for ELOOP
   std::string path = HostPathForCreate(dosPath);
   for (int depth = 0; depth <= kMostLinks; ++depth) {
-    if (path.empty() || path.back() == '/') return std::nullopt;
+    // A folder's name: DOS cannot make a file of it.
+    if (path.empty() || path.back() == '/') return refuse(kDosAccessDenied);
     ReplaceTarget target;
     target.folderPath_ = ParentOf(path);
     target.name_ = NameIn(path);
-    if (target.name_ == "." || target.name_ == "..") return std::nullopt;
+    if (target.name_ == "." || target.name_ == "..") return refuse(kDosAccessDenied);
     const int folder = OpenRetrying(target.folderPath_, kFolderHandleFlags, 0);
-    if (folder < 0) return std::nullopt;
+    if (folder < 0) {
+      return refuse(errno == ENOENT ? kDosPathNotFound : DosErrorFor(errno, Transfer::Other));
+    }
     target.folder_ = folder;
     const std::optional<struct stat> entry = EntryIn(folder, target.name_);
     if (!entry || !S_ISLNK(entry->st_mode)) return target;
@@ -382,11 +391,13 @@ std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath) {
     // folder that holds the link.
     std::vector<char> text(static_cast<std::size_t>(PATH_MAX) + 1);
     const ssize_t length = ::readlinkat(folder, target.name_.c_str(), text.data(), text.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return std::nullopt;
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) {
+      return refuse(kDosPathNotFound);
+    }
     const std::string link(text.data(), static_cast<std::size_t>(length));
     path = link.front() == '/' ? link : Join(target.folderPath_, link);
   }
-  return std::nullopt;
+  return refuse(kDosPathNotFound);  // links in a circle, as ELOOP
 }
 
 ReplaceTarget::~ReplaceTarget() { Close(); }
@@ -459,45 +470,56 @@ struct PendingFile::Host {
   bool committed = false;
 };
 
-std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath) {
-  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath);
-  return target ? Create(std::move(*target)) : nullptr;
+std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
+  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath, whyNot);
+  return target ? Create(std::move(*target), whyNot) : nullptr;
 }
 
-std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target) {
+std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target, int* whyNot) {
+  const auto refuse = [whyNot](int dosError) {
+    if (whyNot) *whyNot = dosError;
+    return std::unique_ptr<PendingFile>();
+  };
   auto host = std::make_unique<Host>(std::move(target));
   const int folder = host->Folder();
   const std::string& name = host->target.Name();
   if (const std::optional<struct stat> old = EntryIn(folder, name)) {
     // What DOS could not have cut to nothing is not replaced either: a
     // folder, a device, a file without write permission.
-    if (!S_ISREG(old->st_mode)) return nullptr;
+    if (!S_ISREG(old->st_mode)) return refuse(kDosAccessDenied);
     const int probe =
         ::openat(folder, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (probe < 0) return nullptr;
+    if (probe < 0) return refuse(DosErrorFor(errno, Transfer::Other));
     ::close(probe);
   }
 
   // No interrupt may fall between making the file and watching it.
   const InterruptHold hold;
+  int error = 0;
   for (unsigned attempt = 0; attempt < 100 && host->held < 0; ++attempt) {
     host->temporary = name + TemporaryNameSuffix(static_cast<std::uint32_t>(::getpid()), attempt);
     do {
       host->held = ::openat(folder, host->temporary.c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (host->held < 0 && errno == EINTR);
-    if (host->held < 0 && errno != EEXIST) break;
+    error = errno;
+    if (host->held < 0 && error != EEXIST) break;
   }
-  if (host->held < 0) return nullptr;
+  if (host->held < 0) return refuse(DosErrorFor(error, Transfer::Other));
   // A folder on a file system without flock keeps its temporary files
   // unlocked; they are then only ever removed by their own run.
   while (::flock(host->held, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
   }
   host->handle = ::fcntl(host->held, F_DUPFD_CLOEXEC, 0);
-  host->watch =
-      std::make_unique<RemovedOnInterrupt>(Join(host->target.FolderPath(), host->temporary));
-  if (host->handle < 0 || !host->watch->Watching()) return nullptr;  // the end removes it
-  return std::unique_ptr<PendingFile>(new PendingFile(std::move(host)));
+  error = errno;
+  // From here on the object's end removes the file.
+  std::unique_ptr<PendingFile> pending(new PendingFile(std::move(host)));
+  Host& made = *pending->host_;
+  if (made.handle < 0) return refuse(DosErrorFor(error, Transfer::Other));
+  made.watch = std::make_unique<RemovedOnInterrupt>(Join(made.target.FolderPath(), made.temporary));
+  // Every place for a watched file taken.
+  if (!made.watch->Watching()) return refuse(kDosTooManyOpenFiles);
+  return pending;
 }
 
 PendingFile::PendingFile(std::unique_ptr<Host> host) : host_(std::move(host)) {}
@@ -518,14 +540,14 @@ int PendingFile::TakeHandle() {
   return handle;
 }
 
-bool PendingFile::Flush() {
+bool PendingFile::Flush(int* whyNot) {
   if (host_->committed) return true;
   if (host_->handle >= 0) {
     ::close(host_->handle);
     host_->handle = -1;
   }
   const int fd = host_->held;
-  bool flushed = true;
+  int error = 0;
   if (const std::optional<struct stat> old = EntryIn(host_->Folder(), host_->target.Name());
       old && S_ISREG(old->st_mode)) {
     // The owner can only be kept by a privileged process; the mode bits
@@ -533,12 +555,15 @@ bool PendingFile::Flush() {
     if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
       [[maybe_unused]] const int ignored = ::fchown(fd, old->st_uid, old->st_gid);
     }
-    flushed = ::fchmod(fd, old->st_mode & 07777) == 0;
+    if (::fchmod(fd, old->st_mode & 07777) != 0) error = errno;
   }
-  return ::fsync(fd) == 0 && flushed;
+  if (::fsync(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return true;
+  if (whyNot) *whyNot = DosErrorFor(error, Transfer::Write);
+  return false;
 }
 
-bool PendingFile::PutInPlace() {
+bool PendingFile::PutInPlace(int* whyNot) {
   if (host_->committed) return true;
   const int folder = host_->Folder();
   {
@@ -547,6 +572,7 @@ bool PendingFile::PutInPlace() {
     // follows a link at its destination: whatever is there now is
     // replaced, nothing elsewhere.
     if (::renameat(folder, host_->temporary.c_str(), folder, host_->target.Name().c_str()) != 0) {
+      if (whyNot) *whyNot = DosErrorFor(errno, Transfer::Other);
       return false;
     }
     host_->committed = true;

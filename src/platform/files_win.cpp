@@ -6,11 +6,12 @@
 // most pass through under their own number:
 //   2 file not found, 3 path not found, 4 too many open files,
 //   5 access denied, 6 invalid handle, 8 insufficient memory (also 14),
-//   29 write fault, 30 read fault, 31 general failure
+//   19 write-protected disk, 29 write fault, 30 read fault, 31 general
+//   failure
 // and the rest are folded onto the number a DOS program would have seen:
 //   invalid, too long or bad path names (123, 161, 206, 267)  3 path not found
-//   write protection, sharing and lock violations, a file
-//   that exists (19, 32, 33, 80, 183)                       5 access denied
+//   sharing and lock violations, a file that exists
+//   (32, 33, 80, 183)                                       5 access denied
 //   a move before the start, a seek on a device or pipe
 //   (131, 132), or an invalid parameter of a move (87)     25 seek error
 //   a full disk (39, 112)                                  39 disk full (where
@@ -52,7 +53,6 @@ int DosErrorFor(DWORD error, Transfer transfer) {
     case ERROR_TOO_MANY_OPEN_FILES:
       return kDosTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_FILE_EXISTS:
@@ -60,6 +60,8 @@ int DosErrorFor(DWORD error, Transfer transfer) {
       return kDosAccessDenied;
     case ERROR_INVALID_HANDLE:
       return kDosInvalidHandle;
+    case ERROR_WRITE_PROTECT:
+      return kDosWriteProtected;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return kDosInsufficientMemory;
@@ -452,13 +454,17 @@ bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
 
 // --- ReplaceTarget ---------------------------------------------------------
 
-std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath) {
+std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath, int* whyNot) {
+  const auto refuse = [whyNot](int dosError) {
+    if (whyNot) *whyNot = dosError;
+    return std::optional<ReplaceTarget>();
+  };
   const std::string path = HostPath(dosPath);
-  if (path.empty()) return std::nullopt;
+  if (path.empty()) return refuse(kDosPathNotFound);
   // A symbolic link stays a link: the file it names gets the new content.
   const std::wstring full = FullPath(FinalPath(WideFromProgramText(path)));
   const std::size_t cut = full.find_last_of(L"\\/");
-  if (cut == std::wstring::npos || cut + 1 == full.size()) return std::nullopt;
+  if (cut == std::wstring::npos || cut + 1 == full.size()) return refuse(kDosAccessDenied);
   ReplaceTarget target;
   target.folderPath_ = full.substr(0, cut);
   // "C:" alone would be the drive's current folder, "\\?\C:" the volume.
@@ -466,7 +472,7 @@ std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath) {
     target.folderPath_ += L'\\';
   }
   target.name_ = full.substr(cut + 1);
-  if (target.name_ == L"." || target.name_ == L"..") return std::nullopt;
+  if (target.name_ == L"." || target.name_ == L"..") return refuse(kDosAccessDenied);
   // Opened for naming files in it, shared with everyone.
   HANDLE folder =
       ::CreateFileW(target.folderPath_.c_str(), FILE_TRAVERSE | FILE_LIST_DIRECTORY | SYNCHRONIZE,
@@ -475,9 +481,13 @@ std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath) {
     folder = ::CreateFileW(target.folderPath_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   }
-  if (folder == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (folder == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return refuse(error == ERROR_FILE_NOT_FOUND ? kDosPathNotFound
+                                                : DosErrorFor(error, Transfer::Other));
+  }
   target.folder_ = reinterpret_cast<std::intptr_t>(folder);
-  if (!IsDirectory(folder)) return std::nullopt;
+  if (!IsDirectory(folder)) return refuse(kDosPathNotFound);
   // A file that is there keeps its name as the folder holds it
   // ("KV-RES.CFG" for "kv-res.cfg").
   const std::wstring onDisk = NameOnDisk(JoinWide(target.folderPath_, target.name_));
@@ -571,10 +581,21 @@ struct IoStatus {
 constexpr int kFileRenameInformation = 10;
 using SetInformationFile = LONG(WINAPI*)(HANDLE, IoStatus*, PVOID, ULONG, int);
 
+// An export of ntdll, which every process has loaded.
+template <typename Function>
+Function FromNtdll(const char* name) {
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+// False with the error as GetLastError gives it when the rename failed.
 bool RenameInFolder(HANDLE file, HANDLE folder, const std::wstring& name) {
-  static const auto setInformation = reinterpret_cast<SetInformationFile>(reinterpret_cast<void*>(
-      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
-  if (setInformation == nullptr) return false;
+  static const auto setInformation = FromNtdll<SetInformationFile>("NtSetInformationFile");
+  static const auto errorOf = FromNtdll<ULONG(WINAPI*)(LONG)>("RtlNtStatusToDosError");
+  if (setInformation == nullptr || errorOf == nullptr) {
+    ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return false;
+  }
   const std::size_t nameBytes = name.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(RenameInformation) + nameBytes);
   auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
@@ -583,8 +604,11 @@ bool RenameInFolder(HANDLE file, HANDLE folder, const std::wstring& name) {
   info->fileNameLength = static_cast<ULONG>(nameBytes);
   std::memcpy(info->fileName, name.data(), nameBytes);
   IoStatus io{};
-  return setInformation(file, &io, info, static_cast<ULONG>(buffer.size()),
-                        kFileRenameInformation) >= 0;
+  const LONG status =
+      setInformation(file, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+  if (status >= 0) return true;
+  ::SetLastError(errorOf(status));
+  return false;
 }
 
 }  // namespace
@@ -602,12 +626,16 @@ struct PendingFile::Host {
   bool committed = false;
 };
 
-std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath) {
-  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath);
-  return target ? Create(std::move(*target)) : nullptr;
+std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
+  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath, whyNot);
+  return target ? Create(std::move(*target), whyNot) : nullptr;
 }
 
-std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target) {
+std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target, int* whyNot) {
+  const auto refuse = [whyNot](int dosError) {
+    if (whyNot) *whyNot = dosError;
+    return std::unique_ptr<PendingFile>();
+  };
   auto host = std::make_unique<Host>(std::move(target));
   const std::wstring path = host->Path();
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -615,28 +643,33 @@ std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target) {
     // What DOS could not have cut to nothing is not replaced either: a
     // folder, a read-only file, one that another program holds without
     // sharing, or a device.
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnlyFile(path)) return nullptr;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnlyFile(path)) {
+      return refuse(kDosAccessDenied);
+    }
     const OwnedHandle probe(OpenShared(path, GENERIC_WRITE, OPEN_EXISTING));
-    if (!probe.valid() || ::GetFileType(probe.get()) != FILE_TYPE_DISK) return nullptr;
+    if (!probe.valid()) return refuse(DosErrorFor(::GetLastError(), Transfer::Other));
+    if (::GetFileType(probe.get()) != FILE_TYPE_DISK) return refuse(kDosAccessDenied);
   }
 
   // No interrupt may fall between making the file and watching it.
   const InterruptHold hold;
   OwnedHandle file(INVALID_HANDLE_VALUE);
+  DWORD error = ERROR_SUCCESS;
   for (unsigned attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
     host->temporary = TemporaryNameBeside(path, attempt);
     file.Reset(::CreateFileW(host->temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                              kShareAllButDelete, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                              nullptr));
-    const DWORD error = ::GetLastError();
+    error = ::GetLastError();
     if (!file.valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
-  if (!file.valid()) return nullptr;
+  if (!file.valid()) return refuse(DosErrorFor(error, Transfer::Other));
   HANDLE held = INVALID_HANDLE_VALUE;
   if (::DuplicateHandle(::GetCurrentProcess(), file.get(), ::GetCurrentProcess(), &held, 0, FALSE,
                         DUPLICATE_SAME_ACCESS) == 0) {
+    error = ::GetLastError();
     MarkForDeletion(file.get());
-    return nullptr;
+    return refuse(DosErrorFor(error, Transfer::Other));
   }
   host->held.Reset(held);
   host->watch =
@@ -644,7 +677,9 @@ std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target) {
   host->handle = host->watch->Watching() ? Handles().Add(OpenFile{file.get(), true}) : -1;
   if (host->handle < 0) {
     MarkForDeletion(held);
-    return nullptr;  // the handles close with `file` and the host
+    // Every place for a watched file (or a file number) taken; the handles
+    // close with `file` and the host.
+    return refuse(kDosTooManyOpenFiles);
   }
   file.release();
   return std::unique_ptr<PendingFile>(new PendingFile(std::move(host)));
@@ -668,27 +703,35 @@ int PendingFile::TakeHandle() {
   return handle;
 }
 
-bool PendingFile::Flush() {
+bool PendingFile::Flush(int* whyNot) {
+  const auto fail = [whyNot](Transfer transfer) {
+    if (whyNot) *whyNot = DosErrorFor(::GetLastError(), transfer);
+    return false;
+  };
   if (host_->committed) return true;
   if (host_->handle >= 0) {
     CloseFile(host_->handle);
     host_->handle = -1;
   }
-  if (::FlushFileBuffers(host_->held.get()) == 0) return false;
+  if (::FlushFileBuffers(host_->held.get()) == 0) return fail(Transfer::Write);
   const DWORD attributes = ::GetFileAttributesW(host_->Path().c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   // The new file is hidden, a system file or marked for backup as the old one was.
   FILE_BASIC_INFO basic{};
   basic.FileAttributes =
       (attributes & kKeptAttributes) != 0 ? attributes & kKeptAttributes : FILE_ATTRIBUTE_NORMAL;
-  return ::SetFileInformationByHandle(host_->held.get(), FileBasicInfo, &basic, sizeof basic) != 0;
+  if (::SetFileInformationByHandle(host_->held.get(), FileBasicInfo, &basic, sizeof basic) == 0) {
+    return fail(Transfer::Other);
+  }
+  return true;
 }
 
-bool PendingFile::PutInPlace() {
+bool PendingFile::PutInPlace(int* whyNot) {
   if (host_->committed) return true;
   const InterruptHold hold;
   if (!RenameInFolder(host_->held.get(), reinterpret_cast<HANDLE>(host_->target.Folder()),
                       host_->target.Name())) {
+    if (whyNot) *whyNot = DosErrorFor(::GetLastError(), Transfer::Other);
     return false;
   }
   host_->committed = true;

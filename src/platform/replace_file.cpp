@@ -49,8 +49,8 @@ std::optional<std::uint32_t> ProcessOfTemporaryName(std::string_view name) {
 }
 
 std::unique_ptr<PendingFile> PrepareFileContent(ReplaceTarget target, std::string_view content,
-                                                ReplaceResult& result) {
-  std::unique_ptr<PendingFile> pending = PendingFile::Create(std::move(target));
+                                                ReplaceResult& result, int* whyNot) {
+  std::unique_ptr<PendingFile> pending = PendingFile::Create(std::move(target), whyNot);
   if (!pending) {
     result = ReplaceResult::CannotCreate;
     return nullptr;
@@ -59,8 +59,12 @@ std::unique_ptr<PendingFile> PrepareFileContent(ReplaceTarget target, std::strin
   // A write comes short only when the disk is full.
   const FileResult written = WriteFile(handle, content.data(), content.size());
   CloseFile(handle);
-  const bool whole = written.ok() && static_cast<std::size_t>(written.value) == content.size();
-  if (!whole || !pending->Flush()) {
+  if (!written.ok() || static_cast<std::size_t>(written.value) != content.size()) {
+    if (whyNot) *whyNot = written.ok() ? kDosDiskFull : written.dosError;
+    result = ReplaceResult::WriteFailed;
+    return nullptr;
+  }
+  if (!pending->Flush(whyNot)) {
     result = ReplaceResult::WriteFailed;
     return nullptr;
   }
@@ -68,18 +72,18 @@ std::unique_ptr<PendingFile> PrepareFileContent(ReplaceTarget target, std::strin
   return pending;
 }
 
-ReplaceResult ReplaceFileContent(ReplaceTarget target, std::string_view content) {
+ReplaceResult ReplaceFileContent(ReplaceTarget target, std::string_view content, int* whyNot) {
   ReplaceResult result = ReplaceResult::Ok;
   const std::unique_ptr<PendingFile> pending =
-      PrepareFileContent(std::move(target), content, result);
-  if (pending && !pending->PutInPlace()) result = ReplaceResult::WriteFailed;
+      PrepareFileContent(std::move(target), content, result, whyNot);
+  if (pending && !pending->PutInPlace(whyNot)) result = ReplaceResult::WriteFailed;
   return result;
 }
 
-ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content) {
-  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath);
+ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content, int* whyNot) {
+  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath, whyNot);
   if (!target) return ReplaceResult::CannotCreate;
-  return ReplaceFileContent(std::move(*target), content);
+  return ReplaceFileContent(std::move(*target), content, whyNot);
 }
 
 }  // namespace pictorix::platform

@@ -102,8 +102,8 @@ TEST_F(ConversionRun, MemberSizesFrameTheCompressedPictures) {
 TEST_F(ConversionRun, UnwritableOutputFileEndsTheRunBeforeAnythingIsRegistered) {
   std::filesystem::create_directory(korvath / "pics.res");  // a folder in the way
   EXPECT_EQ(Run("C"), 1);
-  const std::string tail =
-      "PICTORIX: Unable to create output file `" + korvath.DosText() + "pics.res'\n";
+  const std::string tail = "PICTORIX: Unable to create output file `" + korvath.DosText() +
+                           "pics.res' (permission denied)\n";
   const std::string& out = console.Output();
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
@@ -116,7 +116,7 @@ TEST_F(ConversionRun, OutputLinkedToADeviceIsRefusedBeforeAnythingChanges) {
   std::filesystem::create_symlink("/dev/full", korvath / "pics.res");
   EXPECT_EQ(Run("C"), 1);
   const std::string tail = "- Converting Images...\nPICTORIX: Unable to create output file `" +
-                           korvath.DosText() + "pics.res'\n";
+                           korvath.DosText() + "pics.res' (permission denied)\n";
   const std::string& out = console.Output();
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);

@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/conversion_run.h"
+#include "app/earlier_output.h"
 #include "app/options.h"
 #include "app/todo_listing.h"
 #include "console/dialogue.h"
@@ -144,7 +145,12 @@ std::string OutputPath(const RunSettings& settings) {
 // changes nothing. The output file is resolved here once, links followed,
 // and every check and the replace itself go through that one resolution:
 // a link swapped in at its name later is replaced, never followed.
-std::optional<platform::ReplaceTarget> CheckBeforeConverting(const RunSettings& settings) {
+struct CheckedOutput {
+  std::optional<platform::ReplaceTarget> target;  // none when no file can be made there
+  EarlierOutput earlier = EarlierOutput::Absent;  // what the output name holds now
+};
+
+CheckedOutput CheckBeforeConverting(const RunSettings& settings) {
   RequireWholePath(settings.sourceDirectory);
   if (!platform::FolderExists(settings.sourceDirectory)) {
     Fatal("Source directory `" + settings.sourceDirectoryAsGiven + "' does not exist");
@@ -153,13 +159,22 @@ std::optional<platform::ReplaceTarget> CheckBeforeConverting(const RunSettings& 
   const std::string output = OutputPath(settings);
   if (settings.outputNamed) RequireWholePath(output);
   RequireWholePath(settings.hostDirectory + kResourceConfigName);
-  if (!settings.outputNamed) return std::nullopt;
+  if (!settings.outputNamed) return {};
+  if (!ResourceConfigCanHold(settings.outputFileName)) {
+    Fatal("Output file name `" + settings.outputFileName +
+          "' holds a blank, a tab, `;' or a control character -- kv-res.cfg cannot list it");
+  }
   // None when no file can be made there at all; the creation says so.
-  std::optional<platform::ReplaceTarget> target = platform::ReplaceTarget::Resolve(output);
-  if (target && IsAKorvathFile(settings, *target)) {
+  CheckedOutput checked{platform::ReplaceTarget::Resolve(output)};
+  if (!checked.target) return checked;
+  if (IsAKorvathFile(settings, *checked.target)) {
     Fatal("Output file `" + output + "' would replace a file of Korvath");
   }
-  return target;
+  checked.earlier = InspectEarlierOutput(*checked.target);
+  if (checked.earlier == EarlierOutput::Foreign) {
+    Fatal("`" + output + "' is not a picture file made by this program -- not replaced.");
+  }
+  return checked;
 }
 
 // The output file, made under a temporary name beside the file it
@@ -218,10 +233,11 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   if (!AnnounceTodoList(console, todo)) return kExitOk;
   console.WriteLine("- Converting Images...");
 
-  std::optional<platform::ReplaceTarget> target = CheckBeforeConverting(settings);
+  CheckedOutput checked = CheckBeforeConverting(settings);
   // What a killed run left there goes once the run knows it may write.
-  if (target) platform::RemoveStaleTemporaryFiles(*target);
-  OutputFile output = CreateOutputFile(settings, std::move(target));
+  if (checked.target) platform::RemoveStaleTemporaryFiles(*checked.target);
+  const EarlierOutput earlier = checked.earlier;
+  OutputFile output = CreateOutputFile(settings, std::move(checked.target));
   WriterSink members(*output.writer);
   ProgressDisplay progress(console);
   progress.Start();
@@ -231,8 +247,14 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
                           settings.quality};
   const int threads = ConversionThreads(EnvironmentVariable("PICTORIX_THREADS"),
                                         std::thread::hardware_concurrency(), todo.Count());
-  ConvertTodoList(job, threads, converter, members, progress);
+  const ConversionTally tally = ConvertTodoList(job, threads, converter, members, progress);
   progress.Erase();
+  // An empty file is worth nothing next to the pictures of an earlier run:
+  // a run that found none of its pictures leaves that file as it was.
+  const std::string path = settings.hostDirectory + settings.outputFileName;
+  if (tally.converted == 0 && earlier == EarlierOutput::PictureFile) {
+    Fatal("No picture was converted; `" + path + "' was not changed.");
+  }
   console.WriteLine("- Registering file with KVH...");
 
   const bool complete = output.writer->Done();
@@ -241,17 +263,22 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   // A file whose writes failed never takes the place of the earlier one,
   // and nothing is registered.
   if (!complete || !output.pending->Commit(&whyNot)) {
-    Fatal("Error writing output file `" + OutputPath(settings) + "' (" + DosErrorReason(whyNot) +
-          ")");
+    Fatal("Error writing output file `" + path + "' (" + DosErrorReason(whyNot) + ")");
   }
   // The file is in place either way; only a registration that failed
   // leaves it unknown to the client, and the player must hear that.
   if (RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
                            "Pictures converted with PICTORIX.EXE",
                            dialogue) == RegistrationOutcome::Failed) {
-    Fatal("`" + settings.hostDirectory + settings.outputFileName +
+    Fatal("`" + path +
           "' was written but is not registered: add its name to kv-res.cfg, or mend kv-res.cfg "
           "and run again.");
+  }
+  // The skip lines have scrolled away above the progress display by now.
+  if (tally.skipped != 0) {
+    console.WriteLine("  " + std::to_string(tally.converted) + " of " +
+                      std::to_string(todo.Count()) + " pictures converted, " +
+                      std::to_string(tally.skipped) + " skipped (see above).");
   }
   console.WriteLine("All done.");
   return kExitOk;

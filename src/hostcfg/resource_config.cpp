@@ -4,6 +4,7 @@
 // line it had kept as it was.
 #include "hostcfg/resource_config.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ bool LineListsName(std::string_view line, std::string_view name) {
   std::string text = ShortText(line);
   TrimBlanks(text, TrimBoth);
   return text.size() >= key.size() && UpperCase(text).compare(0, key.size(), key) == 0;
+}
+
+bool ResourceConfigCanHold(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == ' ' || byte == ';' || byte < 0x20 || byte == 0x7F;  // 0x09 (tab) below 0x20
+  });
 }
 
 RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::string_view name,

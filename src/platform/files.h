@@ -97,8 +97,10 @@ class ReplaceTarget {
   ReplaceTarget(const ReplaceTarget&) = delete;
   ReplaceTarget& operator=(const ReplaceTarget&) = delete;
 
-  // Whether anything is there now under the final name.
+  // Whether anything is there now under the final name, and whether it is
+  // a folder.
   bool Exists() const;
+  bool IsFolder() const;
   // True when the file at dosPath (looked up and its links followed as
   // here) is this one: the same file on disk, or a file of the same name
   // (ignoring case) in the same folder, whether either exists or not.

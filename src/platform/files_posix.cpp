@@ -427,6 +427,11 @@ void ReplaceTarget::Close() {
 
 bool ReplaceTarget::Exists() const { return EntryIn(static_cast<int>(folder_), name_).has_value(); }
 
+bool ReplaceTarget::IsFolder() const {
+  const std::optional<struct stat> entry = EntryIn(static_cast<int>(folder_), name_);
+  return entry && S_ISDIR(entry->st_mode);
+}
+
 bool ReplaceTarget::IsSameFileAs(std::string_view dosPath) const {
   const std::optional<ReplaceTarget> other = Resolve(dosPath);
   return other && IsSameFileAs(*other);

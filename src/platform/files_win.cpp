@@ -524,6 +524,11 @@ bool ReplaceTarget::Exists() const {
   return ::GetFileAttributesW(JoinWide(folderPath_, name_).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool ReplaceTarget::IsFolder() const {
+  const DWORD attributes = ::GetFileAttributesW(JoinWide(folderPath_, name_).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool ReplaceTarget::IsSameFileAs(std::string_view dosPath) const {
   const std::optional<ReplaceTarget> other = Resolve(dosPath);
   return other && IsSameFileAs(*other);

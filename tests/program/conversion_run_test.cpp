@@ -65,8 +65,9 @@ TEST_F(ConversionRun, SkipsTheMissingPictureAndConvertsTheOthers) {
   EXPECT_NE(out.find("\r" + skipped + std::string(70 - skipped.size(), ' ') + "\n"),
             std::string::npos)
       << out;
-  const std::string closing =
-      "\r" + std::string(71, ' ') + "\r- Registering file with KVH...\nAll done.\n";
+  const std::string closing = "\r" + std::string(71, ' ') +
+                              "\r- Registering file with KVH...\n"
+                              "  2 of 3 pictures converted, 1 skipped (see above).\nAll done.\n";
   ASSERT_GE(out.size(), closing.size());
   EXPECT_EQ(out.substr(out.size() - closing.size()), closing);
 

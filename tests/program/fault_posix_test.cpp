@@ -590,7 +590,9 @@ const std::string k72 = LongRelativePath(72, 'k');
 const std::string k78 = LongRelativePath(78, 'k');
 
 std::string TooLong(const std::string& path) {
-  return "PICTORIX: Path `" + path + "' is longer than 79 characters\n";
+  return "PICTORIX: Path `" + path +
+         "' is longer than 79 characters -- run in that folder and give \".\" "
+         "instead\n";
 }
 const std::string kConverting = "- Converting Images...\n";
 
@@ -620,7 +622,9 @@ INSTANTIATE_TEST_SUITE_P(
         // is out of reach, the run completes.
         LongPathCase{"PicturePathOver79", ".", s72, "bmps.res", 0,
                      "\r  . can't open file `vpl1.bmp' for entry 1001 -- skipped this entry",
-                     "- Registering file with KVH...\nAll done.\n", true},
+                     "- Registering file with KVH...\n"
+                     "  0 of 1 pictures converted, 1 skipped (see above).\nAll done.\n",
+                     true},
         // The extension is added to the whole name.
         LongPathCase{"OutputNameOf100", ".", "bmp", std::string(96, 'o') + ".res", 1, "",
                      kConverting + TooLong(".\\" + std::string(96, 'o') + ".res"), false},

@@ -1,0 +1,22 @@
+#include "app/earlier_output.h"
+
+#include "platform/files.h"
+#include "stream/dos_stream.h"
+
+namespace pictorix {
+
+EarlierOutput InspectEarlierOutput(const platform::ReplaceTarget& output) {
+  if (output.IsFolder()) return EarlierOutput::NotAFile;
+  const platform::FileResult opened = output.OpenForReading();
+  if (!opened.ok()) {
+    return opened.dosError == platform::kDosFileNotFound ||
+                   opened.dosError == platform::kDosPathNotFound
+               ? EarlierOutput::Absent
+               : EarlierOutput::Foreign;
+  }
+  DosStream file(static_cast<int>(opened.value));
+  if (!platform::RegularFileSize(file.Handle())) return EarlierOutput::NotAFile;
+  return EarlierOutput::PictureFile;
+}
+
+}  // namespace pictorix

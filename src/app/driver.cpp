@@ -294,7 +294,7 @@ int RunPictorix(Console& console, std::vector<std::string> parameters) {
                             : RunConversion(console, commandLine);
   } catch (const FatalError& error) {
     console.Write("PICTORIX: ");
-    console.WriteLine(error.what());
+    console.WriteLine(ShownText(error.what()));
     return kExitFatal;
   }
 }

@@ -1,6 +1,6 @@
 // How kvres tells picture members from other data and reports every fault
 // of a picture member's framing. The stored format and its decoder are the
-// converter's own (picture/picture_member.h); this adds what a check needs
+// converter's own (picture/member/picture_member.h); this adds what a check needs
 // beyond a verdict: which of the two size fields is wrong, where in the
 // member the data breaks off, and which field of the picture header is off.
 //
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/picture_member.h"
+#include "picture/member/picture_member.h"
 
 namespace pictorix::kvres {
 

@@ -8,7 +8,7 @@
 #include "kvres/command_support.h"
 #include "kvres/picture_image.h"
 #include "kvres/sheet.h"
-#include "picture/stb_codecs.h"
+#include "picture/input/stb_codecs.h"
 
 namespace pictorix::kvres {
 
@@ -49,8 +49,8 @@ int Sheet(Context& context, const std::string& path, const std::string& outPath)
   for (auto& [id, pair] : pairs) ordered.push_back(std::move(pair));
   const Canvas sheet = DrawSheet(ordered);
   const std::string picture = WantsPng(outPath)
-                                ? EncodePng(sheet.Width(), sheet.Height(), 3, sheet.Rgb())
-                                : WriteBmp24(sheet.Width(), sheet.Height(), sheet.Rgb());
+                                  ? EncodePng(sheet.Width(), sheet.Height(), 3, sheet.Rgb())
+                                  : WriteBmp24(sheet.Width(), sheet.Height(), sheet.Rgb());
   if (!WriteOutput(context, outPath, picture)) return kExitProblem;
   const std::size_t shown = std::min(ordered.size(), kSheetMostPairs);
   std::string summary = outPath + ": " + std::to_string(shown) + " picture ids";

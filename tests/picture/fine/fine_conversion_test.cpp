@@ -1,0 +1,427 @@
+// The fine conversion: members as the game reads them, with only the
+// indices a form may store; the same bytes on every run and host; closer
+// to the source than the classic conversion on pictures players convert.
+#include "picture/fine/fine_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kvres/picture_framing.h"
+#include "picture/classic/classic_dither.h"
+#include "picture/converter.h"
+#include "picture/fine/fine_dither.h"
+#include "picture/fine/fine_entries.h"
+#include "picture/fine/fine_lanes.h"
+#include "picture/input/picture_input.h"
+#include "picture/recording_sink.h"
+#include "stream/dos_stream.h"
+#include "support/memory_stream.h"
+
+namespace pictorix {
+namespace {
+
+using testing::RecordingSink;
+
+// 105 x 93 pictures by ImageMagick (tools/make_fine_fixtures.sh).
+constexpr const char* kFixtures[] = {"fine-rose.bmp", "fine-plasma.bmp", "fine-navy-gold.bmp",
+                                     "fine-engine.bmp"};
+
+std::string FixturePath(const std::string& name) {
+  return std::string(PICTORIX_SOURCE_DIR) + "/tests/picture/fixtures/" + name;
+}
+
+PixelFrame8 LoadFixture(const std::string& name) {
+  DosStream input(FixturePath(name), kOpenReadOnly);
+  PixelFrame8 frame;
+  const LoadOutcome outcome = LoadPicture(input, frame);
+  EXPECT_TRUE(outcome.Loaded()) << name << ": " << DescribeLoadOutcome(outcome);
+  return frame;
+}
+
+PixelFrame8 FlatFrame(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  PixelFrame8 frame;
+  for (std::size_t i = 0; i < kFrameBytes; i += 3) {
+    frame.bytes[i] = red;
+    frame.bytes[i + 1] = green;
+    frame.bytes[i + 2] = blue;
+  }
+  return frame;
+}
+
+// Every channel drawn anew: the hardest picture for the palettes.
+PixelFrame8 NoiseFrame() {
+  PixelFrame8 frame;
+  std::uint32_t state = 12345;
+  for (auto& channel : frame.bytes) {
+    state = state * 1664525u + 1013904223u;
+    channel = static_cast<std::uint8_t>(state >> 24);
+  }
+  return frame;
+}
+
+// Blocks of fixed palette colours as the game shows them in 8 bits: the
+// classic conversion matches them exactly (their channels are even or 63,
+// so each is also the colour that stands for its histogram cell).
+PixelFrame8 FixedColourBlocks() {
+  const Palette256& fixed = FixedPalette();
+  constexpr int kEntries[] = {2, 4, 9, 15, 5, 6, 8, 70, 72, 98};
+  PixelFrame8 frame;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const Rgb& c = fixed[static_cast<std::size_t>(kEntries[(x / 11) % 10])];
+      std::uint8_t* p = &frame.bytes[static_cast<std::size_t>((y * kFrameWidth + x) * 3)];
+      p[0] = WidenTo8Bit(c.red);
+      p[1] = WidenTo8Bit(c.green);
+      p[2] = WidenTo8Bit(c.blue);
+    }
+  }
+  return frame;
+}
+
+// A 24-bit BMP file of a frame, for the converter's input.
+std::string BmpOf(const PixelFrame8& frame) {
+  constexpr std::uint32_t kRowBytes = (kFrameWidth * 3 + 3) / 4 * 4;
+  constexpr std::uint32_t kDataSize = kRowBytes * kFrameHeight;
+  std::string file(54 + kDataSize, '\0');
+  const auto put32 = [&file](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<char>(v >> (8 * k));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kFrameWidth);
+  put32(22, kFrameHeight);
+  file[26] = 1;
+  file[28] = 24;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::uint8_t* p = &frame.bytes[static_cast<std::size_t>((y * kFrameWidth + x) * 3)];
+      const std::size_t at = 54 + (kFrameHeight - 1 - y) * kRowBytes + x * 3;
+      file[at] = static_cast<char>(p[2]);
+      file[at + 1] = static_cast<char>(p[1]);
+      file[at + 2] = static_cast<char>(p[0]);
+    }
+  }
+  return file;
+}
+
+std::vector<RecordingSink::Member> ConvertFine(const PixelFrame8& frame) {
+  testing::MemoryStream input(BmpOf(frame));
+  PictureConverter converter(ConversionQuality::Fine);
+  RecordingSink sink;
+  const PictureReport report =
+      converter.ConvertPicture(input, 7, "fine-input.bmp", sink, PictureForms::Both);
+  EXPECT_FALSE(report.skipMessage);
+  EXPECT_EQ(report.stageLetters, "cadwvw");  // as in the classic conversion
+  return sink.members;
+}
+
+std::uint64_t Fingerprint(const std::vector<RecordingSink::Member>& members) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const auto& member : members) {
+    for (const std::uint8_t byte : member.bytes) hash = (hash ^ byte) * 1099511628211ull;
+  }
+  return hash;
+}
+
+struct Picture {
+  const char* name;
+  PixelFrame8 frame;
+};
+
+std::vector<Picture> PicturesToCheck() {
+  std::vector<Picture> pictures;
+  for (const char* name : kFixtures) pictures.push_back({name, LoadFixture(name)});
+  pictures.push_back({"black", FlatFrame(0, 0, 0)});
+  pictures.push_back({"white", FlatFrame(255, 255, 255)});
+  pictures.push_back({"flat brown", FlatFrame(160, 80, 40)});
+  pictures.push_back({"noise", NoiseFrame()});
+  pictures.push_back({"fixed colours", FixedColourBlocks()});
+  return pictures;
+}
+
+bool Stores256(int index) { return index <= 9 || index == 15 || index >= 48; }
+
+TEST(FineConversion, MembersAreWellFramedAndStoreOnlyTheIndicesOfTheirForm) {
+  for (const Picture& picture : PicturesToCheck()) {
+    SCOPED_TRACE(picture.name);
+    const auto members = ConvertFine(picture.frame);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].id, 20007);
+    EXPECT_EQ(members[1].id, 7);
+    const kvres::UnpackedPicture colours256 = kvres::UnpackPictureMember(members[0].bytes);
+    const kvres::UnpackedPicture colours16 = kvres::UnpackPictureMember(members[1].bytes);
+    EXPECT_EQ(colours256.kind, PictureKind::Colours256);
+    EXPECT_EQ(colours16.kind, PictureKind::Colours16);
+    EXPECT_TRUE(colours256.problems.empty()) << colours256.problems.front();
+    EXPECT_TRUE(colours16.problems.empty()) << colours16.problems.front();
+    ASSERT_EQ(colours256.picture.size(), kPicture256Size);
+    ASSERT_EQ(colours16.picture.size(), kPicture16Size);
+
+    // Palette values are 6-bit.
+    for (std::size_t i = 0; i < kPaletteExtension256Bytes; ++i) {
+      ASSERT_LE(colours256.picture[kPictureHeaderSize + i], 63) << "byte " << i;
+    }
+    for (std::size_t i = 0; i < kPaletteExtension16Bytes; ++i) {
+      ASSERT_LE(colours16.picture[kPictureHeaderSize + i], 63) << "byte " << i;
+    }
+    // 10..14 belong to the 16-colour picture, 16..47 repeat the base colours.
+    const std::size_t pixels256 = kPictureHeaderSize + kPaletteExtension256Bytes;
+    for (std::size_t i = 0; i < kPixels256Bytes; ++i) {
+      ASSERT_TRUE(Stores256(colours256.picture[pixels256 + i])) << "pixel " << i;
+    }
+    // Column 104 is the low half of each row's last byte; the high half is 0.
+    const std::size_t pixels16 = kPictureHeaderSize + kPaletteExtension16Bytes;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      const std::size_t last = pixels16 + static_cast<std::size_t>(y) * kPixels16RowBytes + 52;
+      ASSERT_EQ(colours16.picture[last] >> 4, 0) << "row " << y;
+    }
+  }
+}
+
+TEST(FineConversion, OneEntryPerFixedOrChosenColourAndNoneUnused) {
+  // A picture of one colour that no fixed entry shows gets it as a free
+  // colour in both forms, and every pixel takes it.
+  const PixelFrame8 frame = FlatFrame(WidenTo8Bit(40), WidenTo8Bit(20), WidenTo8Bit(10));
+  const PictureMeasure measure(frame);
+  Palette256 palette = FixedPalette();
+  Pixels256 pixels256{};
+  Pixels16 pixels16{};
+  FineConvert256(frame, measure, palette, pixels256);
+  FineConvert16(frame, measure, palette, pixels16);
+  const Rgb brown{40, 20, 10};
+  EXPECT_EQ(palette[192], brown);
+  EXPECT_EQ(palette[10], brown);
+  EXPECT_EQ(palette[193], Rgb{});  // unused entries stay black
+  EXPECT_EQ(palette[11], Rgb{});
+  for (const std::uint8_t index : pixels256) ASSERT_EQ(index, 192);
+  for (const std::uint8_t byte : pixels16) ASSERT_TRUE(byte == 0xAA || byte == 0x0A);
+}
+
+TEST(FineConversion, SameBytesOnEveryRunAndHost) {
+  // The fingerprints hold on Linux and Windows and with every compiler: a
+  // change in them is a change of the method, or of arithmetic that must
+  // not differ between hosts.
+  struct Case {
+    const char* name;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {"fine-rose.bmp", 0x7f30af53445c2644ull},
+      {"fine-plasma.bmp", 0xfe105743ff8ebbull},
+      {"fine-navy-gold.bmp", 0x4f3bab9fdcbc38e1ull},
+      {"fine-engine.bmp", 0x6edb966f5b01792cull},
+  };
+  for (const Case& c : cases) {
+    const PixelFrame8 frame = LoadFixture(c.name);
+    const std::uint64_t first = Fingerprint(ConvertFine(frame));
+    EXPECT_EQ(first, Fingerprint(ConvertFine(frame))) << c.name;
+    EXPECT_EQ(first, c.fingerprint) << c.name << std::hex << ": 0x" << first;
+  }
+}
+
+TEST(FineConversion, AConverterCarriesNothingFromOnePictureToTheNext) {
+  // A converter keeps the fine method's planes and tables between
+  // pictures; each picture still gets the bytes a fresh converter gives it,
+  // whatever came before (here every picture after every other kind).
+  const std::vector<Picture> pictures = PicturesToCheck();
+  std::vector<std::uint64_t> fresh;
+  for (const Picture& p : pictures) fresh.push_back(Fingerprint(ConvertFine(p.frame)));
+  PictureConverter converter(ConversionQuality::Fine);
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+      const std::size_t at = round == 0 ? k : pictures.size() - 1 - k;
+      testing::MemoryStream input(BmpOf(pictures[at].frame));
+      RecordingSink sink;
+      converter.ConvertPicture(input, 7, "fine-input.bmp", sink, PictureForms::Both);
+      EXPECT_EQ(Fingerprint(sink.members), fresh[at]) << pictures[at].name << " round " << round;
+    }
+  }
+}
+
+struct Classic {
+  PictureColours colours;
+  Pixels256 pixels256{};
+  Pixels16 pixels16{};
+};
+
+Classic ConvertClassic(const PixelFrame8& source) {
+  PixelFrame6 frame{};
+  ReduceToSixBits(source, frame);
+  ColourCube cube;
+  SearchTables tables;
+  Classic classic;
+  CountColours(frame, cube);
+  BuildPalettes(cube, classic.colours);
+  DitherPictures(frame, classic.colours, cube, tables, classic.pixels256, &classic.pixels16,
+                 BestKernelPath());
+  return classic;
+}
+
+TEST(FineConversion, CloserToTheSourceThanTheClassicConversion) {
+  // The fine method on its own, without falling back to the classic
+  // result: at most this share of the classic error (the figures
+  // measured, with a little room).
+  struct Case {
+    const char* name;
+    double most256;
+    double most16;
+  };
+  const Case cases[] = {
+      {"fine-rose.bmp", 0.40, 0.70},
+      {"fine-plasma.bmp", 0.42, 0.80},
+      {"fine-navy-gold.bmp", 0.30, 0.70},
+      {"fine-engine.bmp", 0.20, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixelFrame8 frame = LoadFixture(c.name);
+    const PictureMeasure measure(frame);
+    const Classic classic = ConvertClassic(frame);
+    Palette256 palette = FixedPalette();
+    Pixels256 pixels256{};
+    Pixels16 pixels16{};
+    FineConvert256(frame, measure, palette, pixels256);
+    FineConvert16(frame, measure, palette, pixels16);
+    const double ratio256 = measure.ErrorOf(palette, pixels256) /
+                            measure.ErrorOf(classic.colours.palette, classic.pixels256);
+    const double ratio16 = measure.ErrorOf(palette, pixels16) /
+                           measure.ErrorOf(classic.colours.palette, classic.pixels16);
+    EXPECT_LT(ratio256, c.most256);
+    EXPECT_LT(ratio16, c.most16);
+  }
+}
+
+TEST(FineConversion, AFormStaysClassicWhereTheFineOneIsNoCloser) {
+  // Fixed colours in blocks: the classic conversion shows them exactly, so
+  // the fine one cannot do better, and the classic pictures stay.
+  const PixelFrame8 frame = FixedColourBlocks();
+  Classic classic = ConvertClassic(frame);
+  const PictureMeasure measure(frame);
+  ASSERT_EQ(measure.ErrorOf(classic.colours.palette, classic.pixels256), 0.0);
+  const Classic before = classic;
+  const FineChoice choice = ImproveByFineConversion(frame, true, classic.colours.palette,
+                                                    classic.pixels256, classic.pixels16);
+  EXPECT_FALSE(choice.fine256);
+  const auto& palette = classic.colours.palette;
+  const auto& classicPalette = before.colours.palette;
+  EXPECT_TRUE(std::equal(palette.begin() + 192, palette.end(), classicPalette.begin() + 192));
+  EXPECT_EQ(classic.pixels256, before.pixels256);
+  // The 16-colour form is the one or the other, each with its own entries.
+  const double error16 = measure.ErrorOf(palette, classic.pixels16);
+  const double classicError16 = measure.ErrorOf(classicPalette, before.pixels16);
+  if (choice.fine16) {
+    EXPECT_LT(error16, classicError16);
+  } else {
+    EXPECT_EQ(classic.pixels16, before.pixels16);
+    EXPECT_TRUE(
+        std::equal(palette.begin() + 10, palette.begin() + 15, classicPalette.begin() + 10));
+  }
+}
+
+TEST(FineArithmetic, FourLanesGiveTheBitsOfOneColourAtATime) {
+  // The cube root over the whole range the conversion meets, each lane in
+  // turn, against the one-value function.
+  for (std::uint32_t bits = 0; bits < 0x3F900000u; bits += 0x1357u) {
+    float x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    for (int lane = 0; lane < 4; ++lane) {
+      Float4 v = Float4{} + 0.5f;
+      v[lane] = x;
+      const float fromLanes = CubeRoot4(v)[lane];
+      const float one = CubeRoot(x);
+      ASSERT_EQ(std::memcmp(&fromLanes, &one, sizeof one), 0) << x << " lane " << lane;
+    }
+  }
+  EXPECT_NEAR(CubeRoot(0.125f), 0.5f, 1e-6f);
+  EXPECT_NEAR(CubeRoot(1.0f), 1.0f, 1e-6f);
+  EXPECT_NEAR(CubeRoot(0.001f), 0.1f, 1e-7f);
+}
+
+// Every third colour of the cube against a scan of all the entries in
+// `list`, the lowest index winning a tie; `withHints` also starts the
+// search from a near and from a far entry.
+void ExpectNearestOfAPlainScan(const FineEntrySet& set,
+                               const std::vector<FineEntrySet::PaletteEntry>& list,
+                               bool withHints) {
+  for (int r = 0; r < 64; r += 3) {
+    for (int g = 0; g < 64; g += 3) {
+      for (int b = 0; b < 64; b += 3) {
+        const OkLab lab =
+            OkLabOf(LinearOf(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(b)}));
+        int expected = -1;
+        float best = 0;
+        for (const auto& entry : list) {
+          const float d = DistanceSquared(OkLabOf(LinearOf(entry.colour)), lab);
+          if (expected < 0 || d < best || (d == best && entry.index < expected)) {
+            expected = entry.index;
+            best = d;
+          }
+        }
+        ASSERT_EQ(set.Nearest(lab).index, expected) << r << " " << g << " " << b;
+        if (!withHints) continue;
+        // A hint where to start, near or far, changes nothing.
+        for (const FineEntry& near : {set.Entries().front(), set.Entries().back(),
+                                      set.Entries()[static_cast<std::size_t>(r) % 150]}) {
+          ASSERT_EQ(set.Nearest(lab, &near).index, expected) << r << " " << g << " " << b;
+        }
+      }
+    }
+  }
+}
+
+TEST(FineArithmetic, NearestEntryIsThatOfAPlainScanWithTheLowestIndexOnTies) {
+  // The fixed entries of the 256-colour picture, which hold duplicates (the
+  // blacks, the whites) and many near ties, against a scan of all of them.
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> list;
+  for (int i = 0; i < 192; ++i) {
+    if (i >= 10 && i < 48 && i != 15) continue;
+    list.push_back({static_cast<std::uint8_t>(i), fixed[static_cast<std::size_t>(i)]});
+  }
+  ExpectNearestOfAPlainScan(FineEntrySet(list), list, /*withHints=*/true);
+}
+
+TEST(FineArithmetic, NearestOfASmallSetIsThatOfAPlainScanWithTheLowestIndexOnTies) {
+  // The 16-colour picture's entries, searched whole: with two colours
+  // given twice (a chosen one equal to a fixed one), so ties must go to the
+  // lower index.
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> list;
+  for (int i = 0; i < 10; ++i) list.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+  list.push_back({15, fixed[15]});
+  const Rgb chosen[] = {{40, 20, 10}, fixed[3], {10, 30, 50}, fixed[7], {60, 60, 20}};
+  for (int k = 0; k < 5; ++k) list.push_back({static_cast<std::uint8_t>(10 + k), chosen[k]});
+  ExpectNearestOfAPlainScan(FineEntrySet(list), list, /*withHints=*/false);
+}
+
+TEST(FineArithmetic, PicturesDiffusedSideBySideAreThoseDiffusedAlone) {
+  const PixelFrame8 frame = LoadFixture("fine-rose.bmp");
+  const PictureMeasure measure(frame);
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> few, many;
+  for (int i = 0; i < 192; ++i) {
+    if (i >= 10 && i < 48 && i != 15) continue;
+    many.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+    if (i < 16) few.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+  }
+  const FineEntrySet entriesFew(few), entriesMany(many);
+  PixelIndices aloneFew{}, aloneMany{}, togetherFew{}, togetherMany{};
+  DiffuseFine(measure.SourceLinear(), entriesFew, aloneFew);
+  DiffuseFine(measure.SourceLinear(), entriesMany, aloneMany);
+  const FineForm forms[] = {{&entriesMany, &togetherMany}, {&entriesFew, &togetherFew}};
+  DiffuseFine(measure.SourceLinear(), forms);
+  EXPECT_EQ(togetherFew, aloneFew);
+  EXPECT_EQ(togetherMany, aloneMany);
+}
+
+}  // namespace
+}  // namespace pictorix

@@ -1,4 +1,4 @@
-// kv-res.cfg: the first 200 lines as read count; a line whose first 255
+// kv-res.cfg: every line as read counts, however many; a line whose first 255
 // characters, blanks at their start ignored, begin with the name in any
 // case (a to z folded) lists it, and the file is then left as it was.
 // Otherwise the file is written anew: those lines whole (or, for an empty
@@ -19,7 +19,6 @@ namespace pictorix::fuzz {
 namespace {
 
 constexpr char kComment[] = "Pictures converted with PICTORIX.EXE";
-constexpr std::size_t kMaxLines = 200;
 constexpr std::size_t kMaxNameLength = 12;
 
 char Capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -47,17 +46,13 @@ bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
 }
 
 // The file as the model expects it after registering `name` (nullopt: no
-// file), and the warnings on the way. Even a file that does not exist yet
+// file); no text warns, however long. Even a file that does not exist yet
 // may "list" the name: a name that begins like the comment line that a new
 // file would start with.
 std::optional<std::string> ModelRegistration(const std::string& before, std::string_view name,
-                                             std::string& warnings, bool exists) {
+                                             bool exists) {
   std::vector<std::string> lines =
       exists ? DosTextLines(before, std::string::npos) : std::vector<std::string>{};
-  if (lines.size() > kMaxLines) {
-    warnings += "PICTORIX: warning: `kv-res.cfg' too long, truncating it.\n";
-    lines.resize(kMaxLines);
-  }
   if (lines.empty()) lines.emplace_back("; Korvath Resource Configuration File");
   if (ListsName(lines, name)) return exists ? std::optional<std::string>(before) : std::nullopt;
   lines.push_back((std::string(name) + "        ; " + kComment).substr(0, 255));
@@ -96,9 +91,8 @@ void FuzzResourceConfig(Bytes data) {
   Dialogue dialogue(console, {});
   RegisterResourceFile(folder, name, kComment, dialogue);
 
-  std::string warnings;
-  const std::optional<std::string> expected = ModelRegistration(before, name, warnings, exists);
-  if (console.Output() != warnings) Mismatch("warnings", warnings, console.Output());
+  const std::optional<std::string> expected = ModelRegistration(before, name, exists);
+  if (!console.Output().empty()) Mismatch("warnings", "", console.Output());
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry :
        std::filesystem::directory_iterator(ScratchFolder::Instance().path())) {
@@ -114,8 +108,7 @@ void FuzzResourceConfig(Bytes data) {
 
   console.Clear();
   RegisterResourceFile(folder, name, kComment, dialogue);
-  std::string again;
-  const std::optional<std::string> second = ModelRegistration(after, name, again, true);
+  const std::optional<std::string> second = ModelRegistration(after, name, true);
   Expect(ReadWholeFile(config) == after && second == after,
          "a second registration of the same name changes nothing");
 }

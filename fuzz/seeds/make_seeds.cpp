@@ -163,7 +163,7 @@ void ResourceConfigSeeds() {
        config("bmps.res", true, "; Korvath\r\n; bmps.res\r\nother.res\r\n\r\n"));
   std::string full;
   for (int i = 1; i <= 201; ++i) full += "line" + std::to_string(i) + ".res\r\n";
-  Seed("resource_config", "too-long", config("pics.res", true, full));
+  Seed("resource_config", "many-lines", config("pics.res", true, full));
   Seed("resource_config", "prefix",
        config("bmps.res", true,
               "bmps.resource\n\x1A"

@@ -32,7 +32,7 @@ TEST(RemoveRegistration, TakesOutTheLinesWhoseFirstWordIsTheName) {
       {"a CR LF after a bare CR line", "bmps.res\r\r\nz", "\r\nz", 1},
       {"the last line without a line end", "a\r\nbmps.res", "a\r\n", 1},
       {"the only line", "bmps.res\r\n", "", 1},
-      {"after the 200 lines a run reads", std::string(250, '\n') + "bmps.res\r\n" + "end\r\n",
+      {"after line 250", std::string(250, '\n') + "bmps.res\r\n" + "end\r\n",
        std::string(250, '\n') + "end\r\n", 1},
       {"nothing after a Ctrl-Z is looked at",
        "bmps.res\r\n\x1A"

@@ -43,7 +43,8 @@ TEST(RegisterResourceFile, FileThatBreaksOffWhileReadIsNotRewritten) {
   std::filesystem::create_symlink("/proc/self/mem", korvath / "kv-res.cfg");
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
-  RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
+  EXPECT_EQ(RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue),
+            RegistrationOutcome::Failed);
   EXPECT_EQ(console.Output(), "PICTORIX: warning: Can't read file `kv-res.cfg' -- not changed.\n");
   EXPECT_TRUE(std::filesystem::is_symlink(korvath / "kv-res.cfg"));
   EXPECT_EQ(std::filesystem::read_symlink(korvath / "kv-res.cfg"), "/proc/self/mem");
@@ -92,7 +93,7 @@ TEST(RegisterResourceFile, ConfigurationThatNeverEndsIsNotRead) {
 // together, each register names of their own; every name must be there.
 TEST(RegisterResourceFile, SimultaneousRegistrationsAllSurvive) {
   constexpr int kRuns = 6;
-  constexpr int kNamesPerRun = 25;  // with the first line, within the 200 lines
+  constexpr int kNamesPerRun = 25;
   testing::ScratchDir korvath;
   int start[2];
   ASSERT_EQ(::pipe(start), 0);

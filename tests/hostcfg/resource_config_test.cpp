@@ -18,7 +18,6 @@ namespace {
 using testing::kComment;
 using testing::kEntry;
 const std::string kFirstLine = "; Korvath Resource Configuration File\r\n";
-const std::string kTooLong = "PICTORIX: warning: `kv-res.cfg' too long, truncating it.\n";
 
 // Lines "file1.res" to "fileN.res", each with CR LF.
 std::string NumberedLines(int first, int last) {
@@ -44,8 +43,12 @@ TEST_P(Registration, LeavesTheFileAsExpected) {
   if (GetParam().before) korvath.Write("kv-res.cfg", *GetParam().before);
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
-  RegisterResourceFile(korvath.DosText(), GetParam().registered, kComment, dialogue);
+  const RegistrationOutcome outcome =
+      RegisterResourceFile(korvath.DosText(), GetParam().registered, kComment, dialogue);
   EXPECT_EQ(korvath.Read("kv-res.cfg"), GetParam().after);
+  // A file that lists the name already is left as it was.
+  EXPECT_EQ(outcome, GetParam().before == GetParam().after ? RegistrationOutcome::AlreadyListed
+                                                           : RegistrationOutcome::Added);
   EXPECT_EQ(console.Output(), GetParam().warnings);
   // Nothing but the configuration file is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(korvath.path()), {}), 1);
@@ -101,20 +104,19 @@ INSTANTIATE_TEST_SUITE_P(
         // not listed there.
         ConfigCase{"NameBeyondTheReadPartIsNotListed", std::string(255, ' ') + "bmps.res\r\n",
                    std::string(255, ' ') + "bmps.res\r\n" + kEntry, ""},
+        // A long list loses none of its lines: each may be another file's
+        // registration.
         ConfigCase{"Exactly200Lines", k200, k200 + kEntry, ""},
-        ConfigCase{"250LinesCutTo200", k250, k200 + kEntry, kTooLong},
-        ConfigCase{"ListedWithinTheFirst200",
-                   NumberedLines(1, 150) + "bmps.res\r\n" + NumberedLines(151, 250),
-                   NumberedLines(1, 150) + "bmps.res\r\n" + NumberedLines(151, 250), kTooLong},
-        ConfigCase{"ListedBeyondLine200IsNotSeen", NumberedLines(1, 229) + "bmps.res\r\n",
-                   k200 + kEntry, kTooLong},
-        ConfigCase{"CutTo200KeepsTheTextAfterCtrlZ",
+        ConfigCase{"250LinesAllKept", k250, k250 + kEntry, ""},
+        ConfigCase{"ListedOnLine230", NumberedLines(1, 229) + "bmps.res\r\n",
+                   NumberedLines(1, 229) + "bmps.res\r\n", ""},
+        ConfigCase{"250LinesKeepTheTextAfterCtrlZ",
                    k250 + "\x1A"
                           "notes",
-                   k200 + kEntry +
+                   k250 + kEntry +
                        "\x1A"
                        "notes",
-                   kTooLong}),
+                   ""}),
     [](const ::testing::TestParamInfo<ConfigCase>& param) {
       return std::string(param.param.name);
     });
@@ -124,8 +126,10 @@ TEST(RegisterResourceFile, SecondRegistrationChangesNothing) {
   korvath.Write("kv-res.cfg", "a.res\n");
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
-  RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
-  RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
+  EXPECT_EQ(RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue),
+            RegistrationOutcome::Added);
+  EXPECT_EQ(RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue),
+            RegistrationOutcome::AlreadyListed);
   EXPECT_EQ(korvath.Read("kv-res.cfg"), "a.res\r\n" + kEntry);
   EXPECT_EQ(console.Output(), "");
 }

@@ -168,14 +168,18 @@ TEST_F(InScratchDirectory, NameLongerThan79CharactersEndsTheRun) {
   dir_.Write(name, HullRecord("Scout", 40));
   dir_.Write(name.substr(0, 79), HullRecord("Other", 41));
   EXPECT_EQ(FatalText([&] { ReadHullSpecNamed(name); }),
-            "Path `" + name + "' is longer than 79 characters");
+            "Path `" + name +
+                "' is longer than 79 characters -- run in that folder and give \".\" "
+                "instead");
 }
 
 TEST_F(InScratchDirectory, FolderWhoseJoinedPathIsLongerThan79CharactersEndsTheRun) {
   const std::string folder(70, 'f');
   dir_.Write(folder + "/hullspec.dat", HullRecord("Scout", 40));
   EXPECT_EQ(FatalText([&] { ReadHullSpecNamed(folder); }),
-            "Path `" + folder + "\\hullspec.dat' is longer than 79 characters");
+            "Path `" + folder +
+                "\\hullspec.dat' is longer than 79 characters -- run in that folder and give \".\" "
+                "instead");
 }
 
 // hullspec.dat before the control file before the scan of kv.res: an id

@@ -13,6 +13,7 @@
 namespace pictorix::kvres {
 
 int Sheet(Context& context, const std::string& path, const std::string& outPath) {
+  if (!MayWriteOver(context, outPath, path)) return kExitProblem;
   const std::unique_ptr<ResourceFile> file = OpenComplete(context, path);
   if (!file) return kExitProblem;
   // Every id once, as the reader finds it; the pairs in rising id order.

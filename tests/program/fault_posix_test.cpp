@@ -427,8 +427,8 @@ void PrintTo(const SystemShortCase& c, std::ostream* out) { *out << c.name; }
 
 class SystemRunsShort : public ::testing::TestWithParam<SystemShortCase> {};
 
-// With room for only one more open file, the output's temporary file takes
-// it and no picture can be opened. That is the system's fault, not the
+// With room for only the output's own open files (its folder, its
+// temporary file and the stream that writes it), no picture can be opened. That is the system's fault, not the
 // pictures': an output without them must not replace the earlier one.
 TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
   ScratchDir korvath;
@@ -445,11 +445,11 @@ TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
   const testing::ChildRun child = testing::RunInChild([&] {
     if (::chdir(korvath.path().c_str()) != 0) _exit(122);
     // Standard input from nowhere, and nothing open beyond the standard
-    // handles, so that descriptor 3 is the only one left.
+    // handles, so that descriptors 3 to 5 are the only ones left.
     const int null = ::open("/dev/null", O_RDONLY);
     if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) _exit(122);
     ::close_range(3, ~0U, 0);
-    const rlimit limit{4, 4};
+    const rlimit limit{6, 6};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(122);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

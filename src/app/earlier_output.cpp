@@ -1,5 +1,6 @@
 #include "app/earlier_output.h"
 
+#include "picture/member/picture_file.h"
 #include "platform/files.h"
 #include "stream/dos_stream.h"
 
@@ -15,7 +16,7 @@ EarlierOutput InspectEarlierOutput(std::string_view dosPath) {
                : EarlierOutput::Foreign;
   }
   if (!platform::RegularFileSize(file.Handle())) return EarlierOutput::NotAFile;
-  return EarlierOutput::PictureFile;
+  return IsPictureFile(file) ? EarlierOutput::PictureFile : EarlierOutput::Foreign;
 }
 
 }  // namespace pictorix

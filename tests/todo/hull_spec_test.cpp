@@ -90,10 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
                  HullRecord("Schiff\xE9", 300),
                  {},
                  Invalid("Schiff\xE9", 300)},
-        HullCase{"NulInsideTheNameKept",
+        // Control bytes inside the name stay in it, and show as "?"; only
+        // those at its end are trimmed.
+        HullCase{"NulInsideTheNameShownAsQuestionMark",
                  HullRecord(std::string("Sh\0ip", 5), 300),
                  {},
-                 Invalid(std::string("Sh\0ip", 5), 300)},
+                 Invalid("Sh?ip", 300)},
+        HullCase{"EscapesInsideTheNameShownAsQuestionMarks",
+                 HullRecord("\x1B[2J\x1B]0;Hi\x07Sh\x7Fip\x1B", 300),
+                 {},
+                 Invalid("?[2J?]0;Hi?Sh?ip", 300)},
         HullCase{"FullLengthName",
                  HullRecord(std::string(30, 'N'), -1),
                  {},

@@ -284,6 +284,13 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  kConverting + NameRefused("a;b.res"),
                  Outcome::NothingChanged},
+        // Shown as every text from the player is: control bytes as "?".
+        SlipCase{"NameWithAnEscapeSequence",
+                 LeaveAsItIs,
+                 {".", "bmp", "S", "pics\x1B[2J"},
+                 1,
+                 kConverting + NameRefused("pics?[2J.res"),
+                 Outcome::NothingChanged},
         // An earlier file of that name is no reason to go on.
         SlipCase{"NameWithABlankOfAnExistingFile",
                  [](const ScratchDir& korvath) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "kvres/picture_framing.h"
 #include "picture/classic/classic_dither.h"
 #include "picture/converter.h"
 #include "picture/fine/fine_dither.h"
@@ -20,6 +19,7 @@
 #include "picture/fine/fine_lanes.h"
 #include "picture/fine/fine_palette.h"
 #include "picture/input/picture_input.h"
+#include "picture/member/picture_framing.h"
 #include "picture/recording_sink.h"
 #include "stream/dos_stream.h"
 #include "support/memory_stream.h"
@@ -156,8 +156,8 @@ TEST(FineConversion, MembersAreWellFramedAndStoreOnlyTheIndicesOfTheirForm) {
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].id, 20007);
     EXPECT_EQ(members[1].id, 7);
-    const kvres::UnpackedPicture colours256 = kvres::UnpackPictureMember(members[0].bytes);
-    const kvres::UnpackedPicture colours16 = kvres::UnpackPictureMember(members[1].bytes);
+    const UnpackedPicture colours256 = UnpackPictureMember(members[0].bytes);
+    const UnpackedPicture colours16 = UnpackPictureMember(members[1].bytes);
     EXPECT_EQ(colours256.kind, PictureKind::Colours256);
     EXPECT_EQ(colours16.kind, PictureKind::Colours16);
     EXPECT_TRUE(colours256.problems.empty()) << colours256.problems.front();

@@ -1,5 +1,6 @@
 #include "app/earlier_output.h"
 
+#include "picture/member/picture_file.h"
 #include "platform/files.h"
 #include "stream/dos_stream.h"
 
@@ -16,7 +17,7 @@ EarlierOutput InspectEarlierOutput(const platform::ReplaceTarget& output) {
   }
   DosStream file(static_cast<int>(opened.value));
   if (!platform::RegularFileSize(file.Handle())) return EarlierOutput::NotAFile;
-  return EarlierOutput::PictureFile;
+  return IsPictureFile(file) ? EarlierOutput::PictureFile : EarlierOutput::Foreign;
 }
 
 }  // namespace pictorix

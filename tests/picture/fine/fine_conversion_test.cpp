@@ -214,10 +214,10 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0x6e8b97bf58439cbaull},
-      {"fine-plasma.bmp", 0x43cec98640416b6aull},
-      {"fine-navy-gold.bmp", 0x3f943c496edc832cull},
-      {"fine-engine.bmp", 0x525c1a96ad79639full},
+      {"fine-rose.bmp", 0x452d4ade4c5f5ec5ull},
+      {"fine-plasma.bmp", 0x59c53833309770f4ull},
+      {"fine-navy-gold.bmp", 0xddf5d88b39ca1512ull},
+      {"fine-engine.bmp", 0x73b0686405cad88dull},
   };
   for (const Case& c : cases) {
     const PixelFrame8 frame = LoadFixture(c.name);
@@ -614,8 +614,10 @@ TEST(FineRefinement, EveryChangeLowersTheMeasure) {
       };
       FineRefiner refiner;
       refiner.SetSource(measure.SourceLinear(), measure.BlurredSource());
-      refiner.Refine(entries, 0.6f, indices, &watcher);
+      const double told = refiner.Refine(entries, {0.6f, 2}, indices, &watcher);
       EXPECT_GT(changes, 100);
+      // The error it gives is the measure's, to float rounding.
+      EXPECT_NEAR(told, error, error * 1e-5);
       EXPECT_EQ(indices, moved);  // every change was told
     }
   }

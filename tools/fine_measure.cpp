@@ -1,8 +1,10 @@
 // Measures the fine conversion against the classic one on a corpus of
 // 105 x 93 pictures, and the pictures of other quantisers beside them.
 //
-//   fine_measure FOLDER
+//   fine_measure [--once] FOLDER
 //
+// With --once every conversion runs once, for an instruction count
+// (tools/fine-benchmark.sh runs it so under callgrind).
 // FOLDER holds NAME.ppm (binary PPM, 8 bits per channel, 105 x 93) for each
 // picture and, optionally, the results of other tools as NAME.TOOL256.ppm
 // and NAME.TOOL16.ppm. Per picture and form it prints the error (see
@@ -77,8 +79,14 @@ class Classic {
   KernelPath path_ = BestKernelPath();
 };
 
+bool once = false;
+
 template <typename Run>
 double MillisecondsPerRun(Run run) {
+  if (once) {
+    run();
+    return 0;
+  }
   // Processor time, as the peers are measured: other work on the machine
   // does not count.
   const auto now = [] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
@@ -114,13 +122,15 @@ struct Ratios {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fine_measure FOLDER\n");
+  once = argc == 3 && std::string(argv[1]) == "--once";
+  if (argc != 2 + (once ? 1 : 0)) {
+    std::fprintf(stderr, "usage: fine_measure [--once] FOLDER\n");
     return 2;
   }
+  const char* folder = argv[argc - 1];
   std::vector<fs::path> pictures;
   std::vector<std::string> tools;
-  for (const auto& item : fs::directory_iterator(argv[1])) {
+  for (const auto& item : fs::directory_iterator(folder)) {
     const std::string stem = item.path().stem().string();
     if (item.path().extension() != ".ppm") continue;
     const auto dot = stem.find('.');

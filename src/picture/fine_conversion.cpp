@@ -12,6 +12,12 @@
 namespace pictorix {
 namespace {
 
+// The refinement leaves out pixels whose boxes are already well below the
+// mean box error: with many entries a move gains less, so the line is
+// higher.
+constexpr float kQuiet256 = 0.8f;
+constexpr float kQuiet16 = 0.6f;
+
 // The entries each form may store, in rising order: the fixed ones and,
 // from `first` on, `free` entries of the picture's own. The 256-colour
 // picture leaves 10..14 to the 16-colour picture and 16..47, which repeat
@@ -68,20 +74,21 @@ Pixels16 Packed16(const PixelIndices& indices) {
 
 void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
                     Pixels256& pixels) {
-  FineHistogram histogram;
+  FineHistogram histogram(6);
   histogram.Count(source, measure.SourceLinear());
   const FineEntrySet entries = ChooseForm(histogram, true, palette);
   DiffuseFine(measure.SourceLinear(), entries, pixels);
+  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kQuiet256, pixels);
 }
 
 void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
                    Pixels16& pixels) {
-  FineHistogram histogram;
+  FineHistogram histogram(5);
   histogram.Count(source, measure.SourceLinear());
   const FineEntrySet entries = ChooseForm(histogram, false, palette);
   PixelIndices indices{};
   DiffuseFine(measure.SourceLinear(), entries, indices);
-  RefineFine(measure.BlurredSource(), entries, indices);
+  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kQuiet16, indices);
   pixels = Packed16(indices);
 }
 
@@ -96,13 +103,14 @@ FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palet
                                    FineWorkspace& workspace) {
   PictureMeasure& measure = workspace.measure;
   measure.Reset(source);
-  workspace.histogram.Count(source, measure.SourceLinear());
+  workspace.histogram256.Count(source, measure.SourceLinear());
+  if (with16) workspace.histogram16.Count(source, measure.SourceLinear());
   // The fine results go into a copy of the palette: each form's entries are
   // its own (192..255, 10..14), so the form that stays classic keeps its.
   Palette256 fine = palette;
-  const FineEntrySet entries256 = ChooseForm(workspace.histogram, true, fine);
+  const FineEntrySet entries256 = ChooseForm(workspace.histogram256, true, fine);
   std::optional<FineEntrySet> entries16;
-  if (with16) entries16.emplace(ChooseForm(workspace.histogram, false, fine));
+  if (with16) entries16.emplace(ChooseForm(workspace.histogram16, false, fine));
   // Both pictures diffused side by side, the same bytes as one by one.
   Pixels256 fine256{};
   PixelIndices fine16{};
@@ -111,16 +119,15 @@ FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palet
   DiffuseFine(measure.SourceLinear(), forms);
 
   FineChoice choice;
+  workspace.refiner.SetSource(measure.SourceLinear(), measure.BlurredSource());
+  workspace.refiner.Refine(entries256, kQuiet256, fine256);
   choice.fine256 = measure.ErrorOf(fine, fine256) < measure.ErrorOf(palette, pixels256);
   if (choice.fine256) {
     std::copy(fine.begin() + 192, fine.end(), palette.begin() + 192);
     pixels256 = fine256;
   }
   if (with16) {
-    // The 256-colour picture comes close enough from the diffusion alone;
-    // its refinement would gain a tenth of its error for a quarter more
-    // time.
-    workspace.refiner.Refine(measure.BlurredSource(), *entries16, fine16);
+    workspace.refiner.Refine(*entries16, kQuiet16, fine16);
     const Pixels16 packed = Packed16(fine16);
     choice.fine16 = measure.ErrorOf(fine, packed) < measure.ErrorOf(palette, pixels16);
     if (choice.fine16) {

@@ -3,8 +3,8 @@
 // to look as close to the source as the palettes allow. Its steps:
 //
 //   1. the free colours, chosen in OKLab beside the fixed ones (fine_palette.h);
-//   2. an error diffusion in linear light, then, for the 16-colour picture,
-//      one pass of pixel changes that lower the measured error (fine_dither.h);
+//   2. an error diffusion in linear light, then passes of pixel changes
+//      that lower the measured error (fine_dither.h);
 //   3. for each form, the classic result instead where that one measures
 //      closer (fine_measure.h), so no picture comes out worse.
 //
@@ -41,7 +41,8 @@ struct FineChoice {
 // memory anew for each picture. One workspace serves one thread.
 struct FineWorkspace {
   PictureMeasure measure;
-  FineHistogram histogram;
+  FineHistogram histogram256{6};
+  FineHistogram histogram16{5};
   FineRefiner refiner;
 };
 

@@ -1,14 +1,18 @@
 // The pixels of a fine picture. First an error diffusion in linear light:
 // rows alternate their direction (serpentine), so the error does not pile
 // up along one side; each pixel takes the entry nearest in OKLab to its
-// wanted colour, and four fifths of the remaining error pass on with the
-// Floyd-Steinberg shares (7, 3, 5, 1 sixteenths) - the whole error would
-// leave a grainy pattern on areas that one entry nearly matches. Then one
-// pass of changes on the measure itself: each pixel may take one of the
-// other entries its neighbourhood uses, where that lowers the summed
-// distance of the nine blurred pixels it touches.
+// wanted colour (FineNearestCache), and nine tenths of the remaining error
+// pass on with the Sierra-lite shares (a half ahead, a quarter below and a
+// quarter below behind) - the whole error would leave a grainy pattern on
+// areas that one entry nearly matches. Then up to two passes of changes on
+// the measure itself: each pixel may move to the entry that best cancels
+// what its nine boxes still lack, chosen among its own entry's nearest
+// neighbours, where that lowers the summed distance of the nine blurred
+// pixels it touches.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -28,8 +32,11 @@ struct FineForm {
 };
 void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> forms);
 
-void RefineFine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
-                PixelIndices& indices);
+// `source` in linear light and blurred (the measure's); pixels whose nine
+// boxes sum below `quietShare` x nine times the mean box distance are left
+// alone. Every change made lowers that sum of the nine boxes.
+void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+                const FineEntrySet& entries, float quietShare, PixelIndices& indices);
 
 // RefineFine with its working planes kept from picture to picture.
 class FineRefiner {
@@ -39,8 +46,13 @@ class FineRefiner {
   FineRefiner(const FineRefiner&) = delete;
   FineRefiner& operator=(const FineRefiner&) = delete;
 
-  void Refine(std::span<const OkLab> blurredSource, const FineEntrySet& entries,
-              PixelIndices& indices);
+  // Told of every change as it is made: the pixel and its new index.
+  using MoveWatcher = std::function<void(std::size_t pixel, std::uint8_t index)>;
+  // The picture's source, in linear light and blurred, for the
+  // refinements that follow.
+  void SetSource(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource);
+  void Refine(const FineEntrySet& entries, float quietShare, PixelIndices& indices,
+              const MoveWatcher* watcher = nullptr);
 
  private:
   struct Planes;

@@ -55,6 +55,19 @@ FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
   }
 }
 
+FineNearestCache::FineNearestCache(const FineEntrySet& entries)
+    : entries_(entries),
+      cells_(std::size_t{1} << kSlotBits, kNoCell),
+      found_(std::size_t{1} << kSlotBits, nullptr) {}
+
+LinearRgb FineNearestCache::CentreOf(std::uint32_t cell) {
+  const auto channel = [cell](int shift) {
+    const float root = static_cast<float>((cell >> shift) & 0xFF) * (1.0f / kLevels);
+    return root * root;
+  };
+  return {channel(16), channel(8), channel(0)};
+}
+
 bool FineEntrySet::Holds(const Rgb& colour) const {
   return std::any_of(entries_.begin(), entries_.end(),
                      [&](const FineEntry& e) { return e.colour == colour; });

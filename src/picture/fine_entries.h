@@ -102,4 +102,41 @@ class FineEntrySet {
   std::vector<Lanes> groups_;
 };
 
+// The nearest entries of one picture's diffusion, remembered: a pixel's
+// wanted colour falls in a cell (the square root of each linear channel to
+// 1/127, half as fine as the 8-bit values), and the pixel takes the entry
+// nearest the cell's centre, searched once per cell. Most of a picture's
+// pixels fall in cells met before.
+class FineNearestCache {
+ public:
+  explicit FineNearestCache(const FineEntrySet& entries);
+
+  // `wanted` in linear light in the first three lanes, each in 0..1.
+  static std::uint32_t CellOf(Float4 wanted) {
+    const Int4 q = __builtin_convertvector(SquareRoot4(wanted) * kLevels + 0.5f, Int4);
+    return static_cast<std::uint32_t>(q[0] << 16 | q[1] << 8 | q[2]);
+  }
+  static LinearRgb CentreOf(std::uint32_t cell);
+
+  const FineEntry& Nearest(Float4 wanted) {
+    const std::uint32_t cell = CellOf(wanted);
+    const std::size_t slot = (cell * 2654435761u) >> (32 - kSlotBits);
+    if (cells_[slot] != cell) {
+      cells_[slot] = cell;
+      found_[slot] = previous_ = &entries_.Nearest(OkLabOf(CentreOf(cell)), previous_);
+    }
+    return *found_[slot];
+  }
+
+ private:
+  static constexpr float kLevels = 127;  // finer ones found the same entries nearly always
+  static constexpr int kSlotBits = 13;
+  static constexpr std::uint32_t kNoCell = 0xFFFFFFFF;
+
+  const FineEntrySet& entries_;
+  std::vector<std::uint32_t> cells_;
+  std::vector<const FineEntry*> found_;
+  const FineEntry* previous_ = nullptr;  // where the next search starts
+};
+
 }  // namespace pictorix

@@ -1,16 +1,14 @@
 #include "picture/fine_palette.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace pictorix {
-namespace {
+namespace {}  // namespace
 
-constexpr int kCellBits = 5;
-constexpr int kCellCount = 1 << (3 * kCellBits);
-
-}  // namespace
-
-FineHistogram::FineHistogram() : slots_(kCellCount, -1) {}
+FineHistogram::FineHistogram(int cellBits)
+    : cellBits_(cellBits), slots_(std::size_t{1} << (3 * cellBits), -1) {}
 
 void FineHistogram::Count(const PixelFrame8& source, std::span<const LinearRgb> linear) {
   // The slots of the picture before are cleared, not all of them.
@@ -18,8 +16,9 @@ void FineHistogram::Count(const PixelFrame8& source, std::span<const LinearRgb> 
   cells_.clear();
   for (std::size_t i = 0; i < linear.size(); ++i) {
     const std::uint8_t* rgb = &source.bytes[i * 3];
-    const auto number =
-        static_cast<std::size_t>((rgb[0] >> 3) << 10 | (rgb[1] >> 3) << 5 | (rgb[2] >> 3));
+    const int drop = 8 - cellBits_;
+    const auto number = static_cast<std::size_t>((rgb[0] >> drop) << (2 * cellBits_) |
+                                                 (rgb[1] >> drop) << cellBits_ | (rgb[2] >> drop));
     int& at = slots_[number];
     if (at < 0) {
       at = static_cast<int>(cells_.size());
@@ -64,72 +63,19 @@ Rgb RoundToSixBit(const LinearRgb& colour) {
 
 namespace {
 
-// The cells side by side in groups of four lanes, for the one pass per
-// chosen colour over all of them; the last group is filled up with cells
-// of no pixels, which weigh nothing.
-struct CellLanes {
-  std::vector<Float4> count;
-  std::vector<Float4> served;
-  std::vector<Float4> lightness;
-  std::vector<Float4> a;
-  std::vector<Float4> b;
-
-  CellLanes(std::span<const FineHistogram::Cell> cells, const FineEntrySet& fixed) {
-    const std::size_t groups = (cells.size() + 3) / 4;
-    for (auto* plane : {&count, &served, &lightness, &a, &b}) plane->assign(groups, Float4{});
-    // Cells come in the order the picture first shows them, so one is
-    // mostly near the one before: its entry starts the search.
-    const FineEntry* near = nullptr;
-    for (std::size_t k = 0; k < cells.size(); ++k) {
-      const std::size_t group = k / 4;
-      const auto lane = static_cast<int>(k % 4);
-      const FineHistogram::Cell& cell = cells[k];
-      count[group][lane] = static_cast<float>(cell.count);
-      near = &fixed.Nearest(cell.lab, near);
-      served[group][lane] = DistanceSquared(cell.lab, near->lab);
-      lightness[group][lane] = cell.lab.lightness;
-      a[group][lane] = cell.lab.a;
-      b[group][lane] = cell.lab.b;
-    }
-  }
-};
-
-struct Worst {
-  int position = -1;  // -1: every cell sits on an entry
+// A cell's place in the choice: its weight (pixel count x squared distance
+// to the nearest entry) as last worked out, and how many chosen colours
+// that took into account. Weights only fall as colours are added, so a
+// weight not worked out afresh is an upper bound.
+struct Weighed {
   float weight = 0;
+  std::uint32_t position = 0;
+  std::uint32_t seen = 0;
 };
 
-// The first of the cells with the largest count x served distance, after
-// the served distances have taken `added` into account (when given).
-Worst ServeAndFindWorst(CellLanes& cells, const OkLab* added) {
-  Float4 best{};
-  Int4 bestPosition = Int4{} - 1;
-  Int4 position = Int4{0, 1, 2, 3};
-  for (std::size_t group = 0; group < cells.count.size(); ++group) {
-    Float4 served = cells.served[group];
-    if (added != nullptr) {
-      const Float4 dl = cells.lightness[group] - added->lightness;
-      const Float4 da = cells.a[group] - added->a;
-      const Float4 db = cells.b[group] - added->b;
-      const Float4 d = dl * dl + da * da + db * db;
-      served = d < served ? d : served;
-      cells.served[group] = served;
-    }
-    const Float4 weight = cells.count[group] * served;
-    const Int4 heavier = weight > best;
-    best = heavier ? weight : best;
-    bestPosition = heavier ? position : bestPosition;
-    position += 4;
-  }
-  Worst worst;
-  for (int lane = 0; lane < 4; ++lane) {
-    if (bestPosition[lane] < 0) continue;
-    if (best[lane] > worst.weight ||
-        (best[lane] == worst.weight && bestPosition[lane] < worst.position)) {
-      worst = {bestPosition[lane], best[lane]};
-    }
-  }
-  return worst;
+// The heaviest first; among equally heavy the first cell.
+bool Lighter(const Weighed& p, const Weighed& q) {
+  return p.weight < q.weight || (p.weight == q.weight && p.position > q.position);
 }
 
 }  // namespace
@@ -137,25 +83,53 @@ Worst ServeAndFindWorst(CellLanes& cells, const OkLab* added) {
 std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
                                    int count) {
   const std::span<const FineHistogram::Cell> cells = histogram.Cells();
-  CellLanes lanes(cells, fixed);
+  // Each cell's squared distance to the nearest entry so far. Cells come in
+  // the order the picture first shows them, so one is mostly near the one
+  // before: its entry starts the search.
+  std::vector<float> served(cells.size());
+  std::vector<Weighed> heap(cells.size());
+  const FineEntry* near = nullptr;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    near = &fixed.Nearest(cells[k].lab, near);
+    served[k] = DistanceSquared(cells[k].lab, near->lab);
+    heap[k] = {static_cast<float>(cells[k].count) * served[k], static_cast<std::uint32_t>(k), 0};
+  }
+  std::make_heap(heap.begin(), heap.end(), Lighter);
   std::vector<Rgb> chosen;
-  OkLab added;
-  bool any = false;
+  std::vector<OkLab> added;
+  // The heaviest cell, its weight brought up to date: a cell on top whose
+  // fresh weight still comes first before every other cell's bound is it.
+  const auto heaviest = [&]() -> std::optional<std::size_t> {
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), Lighter);
+      Weighed& top = heap.back();
+      const std::size_t at = top.position;
+      for (std::size_t k = top.seen; k < added.size(); ++k) {
+        served[at] = std::min(served[at], DistanceSquared(cells[at].lab, added[k]));
+      }
+      top.seen = static_cast<std::uint32_t>(added.size());
+      top.weight = static_cast<float>(cells[at].count) * served[at];
+      if (heap.size() == 1 || !Lighter(top, heap.front())) {
+        // Every cell sits on an entry.
+        if (!(top.weight > 0)) return std::nullopt;
+        heap.pop_back();
+        return at;
+      }
+      std::push_heap(heap.begin(), heap.end(), Lighter);
+    }
+    return std::nullopt;
+  };
   while (static_cast<int>(chosen.size()) < count) {
-    const Worst worst = ServeAndFindWorst(lanes, any ? &added : nullptr);
-    any = false;
-    if (worst.position < 0) break;
-    const auto at = static_cast<std::size_t>(worst.position);
-    const Rgb colour = RoundToSixBit(cells[at].mean);
+    const std::optional<std::size_t> at = heaviest();
+    if (!at) break;
     // Rounded onto a colour that is there already: this cell is served as
-    // well as six bits allow.
-    lanes.served[at / 4][static_cast<int>(at % 4)] = 0;
+    // well as six bits allow, and leaves the choice.
+    const Rgb colour = RoundToSixBit(cells[*at].mean);
     const bool known =
         fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end();
     if (known) continue;
     chosen.push_back(colour);
-    added = OkLabOf(LinearOf(colour));
-    any = true;
+    added.push_back(OkLabOf(LinearOf(colour)));
   }
   return chosen;
 }

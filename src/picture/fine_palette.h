@@ -1,10 +1,12 @@
 // The free colours of a fine picture, chosen one by one beside the fixed
-// entries. The picture is counted in a 5-bit-per-channel histogram whose
-// cells keep their mean colour in linear light; each time the cell that the
-// entries so far serve worst (pixel count x squared OKLab distance to its
-// nearest entry) gets a colour of its own. So a large area a little off
-// weighs as much as a small one far off, and colours the fixed palette
-// already shows well get none.
+// entries. The picture is counted in a histogram (6 bits per channel for
+// the 64 free colours of the 256-colour picture, 5 for the 5 of the
+// 16-colour one) whose cells keep their mean colour in linear light; each
+// time the cell that the entries so far serve worst (pixel count x squared
+// OKLab distance to its nearest entry) gets a colour of its own. So a large
+// area a little off weighs as much as a small one far off, and colours the
+// fixed palette already shows well get none. The cells wait on a heap by
+// their weight as last worked out, brought up to date only when on top.
 #pragma once
 
 #include <span>
@@ -23,16 +25,18 @@ class FineHistogram {
     int count = 0;
     LinearRgb mean;  // the sum while counting
     OkLab lab;
-    std::size_t number = 0;  // of the cell: 5 bits of red, green, blue
+    std::size_t number = 0;  // of the cell: its bits of red, green, blue
   };
 
-  FineHistogram();
+  // Cells of `cellBits` bits per channel.
+  explicit FineHistogram(int cellBits);
   // Counts `source`, whose linear light is `linear`.
   void Count(const PixelFrame8& source, std::span<const LinearRgb> linear);
   // In the order the picture first shows them.
   std::span<const Cell> Cells() const { return cells_; }
 
  private:
+  int cellBits_;
   std::vector<int> slots_;  // each cell's place in cells_, -1 for none
   std::vector<Cell> cells_;
 };

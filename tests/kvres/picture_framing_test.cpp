@@ -1,4 +1,4 @@
-#include "kvres/picture_framing.h"
+#include "picture/member/picture_framing.h"
 
 #include <gtest/gtest.h>
 

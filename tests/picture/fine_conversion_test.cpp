@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "kvres/picture_framing.h"
+#include "picture/member/picture_framing.h"
 #include "picture/converter.h"
 #include "picture/dither_kernels.h"
 #include "picture/fine_dither.h"
 #include "picture/fine_entries.h"
 #include "picture/fine_lanes.h"
+#include "picture/fine_palette.h"
 #include "picture/member_sink.h"
 #include "picture/picture_input.h"
 #include "stream/dos_stream.h"
@@ -154,8 +156,8 @@ TEST(FineConversion, MembersAreWellFramedAndStoreOnlyTheIndicesOfTheirForm) {
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].id, 20007);
     EXPECT_EQ(members[1].id, 7);
-    const kvres::UnpackedPicture colours256 = kvres::UnpackPictureMember(members[0].bytes);
-    const kvres::UnpackedPicture colours16 = kvres::UnpackPictureMember(members[1].bytes);
+    const UnpackedPicture colours256 = UnpackPictureMember(members[0].bytes);
+    const UnpackedPicture colours16 = UnpackPictureMember(members[1].bytes);
     EXPECT_EQ(colours256.kind, PictureKind::Colours256);
     EXPECT_EQ(colours16.kind, PictureKind::Colours16);
     EXPECT_TRUE(colours256.problems.empty()) << colours256.problems.front();
@@ -212,10 +214,10 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0x7f30af53445c2644ull},
-      {"fine-plasma.bmp", 0xfe105743ff8ebbull},
-      {"fine-navy-gold.bmp", 0x4f3bab9fdcbc38e1ull},
-      {"fine-engine.bmp", 0x6edb966f5b01792cull},
+      {"fine-rose.bmp", 0x4678a1aa9b33729dull},
+      {"fine-plasma.bmp", 0x7cbbf678a7b8ada2ull},
+      {"fine-navy-gold.bmp", 0x6329edf4c02e83efull},
+      {"fine-engine.bmp", 0xc7a6daa4fc8a1562ull},
   };
   for (const Case& c : cases) {
     const PixelFrame8 frame = LoadFixture(c.name);
@@ -273,10 +275,10 @@ TEST(FineConversion, CloserToTheSourceThanTheClassicConversion) {
     double most16;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0.40, 0.70},
-      {"fine-plasma.bmp", 0.42, 0.80},
-      {"fine-navy-gold.bmp", 0.30, 0.70},
-      {"fine-engine.bmp", 0.20, 0.25},
+      {"fine-rose.bmp", 0.37, 0.65},
+      {"fine-plasma.bmp", 0.38, 0.80},
+      {"fine-navy-gold.bmp", 0.16, 0.40},
+      {"fine-engine.bmp", 0.18, 0.20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,6 +401,188 @@ TEST(FineArithmetic, NearestOfASmallSetIsThatOfAPlainScanWithTheLowestIndexOnTie
   const Rgb chosen[] = {{40, 20, 10}, fixed[3], {10, 30, 50}, fixed[7], {60, 60, 20}};
   for (int k = 0; k < 5; ++k) list.push_back({static_cast<std::uint8_t>(10 + k), chosen[k]});
   ExpectNearestOfAPlainScan(FineEntrySet(list), list, /*withHints=*/false);
+}
+
+// The entries of a form as the conversion gives them: the fixed ones and,
+// for the free ones, `chosen` from `first` on.
+std::vector<FineEntrySet::PaletteEntry> FormList(bool colours256, const std::vector<Rgb>& chosen) {
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> list;
+  for (int i = 0; i < (colours256 ? 192 : 16); ++i) {
+    if (i >= 10 && i < (colours256 ? 48 : 15) && i != 15) continue;
+    list.push_back({static_cast<std::uint8_t>(i), fixed[static_cast<std::size_t>(i)]});
+  }
+  const int first = colours256 ? 192 : 10;
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    list.push_back({static_cast<std::uint8_t>(first + static_cast<int>(k)), chosen[k]});
+  }
+  return list;
+}
+
+TEST(FineArithmetic, HistogramCellsAreThoseOfAPlainCount) {
+  const PixelFrame8 frame = LoadFixture("fine-rose.bmp");
+  const std::vector<LinearRgb> linear = LinearFrame(frame);
+  for (const int bits : {5, 6}) {
+    SCOPED_TRACE(bits);
+    FineHistogram histogram(bits);
+    // Counted twice: the second count starts afresh.
+    histogram.Count(NoiseFrame(), LinearFrame(NoiseFrame()));
+    histogram.Count(frame, linear);
+    // Cell by cell in the order first met: the count and the summed colour.
+    std::vector<std::size_t> order;
+    std::map<std::size_t, std::pair<int, LinearRgb>> plain;
+    for (std::size_t i = 0; i < linear.size(); ++i) {
+      const std::uint8_t* rgb = &frame.bytes[i * 3];
+      const std::size_t number = static_cast<std::size_t>(rgb[0] >> (8 - bits)) << (2 * bits) |
+                                 static_cast<std::size_t>(rgb[1] >> (8 - bits)) << bits |
+                                 static_cast<std::size_t>(rgb[2] >> (8 - bits));
+      auto [at, fresh] = plain.try_emplace(number);
+      if (fresh) order.push_back(number);
+      at->second.first += 1;
+      at->second.second.red += linear[i].red;
+      at->second.second.green += linear[i].green;
+      at->second.second.blue += linear[i].blue;
+    }
+    const auto cells = histogram.Cells();
+    ASSERT_EQ(cells.size(), order.size());
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const auto& [count, sum] = plain[order[k]];
+      const float share = 1.0f / static_cast<float>(count);
+      ASSERT_EQ(cells[k].number, order[k]);
+      ASSERT_EQ(cells[k].count, count);
+      ASSERT_EQ(cells[k].mean.red, sum.red * share);
+      ASSERT_EQ(cells[k].mean.green, sum.green * share);
+      ASSERT_EQ(cells[k].mean.blue, sum.blue * share);
+    }
+  }
+}
+
+// The greedy choice as plainly as it can be put: every round a scan of all
+// cells for the heaviest (the first on a tie), each cell's distance to its
+// nearest entry worked out from all the entries so far.
+std::vector<Rgb> PlainFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
+                                  int count) {
+  const auto cells = histogram.Cells();
+  std::vector<float> served;
+  for (const auto& cell : cells) {
+    float best = 3.0e38f;
+    for (const FineEntry& e : fixed.Entries())
+      best = std::min(best, DistanceSquared(cell.lab, e.lab));
+    served.push_back(best);
+  }
+  std::vector<Rgb> chosen;
+  while (static_cast<int>(chosen.size()) < count) {
+    int heaviest = -1;
+    float weight = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const float w = static_cast<float>(cells[k].count) * served[k];
+      if (w > weight) {
+        weight = w;
+        heaviest = static_cast<int>(k);
+      }
+    }
+    if (heaviest < 0) break;
+    const auto at = static_cast<std::size_t>(heaviest);
+    served[at] = 0;
+    const Rgb colour = RoundToSixBit(cells[at].mean);
+    if (fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end()) {
+      continue;
+    }
+    chosen.push_back(colour);
+    const OkLab lab = OkLabOf(LinearOf(colour));
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      served[k] = std::min(served[k], DistanceSquared(cells[k].lab, lab));
+    }
+  }
+  return chosen;
+}
+
+TEST(FineArithmetic, FreeColoursAreThoseOfAPlainGreedyChoice) {
+  // Pictures of many colours, of few, of one (which the fixed entries may
+  // already show) and of fixed colours only (no free colour needed).
+  std::vector<Picture> pictures = PicturesToCheck();
+  for (const Picture& picture : pictures) {
+    SCOPED_TRACE(picture.name);
+    const std::vector<LinearRgb> linear = LinearFrame(picture.frame);
+    for (const bool colours256 : {true, false}) {
+      FineHistogram histogram(colours256 ? 6 : 5);
+      histogram.Count(picture.frame, linear);
+      const FineEntrySet fixed(FormList(colours256, {}));
+      const int count = colours256 ? 64 : 5;
+      EXPECT_EQ(ChooseFreeColours(histogram, fixed, count),
+                PlainFreeColours(histogram, fixed, count))
+          << (colours256 ? "256" : "16");
+    }
+  }
+}
+
+TEST(FineArithmetic, CachedNearestIsTheNearestToTheCellsCentre) {
+  // Colours all over the gamut and its corners, each asked for twice (the
+  // second time from the cache), in both forms' entries.
+  for (const bool colours256 : {true, false}) {
+    const FineEntrySet set(FormList(colours256, {{40, 20, 10}, {10, 30, 50}, {60, 60, 20}}));
+    FineNearestCache cache(set);
+    std::uint32_t state = 99;
+    const auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+    };
+    std::vector<Float4> colours = {Float4{0, 0, 0, 0}, Float4{1, 1, 1, 0}, Float4{1, 0, 0, 0}};
+    for (int k = 0; k < 20000; ++k) {
+      const float r = next(), g = next(), b = next();
+      colours.push_back(Float4{r * r, g * g, b * b, 0});
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (const Float4 wanted : colours) {
+        const std::uint32_t cell = FineNearestCache::CellOf(wanted);
+        const LinearRgb centre = FineNearestCache::CentreOf(cell);
+        const float roots[] = {std::sqrt(centre.red), std::sqrt(centre.green),
+                               std::sqrt(centre.blue)};
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_NEAR(roots[c], std::sqrt(wanted[c]), 0.5f / 127 + 1e-6f);
+        }
+        ASSERT_EQ(cache.Nearest(wanted).index, set.Nearest(OkLabOf(centre)).index)
+            << wanted[0] << " " << wanted[1] << " " << wanted[2];
+      }
+    }
+  }
+}
+
+TEST(FineRefinement, EveryChangeLowersTheMeasure) {
+  for (const char* name : kFixtures) {
+    const PixelFrame8 frame = LoadFixture(name);
+    const PictureMeasure measure(frame);
+    for (const bool colours256 : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (colours256 ? " 256" : " 16"));
+      FineHistogram histogram(colours256 ? 6 : 5);
+      histogram.Count(frame, measure.SourceLinear());
+      const auto fixedList = FormList(colours256, {});
+      const std::vector<Rgb> chosen =
+          ChooseFreeColours(histogram, FineEntrySet(fixedList), colours256 ? 64 : 5);
+      const auto list = FormList(colours256, chosen);
+      const FineEntrySet entries(list);
+      Palette256 palette{};
+      for (const auto& e : list) palette[e.index] = e.colour;
+      PixelIndices indices{};
+      DiffuseFine(measure.SourceLinear(), entries, indices);
+      PixelIndices moved = indices;
+      double error = measure.ErrorOf(palette, moved);
+      int changes = 0;
+      const FineRefiner::MoveWatcher watcher = [&](std::size_t pixel, std::uint8_t index) {
+        ASSERT_NE(moved[pixel], index);
+        moved[pixel] = index;
+        const double after = measure.ErrorOf(palette, moved);
+        ASSERT_LT(after, error) << "pixel " << pixel;
+        error = after;
+        ++changes;
+      };
+      FineRefiner refiner;
+      refiner.SetSource(measure.SourceLinear(), measure.BlurredSource());
+      refiner.Refine(entries, 0.6f, indices, &watcher);
+      EXPECT_GT(changes, 100);
+      EXPECT_EQ(indices, moved);  // every change was told
+    }
+  }
 }
 
 TEST(FineArithmetic, PicturesDiffusedSideBySideAreThoseDiffusedAlone) {

@@ -1,11 +1,11 @@
-#include "kvres/picture_framing.h"
+#include "picture/member/picture_framing.h"
 
 #include <cctype>
 
 #include "picture/picture_types.h"
 #include "util/little_endian.h"
 
-namespace pictorix::kvres {
+namespace pictorix {
 namespace {
 
 std::optional<PictureKind> KindOfSize(std::uint32_t size) {
@@ -138,4 +138,4 @@ UnpackedPicture UnpackPictureMember(std::span<const std::uint8_t> member) {
   return result;
 }
 
-}  // namespace pictorix::kvres
+}  // namespace pictorix

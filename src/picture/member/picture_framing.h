@@ -1,8 +1,10 @@
-// How kvres tells picture members from other data and reports every fault
-// of a picture member's framing. The stored format and its decoder are the
-// converter's own (picture/picture_member.h); this adds what a check needs
-// beyond a verdict: which of the two size fields is wrong, where in the
-// member the data breaks off, and which field of the picture header is off.
+// How a picture member is told from other data, and every fault of its
+// framing: what `kvres check` reports, and what decides whether a file is
+// one of this program's picture files (picture_file.h), so that the two
+// never disagree. The stored format and its decoder are the converter's
+// own (picture/picture_member.h); this adds what a check needs beyond a
+// verdict: which of the two size fields is wrong, where in the member the
+// data breaks off, and which field of the picture header is off.
 //
 // A member is taken for a picture when one of its two size fields holds
 // the uncompressed size of a picture (9963 for 256 colours, 4950 for 16);
@@ -22,7 +24,7 @@
 
 #include "picture/picture_member.h"
 
-namespace pictorix::kvres {
+namespace pictorix {
 
 // The most member bytes a picture can take: every uncompressed byte as a
 // triple of its own, behind the size fields and the escape byte, and the
@@ -54,4 +56,4 @@ struct UnpackedPicture {
 // kLongestPictureMember. Never reads outside it.
 UnpackedPicture UnpackPictureMember(std::span<const std::uint8_t> member);
 
-}  // namespace pictorix::kvres
+}  // namespace pictorix

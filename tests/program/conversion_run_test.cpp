@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "picture/bmp_writer.h"
+#include "picture/output/bmp_writer.h"
 #include "resource/resource_reader.h"
 #include "stream/dos_stream.h"
 #include "support/test_support.h"

@@ -2,7 +2,7 @@
 // framing: what `kvres check` reports, and what decides whether a file is
 // one of this program's picture files (picture_file.h), so that the two
 // never disagree. The stored format and its decoder are the converter's
-// own (picture/picture_member.h); this adds what a check needs beyond a
+// own (picture/member/picture_member.h); this adds what a check needs beyond a
 // verdict: which of the two size fields is wrong, where in the member the
 // data breaks off, and which field of the picture header is off.
 //
@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/picture_member.h"
+#include "picture/member/picture_member.h"
 
 namespace pictorix {
 

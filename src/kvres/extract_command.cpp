@@ -7,7 +7,7 @@
 
 #include "kvres/command_support.h"
 #include "kvres/picture_image.h"
-#include "picture/picture_member.h"
+#include "picture/member/picture_member.h"
 
 namespace pictorix::kvres {
 namespace {

@@ -54,7 +54,7 @@ void PutOnBlack(PixelFrame8& frame, const AlphaPlane& alpha) {
     const unsigned a = alpha.values[p];
     for (std::size_t c = 0; c < 3; ++c) {
       std::uint8_t& v = frame.bytes[p * 3 + c];
-      v = static_cast<std::uint8_t>((v * a + 127) / 255);
+      v = OnBlack(v, a);
     }
   }
 }

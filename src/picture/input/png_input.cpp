@@ -7,17 +7,13 @@
 
 #include "picture/input/frame_placement.h"
 #include "picture/input/stb_codecs.h"
+#include "util/big_endian.h"
 
 namespace pictorix {
 namespace {
 
 constexpr std::size_t kHeaderEnd = 26;  // signature, chunk length and type, IHDR's first 10 bytes
 constexpr std::uint32_t kLargestSide = 0x7FFFFFFF;
-
-std::uint32_t LoadBigU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
 
 // The channels of a colour type, and whether the bit depth is one it
 // allows; nothing for an unknown colour type.
@@ -110,7 +106,7 @@ void StoreDecoded(const DecodedPng& png, PixelFrame8& frame) {
                                          : std::array<unsigned, 3>{in[0], in[1], in[2]};
       const unsigned alpha = hasAlpha ? in[channels - 1] : 255;
       for (std::size_t c = 0; c < 3; ++c) {
-        out[c] = static_cast<std::uint8_t>((rgb[c] * alpha + 127) / 255);
+        out[c] = OnBlack(rgb[c], alpha);
       }
     }
   }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <new>
 
+#include "util/big_endian.h"
+
 namespace pictorix {
 namespace {
 
@@ -64,11 +66,6 @@ struct PalettePadding {
   std::int64_t bytes = 0;         // zero bytes added there
 };
 
-std::uint32_t BigU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
 // What the chunk headers up to the pixel data say: where the palette of a
 // palette picture (colour type 3) is, and whether a chunk claims a length
 // beyond 2^31 - 1, which the format forbids and which the decoder would
@@ -90,7 +87,7 @@ ChunkWalk WalkChunks(Stream& input) {
     std::array<std::uint8_t, 8> header{};
     input.Seek(static_cast<std::int32_t>(position));
     if (input.Read(header.data(), 8) != 8) break;
-    const std::uint32_t length = BigU32(header.data());
+    const std::uint32_t length = LoadBigU32(header.data());
     if (length > 0x7FFFFFFF) {
       walk.lengthBeyondLimit = true;
       break;

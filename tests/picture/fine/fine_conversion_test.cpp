@@ -22,6 +22,7 @@
 #include "picture/member/picture_framing.h"
 #include "picture/recording_sink.h"
 #include "stream/dos_stream.h"
+#include "support/bmp_builder.h"
 #include "support/memory_stream.h"
 #include "support/test_support.h"
 
@@ -83,37 +84,8 @@ PixelFrame8 FixedColourBlocks() {
   return frame;
 }
 
-// A 24-bit BMP file of a frame, for the converter's input.
-std::string BmpOf(const PixelFrame8& frame) {
-  constexpr std::uint32_t kRowBytes = (kFrameWidth * 3 + 3) / 4 * 4;
-  constexpr std::uint32_t kDataSize = kRowBytes * kFrameHeight;
-  std::string file(54 + kDataSize, '\0');
-  const auto put32 = [&file](std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<char>(v >> (8 * k));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kFrameWidth);
-  put32(22, kFrameHeight);
-  file[26] = 1;
-  file[28] = 24;
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const std::uint8_t* p = &frame.bytes[static_cast<std::size_t>((y * kFrameWidth + x) * 3)];
-      const std::size_t at = 54 + (kFrameHeight - 1 - y) * kRowBytes + x * 3;
-      file[at] = static_cast<char>(p[2]);
-      file[at + 1] = static_cast<char>(p[1]);
-      file[at + 2] = static_cast<char>(p[0]);
-    }
-  }
-  return file;
-}
-
 std::vector<RecordingSink::Member> ConvertFine(const PixelFrame8& frame) {
-  testing::MemoryStream input(BmpOf(frame));
+  testing::MemoryStream input(testing::BmpOfFrame(frame));
   PictureConverter converter(ConversionQuality::Fine);
   RecordingSink sink;
   const PictureReport report =
@@ -238,7 +210,7 @@ TEST(FineConversion, AConverterCarriesNothingFromOnePictureToTheNext) {
   for (int round = 0; round < 2; ++round) {
     for (std::size_t k = 0; k < pictures.size(); ++k) {
       const std::size_t at = round == 0 ? k : pictures.size() - 1 - k;
-      testing::MemoryStream input(BmpOf(pictures[at].frame));
+      testing::MemoryStream input(testing::BmpOfFrame(pictures[at].frame));
       RecordingSink sink;
       converter.ConvertPicture(input, 7, "fine-input.bmp", sink, PictureForms::Both);
       EXPECT_EQ(Fingerprint(sink.members), fresh[at]) << pictures[at].name << " round " << round;

@@ -186,10 +186,10 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0xfd41dd4858410103ull},
-      {"fine-plasma.bmp", 0x27ac78091d4311e9ull},
-      {"fine-navy-gold.bmp", 0xb22419508986a336ull},
-      {"fine-engine.bmp", 0xee202a2e7769b36eull},
+      {"fine-rose.bmp", 0x152108b5275e3e76ull},
+      {"fine-plasma.bmp", 0x580a34bd0932a7a2ull},
+      {"fine-navy-gold.bmp", 0xb243b15f2afe6dc4ull},
+      {"fine-engine.bmp", 0x1093deb13055ec55ull},
   };
   for (const Case& c : cases) {
     const PixelFrame8 frame = LoadFixture(c.name);
@@ -266,7 +266,6 @@ TEST(FineConversion, CloserToTheSourceThanTheClassicConversion) {
                             measure.ErrorOf(classic.colours.palette, classic.pixels256);
     const double ratio16 = measure.ErrorOf(palette, pixels16) /
                            measure.ErrorOf(classic.colours.palette, classic.pixels16);
-    std::printf("RATIO %s %.4f %.4f\n", c.name, ratio256, ratio16);
     EXPECT_LT(ratio256, c.most256);
     EXPECT_LT(ratio16, c.most16);
   }
@@ -434,7 +433,7 @@ TEST(FineArithmetic, HistogramCellsAreThoseOfAPlainCount) {
 // cells for the heaviest (the first on a tie), each cell's distance to its
 // nearest entry worked out from all the entries so far.
 std::vector<Rgb> PlainFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
-                                  int count) {
+                                  int count, float grain) {
   const auto cells = histogram.Cells();
   std::vector<float> served;
   for (const auto& cell : cells) {
@@ -465,6 +464,15 @@ std::vector<Rgb> PlainFreeColours(const FineHistogram& histogram, const FineEntr
     const OkLab lab = OkLabOf(LinearOf(colour));
     for (std::size_t k = 0; k < cells.size(); ++k) {
       served[k] = std::min(served[k], DistanceSquared(cells[k].lab, lab));
+      if (grain == 0) continue;
+      // Mixed with every entry before it.
+      std::vector<OkLab> before;
+      for (const FineEntry& e : fixed.Entries()) before.push_back(e.lab);
+      for (std::size_t c = 0; c + 1 < chosen.size(); ++c)
+        before.push_back(OkLabOf(LinearOf(chosen[c])));
+      for (const OkLab& other : before) {
+        served[k] = std::min(served[k], MixDistanceSquared(cells[k].lab, lab, other, grain));
+      }
     }
   }
   return chosen;
@@ -482,11 +490,38 @@ TEST(FineArithmetic, FreeColoursAreThoseOfAPlainGreedyChoice) {
       histogram.Count(picture.frame, linear);
       const FineEntrySet fixed(FormList(colours256, {}));
       const int count = colours256 ? 64 : 5;
-      EXPECT_EQ(ChooseFreeColours(histogram, fixed, count),
-                PlainFreeColours(histogram, fixed, count))
-          << (colours256 ? "256" : "16");
+      for (const float grain : {0.0f, 0.15f, 0.5f}) {
+        EXPECT_EQ(ChooseFreeColours(histogram, fixed, count, grain),
+                  PlainFreeColours(histogram, fixed, count, grain))
+            << (colours256 ? "256" : "16") << " grain " << grain;
+      }
     }
   }
+}
+
+TEST(FineArithmetic, MixDistanceIsTheLeastOverTheMixes) {
+  // Against a fine scan over t: the least is found, never undercut, and
+  // the ends are the plain distances.
+  const OkLab p{0.3f, 0.05f, -0.02f}, q{0.8f, -0.1f, 0.12f};
+  const OkLab colours[] = {
+      p, q, {0.55f, -0.02f, 0.05f}, {0.1f, 0.2f, 0.2f}, {0.95f, -0.2f, 0.3f}, {0.5f, 0.3f, -0.3f}};
+  for (const float grain : {0.0f, 0.15f, 0.5f, 0.9f}) {
+    for (const OkLab& c : colours) {
+      float least = 3.0e38f;
+      for (int k = 0; k <= 10000; ++k) {
+        const float t = static_cast<float>(k) / 10000;
+        const OkLab mix{p.lightness + t * (q.lightness - p.lightness), p.a + t * (q.a - p.a),
+                        p.b + t * (q.b - p.b)};
+        least =
+            std::min(least, DistanceSquared(c, mix) + grain * t * (1 - t) * DistanceSquared(p, q));
+      }
+      const float found = MixDistanceSquared(c, p, q, grain);
+      EXPECT_NEAR(found, least, 1e-5f) << grain;
+      EXPECT_GE(found, least - 1e-6f) << grain;
+      EXPECT_LE(found, std::min(DistanceSquared(c, p), DistanceSquared(c, q)) + 1e-7f);
+    }
+  }
+  EXPECT_EQ(MixDistanceSquared({0.2f, 0, 0}, p, p, 0.15f), DistanceSquared({0.2f, 0, 0}, p));
 }
 
 TEST(FineArithmetic, CachedNearestIsTheNearestToTheCellsCentre) {

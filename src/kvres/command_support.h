@@ -11,7 +11,7 @@
 
 #include "hostcfg/config_file.h"
 #include "kvres/commands.h"
-#include "kvres/picture_framing.h"
+#include "picture/member/picture_framing.h"
 #include "kvres/resource_file.h"
 #include "platform/console.h"
 #include "util/text.h"

@@ -59,11 +59,15 @@ TEST(LeadingOptions, SetTheirValueAndLeaveTheAnswersAsGiven) {
   }
 }
 
+// The refusal of a word that is no option names it and lists the options.
+std::string UnknownOption(const std::string& word) {
+  return "Unknown option `" + word + "'; the options are --list and --quality=classic|fine.";
+}
+
 TEST(LeadingOptions, RefuseWithOneLineThatNamesTheWord) {
   const std::pair<Words, std::string> cases[] = {
-      {{"--lisst", "."},
-       "Unknown option `--lisst'; the options are --list and --quality=classic|fine."},
-      {{"--"}, "Unknown option `--'; the options are --list and --quality=classic|fine."},
+      {{"--lisst", "."}, UnknownOption("--lisst")},
+      {{"--"}, UnknownOption("--")},
       {{"--list", "--list"}, "Option `--list' is given twice."},
       {{"--quality=fine", "--list", "--quality=classic"}, "Option `--quality' is given twice."},
       {{"--list=yes"}, "Option `--list' takes no value."},
@@ -76,13 +80,12 @@ TEST(LeadingOptions, RefuseWithOneLineThatNamesTheWord) {
       {{"--list", "--version"}, "Option `--version' must be the only parameter."},
       // A single hyphen before the first answer opens an option too: a
       // slip such as -v, -help or -q must not become the Korvath folder.
-      {{"-v"}, "Unknown option `-v'; the options are --list and --quality=classic|fine."},
-      {{"-V", "."}, "Unknown option `-V'; the options are --list and --quality=classic|fine."},
-      {{"-help"}, "Unknown option `-help'; the options are --list and --quality=classic|fine."},
-      {{"-q", "fine"}, "Unknown option `-q'; the options are --list and --quality=classic|fine."},
-      {{"-"}, "Unknown option `-'; the options are --list and --quality=classic|fine."},
-      {{"--list", "-x", "."},
-       "Unknown option `-x'; the options are --list and --quality=classic|fine."},
+      {{"-v"}, UnknownOption("-v")},
+      {{"-V", "."}, UnknownOption("-V")},
+      {{"-help"}, UnknownOption("-help")},
+      {{"-q", "fine"}, UnknownOption("-q")},
+      {{"-"}, UnknownOption("-")},
+      {{"--list", "-x", "."}, UnknownOption("-x")},
       {{"-h", "bmp"}, "Option `-h' must be the only parameter."},
   };
   for (const auto& [words, message] : cases) {

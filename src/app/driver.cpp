@@ -258,7 +258,7 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   progress.Erase();
   // An empty file is worth nothing next to the pictures of an earlier run:
   // a run that found none of its pictures leaves that file as it was.
-  const std::string path = settings.hostDirectory + settings.outputFileName;
+  const std::string path = OutputPath(settings);
   if (tally.converted == 0 && earlier == EarlierOutput::PictureFile) {
     Fatal("No picture was converted; `" + path + "' was not changed.");
   }

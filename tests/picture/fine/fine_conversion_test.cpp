@@ -462,14 +462,15 @@ std::vector<Rgb> PlainFreeColours(const FineHistogram& histogram, const FineEntr
     }
     chosen.push_back(colour);
     const OkLab lab = OkLabOf(LinearOf(colour));
+    // Mixed with every entry before it.
+    std::vector<OkLab> before;
+    for (const FineEntry& e : fixed.Entries()) before.push_back(e.lab);
+    for (std::size_t c = 0; c + 1 < chosen.size(); ++c) {
+      before.push_back(OkLabOf(LinearOf(chosen[c])));
+    }
     for (std::size_t k = 0; k < cells.size(); ++k) {
       served[k] = std::min(served[k], DistanceSquared(cells[k].lab, lab));
       if (grain == 0) continue;
-      // Mixed with every entry before it.
-      std::vector<OkLab> before;
-      for (const FineEntry& e : fixed.Entries()) before.push_back(e.lab);
-      for (std::size_t c = 0; c + 1 < chosen.size(); ++c)
-        before.push_back(OkLabOf(LinearOf(chosen[c])));
       for (const OkLab& other : before) {
         served[k] = std::min(served[k], MixDistanceSquared(cells[k].lab, lab, other, grain));
       }
@@ -490,7 +491,11 @@ TEST(FineArithmetic, FreeColoursAreThoseOfAPlainGreedyChoice) {
       histogram.Count(picture.frame, linear);
       const FineEntrySet fixed(FormList(colours256, {}));
       const int count = colours256 ? 64 : 5;
-      for (const float grain : {0.0f, 0.15f, 0.5f}) {
+      // Mixes only where the conversion uses them: with the 256-colour
+      // picture's entries they would cost this test minutes.
+      const std::vector<float> grains =
+          colours256 ? std::vector<float>{0.0f} : std::vector<float>{0.0f, 0.15f, 0.5f};
+      for (const float grain : grains) {
         EXPECT_EQ(ChooseFreeColours(histogram, fixed, count, grain),
                   PlainFreeColours(histogram, fixed, count, grain))
             << (colours256 ? "256" : "16") << " grain " << grain;

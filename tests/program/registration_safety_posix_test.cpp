@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EndsWith;
+using testing::FillWithThreeShips;
 using testing::FlatBmp24;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
@@ -38,14 +39,6 @@ using testing::Snapshot;
 using Entries = std::map<std::string, std::string>;
 
 const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
-
-void FillKorvathFolder(const ScratchDir& korvath) {
-  korvath.Write("kv.res", KvResWithShips(3));
-  korvath.Write("kv-res.cfg", kPlayerConfig);
-  for (const char* name : {"bmp/vpl1.bmp", "bmp/vpl2.bmp", "bmp/vpl3.bmp"}) {
-    korvath.Write(name, FlatBmp24(20, 10, 200, 100, 50));
-  }
-}
 
 const std::string kNotRegistered =
     "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
@@ -69,7 +62,7 @@ class ConfigLeadingElsewhere : public ::testing::TestWithParam<ConfigTargetCase>
 // output would replace kv-res.cfg.)
 TEST_P(ConfigLeadingElsewhere, ToAResourceFileIsNeverRewritten) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   korvath.Write("bmps.res", KvResWithShips(0));  // an earlier run's, empty
   fs::remove(korvath / "kv-res.cfg");
   GetParam().prepare(korvath);
@@ -137,7 +130,7 @@ TEST(RegistrationSafety, LinkToASharedListRewritesTheListItNames) {
 // the player presses Ctrl-C: nothing was done, so nothing may have changed.
 TEST(RegistrationSafety, CtrlCWhileWaitingForTheLockChangesNothing) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   korvath.Write("bmps.res", KvResWithShips(0));
   const Entries before = Snapshot(korvath.path());
   platform::ReplaceLock other;
@@ -210,7 +203,7 @@ std::size_t Count(const std::string& text, const std::string& piece) {
 TEST(RegistrationSafety, RunsInAFolderThatCannotBeReadKeepEveryRegistration) {
   constexpr int kRuns = 6;
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   testing::GiveToUnprivileged(korvath.path());
   std::vector<std::pair<fs::path, std::string>> runs;
   for (int i = 1; i <= kRuns; ++i) runs.emplace_back(korvath.path(), "pics" + std::to_string(i));
@@ -258,7 +251,7 @@ TEST(RegistrationSafety, RunsOfTwoInstallationsSharingTheListKeepEveryRegistrati
 // A long list of other files' registrations keeps every one of them.
 TEST(RegistrationSafety, LongConfigKeepsEveryLine) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   std::string config = kPlayerConfig;
   for (int i = 3; i <= 250; ++i) config += "mod" + std::to_string(i) + ".res\r\n";
   korvath.Write("kv-res.cfg", config);
@@ -277,7 +270,7 @@ TEST(RegistrationSafety, LongConfigKeepsEveryLine) {
 // that folder removes it, and leaves the one of a run still going.
 TEST(RegistrationSafety, TemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   const pid_t killed = ::fork();
   ASSERT_GE(killed, 0);
   if (killed == 0) _exit(0);
@@ -303,7 +296,7 @@ TEST(RegistrationSafety, TemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
 TEST(RegistrationSafety, OutputNameSwappedBetweenCheckAndUseNeverReachesKvRes) {
   constexpr int kRuns = 200;
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   const std::string game = korvath.Read("kv.res");
   const std::string earlier = KvResWithShips(0);  // an empty resource file of an earlier run
   const pid_t swapper = ::fork();

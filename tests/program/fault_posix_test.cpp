@@ -444,10 +444,8 @@ class SystemRunsShort : public ::testing::TestWithParam<SystemShortCase> {};
 // temporary file and the stream that writes it), no picture can be opened. That is the system's
 // fault, not the pictures': an output without them must not replace the earlier one.
 TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' own checks need descriptors of their own (a pipe), and
-  // report a fault of the program where none is when there are none left.
-  GTEST_SKIP() << "the sanitizers need descriptors the case leaves none of";
+#ifdef PICTORIX_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizers' checks in the program need file handles of their own";
 #endif
   ScratchDir korvath;
   FillWithThreeShips(korvath);

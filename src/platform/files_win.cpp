@@ -635,11 +635,6 @@ struct PendingFile::Host {
   bool committed = false;
 };
 
-std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
-  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath, whyNot);
-  return target ? Create(std::move(*target), whyNot) : nullptr;
-}
-
 std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target, int* whyNot) {
   const auto refuse = [whyNot](int dosError) {
     if (whyNot) *whyNot = dosError;

@@ -67,6 +67,11 @@ ReplaceTarget& ReplaceTarget::operator=(ReplaceTarget&& other) noexcept {
   return *this;
 }
 
+std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
+  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath, whyNot);
+  return target ? Create(std::move(*target), whyNot) : nullptr;
+}
+
 std::unique_ptr<PendingFile> PrepareFileContent(ReplaceTarget target, std::string_view content,
                                                 ReplaceResult& result, int* whyNot) {
   std::unique_ptr<PendingFile> pending = PendingFile::Create(std::move(target), whyNot);

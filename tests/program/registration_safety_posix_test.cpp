@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/replace_lock.h"
@@ -126,9 +127,12 @@ TEST(RegistrationSafety, LinkToASharedListRewritesTheListItNames) {
 
 // --- the registration is made ready before the output is put in place ----------
 
+class InterruptWhileWaitingForTheLock : public ::testing::TestWithParam<int> {};
+
 // Another program holds kv-res.cfg's lock while the run waits for it, and
-// the player presses Ctrl-C: nothing was done, so nothing may have changed.
-TEST(RegistrationSafety, CtrlCWhileWaitingForTheLockChangesNothing) {
+// the player presses Ctrl-C (or the system ends the run): nothing was
+// done, so nothing may have changed.
+TEST_P(InterruptWhileWaitingForTheLock, ChangesNothing) {
   ScratchDir korvath;
   FillWithThreeShips(korvath);
   korvath.Write("bmps.res", KvResWithShips(0));
@@ -139,15 +143,29 @@ TEST(RegistrationSafety, CtrlCWhileWaitingForTheLockChangesNothing) {
   const testing::InterruptedRun run = testing::InterruptProgram(
       PICTORIX_BINARY, kShipRun, korvath.path(),
       [](const std::string& output) {
-        return output.find("- Registering file with KVH...\n") != std::string::npos;
+        if (output.find("- Registering file with KVH...\n") == std::string::npos) return false;
+        // By now the run waits for the lock (it waits up to 5 s).
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return true;
       },
-      SIGINT);
+      GetParam());
   ASSERT_TRUE(run.started) << run.output;
-  EXPECT_TRUE(run.exited);
-  EXPECT_EQ(run.exitCode, 255) << run.output;
+  if (GetParam() == SIGINT) {
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 255) << run.output;
+  } else {
+    EXPECT_EQ(run.exitCode, 128 + GetParam()) << "ended by the signal";
+  }
   other.Release();
   EXPECT_EQ(Snapshot(korvath.path()), before) << "both files as they were, no temporary file";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptWhileWaitingForTheLock,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& signal) {
+                           return std::string(signal.param == SIGINT    ? "CtrlC"
+                                              : signal.param == SIGTERM ? "Terminate"
+                                                                        : "HangUp");
+                         });
 
 // --- runs at the same moment --------------------------------------------------
 

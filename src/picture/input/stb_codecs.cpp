@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "util/big_endian.h"
 
 namespace pictorix {
 namespace {
@@ -15,25 +18,54 @@ namespace {
 // the decoder's own failure reason is.
 thread_local bool blockRefused = false;
 
+// Every block the decoder takes carries its size in front of it, so that
+// what the decoder holds at once can be counted. The header keeps the
+// block aligned as malloc's own are.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+thread_local std::uint64_t heldBytes = 0;
+thread_local std::uint64_t mostHeldBytes = 0;
+
+std::uint8_t* HeaderOf(void* block) { return static_cast<std::uint8_t*>(block) - kBlockHeader; }
+
+std::size_t SizeOf(const std::uint8_t* header) {
+  std::size_t size = 0;
+  std::memcpy(&size, header, sizeof size);
+  return size;
+}
+
 void* AllocateBlock(void* old, std::size_t size) {
   if (size > kLargestPngBlock) {
     blockRefused = true;
     return nullptr;
   }
-  void* block = std::realloc(old, size == 0 ? 1 : size);
-  if (block == nullptr) {
+  std::uint8_t* const oldHeader = old != nullptr ? HeaderOf(old) : nullptr;
+  const std::size_t oldSize = oldHeader != nullptr ? SizeOf(oldHeader) : 0;
+  auto* header = static_cast<std::uint8_t*>(std::realloc(oldHeader, kBlockHeader + size));
+  if (header == nullptr) {
     // A real shortage ends the run as every other one does.
     if (const std::new_handler handler = std::get_new_handler()) handler();
+    return nullptr;
   }
-  return block;
+  std::memcpy(header, &size, sizeof size);
+  heldBytes = heldBytes - oldSize + size;
+  mostHeldBytes = std::max(mostHeldBytes, heldBytes);
+  return header + kBlockHeader;
 }
 
 }  // namespace
+
+void FreeDecoderBlock(void* block) {
+  if (block == nullptr) return;
+  std::uint8_t* const header = HeaderOf(block);
+  heldBytes -= std::min<std::uint64_t>(heldBytes, SizeOf(header));
+  std::free(header);
+}
+
 }  // namespace pictorix
 
 #define STBI_MALLOC(size) ::pictorix::AllocateBlock(nullptr, size)
 #define STBI_REALLOC(block, size) ::pictorix::AllocateBlock(block, size)
-#define STBI_FREE(block) std::free(block)
+#define STBI_FREE(block) ::pictorix::FreeDecoderBlock(block)
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
@@ -64,11 +96,6 @@ struct PalettePadding {
   std::int64_t bytes = 0;         // zero bytes added there
 };
 
-std::uint32_t BigU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
 // What the chunk headers up to the pixel data say: where the palette of a
 // palette picture (colour type 3) is, and whether a chunk claims a length
 // beyond 2^31 - 1, which the format forbids and which the decoder would
@@ -90,7 +117,7 @@ ChunkWalk WalkChunks(Stream& input) {
     std::array<std::uint8_t, 8> header{};
     input.Seek(static_cast<std::int32_t>(position));
     if (input.Read(header.data(), 8) != 8) break;
-    const std::uint32_t length = BigU32(header.data());
+    const std::uint32_t length = LoadBigU32(header.data());
     if (length > 0x7FFFFFFF) {
       walk.lengthBeyondLimit = true;
       break;
@@ -215,11 +242,14 @@ DecodedPng DecodePng(Stream& input) {
   StreamSource source(input, walk.padding);
   const stbi_io_callbacks callbacks{ReadBytes, SkipBytes, AtEnd};
   blockRefused = false;
+  const std::uint64_t heldBefore = heldBytes;
+  mostHeldBytes = heldBytes;
   int width = 0;
   int height = 0;
   int channels = 0;
   decoded.pixels.reset(
       stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, 0));
+  decoded.peakBytes = mostHeldBytes - heldBefore;
   if (!decoded.pixels) {
     decoded.tooLarge = source.TooLong() || blockRefused;
     const char* reason = stbi_failure_reason();

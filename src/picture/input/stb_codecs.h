@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,8 +17,11 @@ namespace pictorix {
 // beyond it is taken: a 2^24-pixel picture of 16-bit RGBA needs half.
 inline constexpr std::uint64_t kLargestPngBlock = std::uint64_t{1} << 28;
 
+// Frees a block the decoder gave.
+void FreeDecoderBlock(void* block);
+
 struct FreeStbBlock {
-  void operator()(std::uint8_t* block) const { std::free(block); }
+  void operator()(std::uint8_t* block) const { FreeDecoderBlock(block); }
 };
 
 struct DecodedPng {
@@ -31,6 +33,9 @@ struct DecodedPng {
   int channels = 0;
   bool tooLarge = false;  // the file or a working block passed kLargestPngBlock
   std::string failure;    // the decoder's reason when it failed
+  // The most the decoder held at once, the pixels included: what the
+  // claim on the decode budget (decode_budget.h) must cover.
+  std::uint64_t peakBytes = 0;
 };
 
 // Decodes the PNG that `input` holds from its start, reading it through the

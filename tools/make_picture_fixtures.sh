@@ -164,8 +164,6 @@ pnmtopng -transparent '=rgb:c8/1e/28' $w/colours16.ppm >"$out/binary-palette4-tr
 convert $w/binary.pam -define png:exclude-chunks=date,time PNG24:"$out/binary-rgb8-trns.png"
 
 # formats that are refused by name, small
-convert $w/colours16.ppm -resize 8x8 JPEG:"$out/other.jpg"
-convert $w/colours16.ppm -resize 8x8 GIF:"$out/other.gif"
 convert $w/colours16.ppm -resize 8x8 -compress none TIFF:"$out/other.tif"
 convert $w/colours16.ppm -resize 8x8 -define tiff:endian=msb TIFF:"$out/other-msb.tif"
 convert $w/colours16.ppm -resize 8x8 WEBP:"$out/other.webp"

@@ -36,6 +36,8 @@ void* AllocateBlock(void* old, std::size_t size) {
 #define STBI_FREE(block) std::free(block)
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -203,23 +205,19 @@ void AppendBytes(void* context, void* data, int size) {
                                              static_cast<std::size_t>(size));
 }
 
-}  // namespace
-
-DecodedPng DecodePng(Stream& input) {
-  DecodedPng decoded;
-  const ChunkWalk walk = WalkChunks(input);
-  if (walk.lengthBeyondLimit) {
-    decoded.failure = "a chunk length beyond 2147483647";
-    return decoded;
-  }
-  StreamSource source(input, walk.padding);
+// The decoder over the stream; `channels` 0 keeps the file's own. Each
+// format's first bytes tell the decoder which one it is, and the callers
+// have checked them.
+DecodedImage Decode(Stream& input, const PalettePadding& padding, int channels) {
+  DecodedImage decoded;
+  StreamSource source(input, padding);
   const stbi_io_callbacks callbacks{ReadBytes, SkipBytes, AtEnd};
   blockRefused = false;
   int width = 0;
   int height = 0;
-  int channels = 0;
+  int fileChannels = 0;
   decoded.pixels.reset(
-      stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, 0));
+      stbi_load_from_callbacks(&callbacks, &source, &width, &height, &fileChannels, channels));
   if (!decoded.pixels) {
     decoded.tooLarge = source.TooLong() || blockRefused;
     const char* reason = stbi_failure_reason();
@@ -228,8 +226,30 @@ DecodedPng DecodePng(Stream& input) {
   }
   decoded.width = static_cast<std::uint32_t>(width);
   decoded.height = static_cast<std::uint32_t>(height);
-  decoded.channels = channels;
+  decoded.channels = channels != 0 ? channels : fileChannels;
   return decoded;
+}
+
+}  // namespace
+
+DecodedImage DecodePng(Stream& input) {
+  const ChunkWalk walk = WalkChunks(input);
+  if (walk.lengthBeyondLimit) {
+    DecodedImage decoded;
+    decoded.failure = "a chunk length beyond 2147483647";
+    return decoded;
+  }
+  return Decode(input, walk.padding, 0);
+}
+
+DecodedImage DecodeJpeg(Stream& input) {
+  input.Seek(0);
+  return Decode(input, PalettePadding{}, 0);
+}
+
+DecodedImage DecodeGif(Stream& input) {
+  input.Seek(0);
+  return Decode(input, PalettePadding{}, 4);
 }
 
 std::string EncodePng(std::uint32_t width, std::uint32_t height, int channels,

@@ -8,7 +8,11 @@
 namespace pictorix {
 namespace {
 
-constexpr std::string_view kOptionMark = "--";
+// Every leading word that begins with a hyphen is taken as an option, so
+// that a slip such as -v or -help is refused instead of being taken as the
+// Korvath folder's name. A folder whose name begins with a hyphen is given
+// as ./-name or in double quotes.
+constexpr char kOptionMark = '-';
 
 std::string Quoted(std::string_view text) { return ShortText("`" + std::string(text) + "'"); }
 
@@ -35,7 +39,7 @@ CommandLine ParseCommandLine(std::vector<std::string> parameters) {
   std::size_t first = 0;
   for (; first < parameters.size(); ++first) {
     const std::string_view word = parameters[first];
-    if (word.substr(0, kOptionMark.size()) != kOptionMark) break;
+    if (word.empty() || word.front() != kOptionMark) break;
     // Names, like option letters and file names, match in any case.
     const std::size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
@@ -51,7 +55,7 @@ CommandLine ParseCommandLine(std::vector<std::string> parameters) {
       }
       MarkGiven(qualityGiven, name);
       commandLine.quality = ParseQuality(word.substr(equals + 1));
-    } else if (key == "--HELP" || key == "--VERSION") {
+    } else if (key == "--HELP" || key == "--VERSION" || word == "-h") {
       Fatal("Option " + Quoted(word) + " must be the only parameter.");
     } else {
       Fatal("Unknown option " + Quoted(word) +

@@ -1,6 +1,6 @@
 // The leading options of the command line, before the parameters that
 // answer the prompts: --list and --quality=VALUE, in any order, each at
-// most once. A parameter that begins with "--" before the first answer is
+// most once. A parameter that begins with "-" before the first answer is
 // an option; everything from the first answer on is taken as typed.
 #pragma once
 
@@ -19,7 +19,7 @@ struct CommandLine {
 
 // Splits the leading options from the parameters. An unknown option, a
 // repeated one or a bad value raises a fatal error whose text names it.
-// "--help" and "--version" are handled as the only parameter before this;
+// "--help", "-h" and "--version" are handled as the only parameter before this;
 // among other parameters they are refused like any option that cannot
 // stand there.
 CommandLine ParseCommandLine(std::vector<std::string> parameters);

@@ -34,21 +34,24 @@ PictureReport ConvertEntry(const TodoEntry& entry, const ConversionJob& job,
 }
 
 // The report on the console: the stage letters over the bar's next column,
-// then the message line.
-void ShowReport(const PictureReport& report, ProgressDisplay& progress) {
+// then the message line; and the entry counted.
+void ShowReport(const PictureReport& report, ProgressDisplay& progress, ConversionTally& tally) {
   for (const char letter : report.stageLetters) progress.StageLetter(letter);
   if (report.skipMessage) progress.Message(*report.skipMessage);
+  ++(report.skipMessage ? tally.skipped : tally.converted);
 }
 
 // The bar is never full: its total is one more than the entries.
 int BarTotal(const TodoList& todo) { return static_cast<int>(todo.Count()) + 1; }
 
-void ConvertOnThisThread(const ConversionJob& job, PictureConverter& converter, MemberSink& output,
-                         ProgressDisplay& progress) {
+ConversionTally ConvertOnThisThread(const ConversionJob& job, PictureConverter& converter,
+                                    MemberSink& output, ProgressDisplay& progress) {
+  ConversionTally tally;
   for (std::size_t i = 0; i < job.todo.Count(); ++i) {
     progress.Advance(static_cast<int>(i) + 1, BarTotal(job.todo));
-    ShowReport(ConvertEntry(job.todo[i], job, converter, output), progress);
+    ShowReport(ConvertEntry(job.todo[i], job, converter, output), progress, tally);
   }
+  return tally;
 }
 
 // One converted entry waiting to be written. Slot k holds the entries k,
@@ -88,7 +91,8 @@ class ParallelConversion {
 
   bool Running() const { return !workers_.empty(); }
 
-  void WriteInOrder(MemberSink& output, ProgressDisplay& progress) {
+  ConversionTally WriteInOrder(MemberSink& output, ProgressDisplay& progress) {
+    ConversionTally tally;
     for (std::size_t i = 0; i < job_.todo.Count(); ++i) {
       progress.Advance(static_cast<int>(i) + 1, BarTotal(job_.todo));
       Slot& slot = slots_[i % slots_.size()];
@@ -98,7 +102,7 @@ class ParallelConversion {
       }
       if (slot.failure) std::rethrow_exception(slot.failure);
       slot.members.HandOn(output);
-      ShowReport(slot.report, progress);
+      ShowReport(slot.report, progress, tally);
       slot.members.Clear();
       slot.report = PictureReport{};
       {
@@ -108,6 +112,7 @@ class ParallelConversion {
       }
       takeable_.notify_all();
     }
+    return tally;
   }
 
  private:
@@ -181,16 +186,13 @@ int ConversionThreads(const std::optional<std::string>& setting, unsigned cores,
   return threads;
 }
 
-void ConvertTodoList(const ConversionJob& job, int threads, PictureConverter& converter,
-                     MemberSink& output, ProgressDisplay& progress) {
+ConversionTally ConvertTodoList(const ConversionJob& job, int threads, PictureConverter& converter,
+                                MemberSink& output, ProgressDisplay& progress) {
   if (threads > 1) {
     ParallelConversion parallel(job, threads);
-    if (parallel.Running()) {
-      parallel.WriteInOrder(output, progress);
-      return;
-    }
+    if (parallel.Running()) return parallel.WriteInOrder(output, progress);
   }
-  ConvertOnThisThread(job, converter, output, progress);
+  return ConvertOnThisThread(job, converter, output, progress);
 }
 
 }  // namespace pictorix

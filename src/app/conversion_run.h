@@ -10,6 +10,7 @@
 // the console and in the file is the same as in a run on one thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +36,17 @@ struct ConversionJob {
   ConversionQuality quality = ConversionQuality::Classic;
 };
 
+// How many entries of the to-do list became pictures; the others were
+// skipped, each with its message.
+struct ConversionTally {
+  std::size_t converted = 0;
+  std::size_t skipped = 0;
+};
+
 // Converts every entry into `output`, showing each one's progress, stage
 // letters and message in to-do order. `converter` serves the run on one
 // thread.
-void ConvertTodoList(const ConversionJob& job, int threads, PictureConverter& converter,
-                     MemberSink& output, ProgressDisplay& progress);
+ConversionTally ConvertTodoList(const ConversionJob& job, int threads, PictureConverter& converter,
+                                MemberSink& output, ProgressDisplay& progress);
 
 }  // namespace pictorix

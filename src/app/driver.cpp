@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/conversion_run.h"
+#include "app/earlier_output.h"
 #include "app/options.h"
 #include "app/todo_listing.h"
 #include "console/dialogue.h"
@@ -19,6 +20,7 @@
 #include "platform/process.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
+#include "stream/error_reason.h"
 #include "todo/sources.h"
 #include "todo/todo_list.h"
 #include "util/fatal.h"
@@ -75,6 +77,9 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   WriteOptionsMenu(console);
   settings.optionLetters.assign(1, 'S');  // the default shown at its prompt
   dialogue.Prompt(" Choose options", settings.optionLetters);
+  if (const std::string unknown = UnknownOptionLetters(settings.optionLetters); !unknown.empty()) {
+    dialogue.Warning("Unknown option letters `" + unknown + "' -- ignored.");
+  }
 
   // From here on every file path is a directory text plus a file name.
   // The texts stay whole: each path is tested against the 79-character
@@ -133,8 +138,8 @@ bool NamesAKorvathFile(const RunSettings& settings) {
 // What would end a run before its first picture, raised the same way for a
 // run and for a listing: everything the conversion needs from the disk is
 // there and nameable before the output file is made, so that a mistake
-// changes nothing.
-void CheckBeforeConverting(const RunSettings& settings) {
+// changes nothing. Yields what the output name holds now.
+EarlierOutput CheckBeforeConverting(const RunSettings& settings) {
   RequireWholePath(settings.sourceDirectory);
   if (!platform::FolderExists(settings.sourceDirectory)) {
     Fatal("Source directory `" + settings.sourceDirectoryAsGiven + "' does not exist");
@@ -143,9 +148,19 @@ void CheckBeforeConverting(const RunSettings& settings) {
   const std::string output = settings.hostDirectory + settings.outputFileName;
   if (settings.outputNamed) RequireWholePath(output);
   RequireWholePath(settings.hostDirectory + kResourceConfigName);
-  if (settings.outputNamed && NamesAKorvathFile(settings)) {
+  if (!settings.outputNamed) return EarlierOutput::Absent;
+  if (!ResourceConfigCanHold(settings.outputFileName)) {
+    Fatal("Output file name `" + settings.outputFileName +
+          "' holds a blank, a tab, `;' or a control character -- kv-res.cfg cannot list it");
+  }
+  if (NamesAKorvathFile(settings)) {
     Fatal("Output file `" + output + "' would replace a file of Korvath");
   }
+  const EarlierOutput earlier = InspectEarlierOutput(output);
+  if (earlier == EarlierOutput::Foreign) {
+    Fatal("`" + output + "' is not a picture file made by this program -- not replaced.");
+  }
+  return earlier;
 }
 
 // The output file, made under a temporary name beside the file it
@@ -158,8 +173,11 @@ struct OutputFile {
 OutputFile CreateOutputFile(const RunSettings& settings) {
   const std::string path = settings.hostDirectory + settings.outputFileName;
   OutputFile output;
-  output.pending = platform::PendingFile::Create(path);
-  if (!output.pending) Fatal("Unable to create output file `" + path + "'");
+  int whyNot = 0;
+  output.pending = platform::PendingFile::Create(path, &whyNot);
+  if (!output.pending) {
+    Fatal("Unable to create output file `" + path + "' (" + DosErrorReason(whyNot) + ")");
+  }
   output.writer = ResourceWriter::Create(std::make_unique<DosStream>(output.pending->TakeHandle()));
   if (!output.writer) Fatal("Out of memory.");
   return output;
@@ -197,7 +215,7 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   if (!AnnounceTodoList(console, todo)) return kExitOk;
   console.WriteLine("- Converting Images...");
 
-  CheckBeforeConverting(settings);
+  const EarlierOutput earlier = CheckBeforeConverting(settings);
   OutputFile output = CreateOutputFile(settings);
   WriterSink members(*output.writer);
   ProgressDisplay progress(console);
@@ -208,19 +226,39 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
                           settings.quality};
   const int threads = ConversionThreads(EnvironmentVariable("PICTORIX_THREADS"),
                                         std::thread::hardware_concurrency(), todo.Count());
-  ConvertTodoList(job, threads, converter, members, progress);
+  const ConversionTally tally = ConvertTodoList(job, threads, converter, members, progress);
   progress.Erase();
+  // An empty file is worth nothing next to the pictures of an earlier run:
+  // a run that found none of its pictures leaves that file as it was.
+  const std::string path = settings.hostDirectory + settings.outputFileName;
+  if (tally.converted == 0 && earlier == EarlierOutput::PictureFile) {
+    Fatal("No picture was converted; `" + path + "' was not changed.");
+  }
   console.WriteLine("- Registering file with KVH...");
 
   const bool complete = output.writer->Done();
+  int whyNot = output.writer->ErrorInfo();
   output.writer.reset();
   // A file whose writes failed never takes the place of the earlier one,
   // and nothing is registered.
-  if (!complete || !output.pending->Commit()) {
-    Fatal("Error writing output file `" + settings.hostDirectory + settings.outputFileName + "'");
+  if (!complete || !output.pending->Commit(&whyNot)) {
+    Fatal("Error writing output file `" + path + "' (" + DosErrorReason(whyNot) + ")");
   }
-  RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
-                       "Pictures converted with PICTORIX.EXE", dialogue);
+  // The file is in place either way; only a registration that failed
+  // leaves it unknown to the client, and the player must hear that.
+  if (RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
+                           "Pictures converted with PICTORIX.EXE",
+                           dialogue) == RegistrationOutcome::Failed) {
+    Fatal("`" + path +
+          "' was written but is not registered: add its name to kv-res.cfg, or mend kv-res.cfg "
+          "and run again.");
+  }
+  // The skip lines have scrolled away above the progress display by now.
+  if (tally.skipped != 0) {
+    console.WriteLine("  " + std::to_string(tally.converted) + " of " +
+                      std::to_string(todo.Count()) + " pictures converted, " +
+                      std::to_string(tally.skipped) + " skipped (see above).");
+  }
   console.WriteLine("All done.");
   return kExitOk;
 }
@@ -235,7 +273,7 @@ int RunPictorix(Console& console, std::vector<std::string> parameters) {
                             : RunConversion(console, commandLine);
   } catch (const FatalError& error) {
     console.Write("PICTORIX: ");
-    console.WriteLine(error.what());
+    console.WriteLine(ShownText(error.what()));
     return kExitFatal;
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pictorix {
@@ -21,5 +22,10 @@ inline constexpr OptionFlags kOptionSourcesMask = 0x3F;
 // Every known letter in either case adds its bits; other characters are
 // ignored. Without any of S, F, P, M, H and C, S is set.
 OptionFlags ParseOptionLetters(std::string_view letters);
+
+// The characters of `letters` that are no option letter, in the order and
+// case given, each once; blanks are not counted. A slip such as SX or the
+// word "ships" then shows instead of passing in silence.
+std::string UnknownOptionLetters(std::string_view letters);
 
 }  // namespace pictorix

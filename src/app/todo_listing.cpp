@@ -103,9 +103,9 @@ void WriteTodoListing(Console& console, const TodoList& todo, std::string_view s
         ++unreadable;
         break;
     }
-    console.WriteLine("  " + RightAligned(IntToText(entry.id), 5) + "  " +
-                      LeftAligned(PictureIdKind(entry.id), 22) + "  " +
-                      LeftAligned(paths[i], pathWidth) + "  " + finding.text);
+    console.WriteLine(ShownText("  " + RightAligned(IntToText(entry.id), 5) + "  " +
+                                LeftAligned(PictureIdKind(entry.id), 22) + "  " +
+                                LeftAligned(paths[i], pathWidth) + "  " + finding.text));
   }
   console.WriteLine(std::to_string(todo.Count()) + " entries: " + std::to_string(ready) +
                     " ready, " + std::to_string(missing) + " missing, " +

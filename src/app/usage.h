@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pictorix_version.h"
+
 namespace pictorix {
 
 // What `pictorix --help` prints.
@@ -33,6 +35,7 @@ inline constexpr char kUsageText[] =
     "  P  race members (\"people\")      C  read Pictorix control file\n"
     "  M  pictures missing in KV.RES   A  all of S, F, P and M\n"
     "\n"
-    "Exit codes: 0 done (or nothing to do), 1 fatal error, 255 cancelled (Ctrl-C).\n";
+    "Exit codes: 0 done (or nothing to do), 1 fatal error, 255 cancelled (Ctrl-C).\n"
+    "\n" PICTORIX_LICENCE_LINE "\n";
 
 }  // namespace pictorix

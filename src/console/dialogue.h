@@ -20,9 +20,10 @@ class Dialogue final : public Warnings {
   Dialogue(Console& console, std::vector<std::string> parameters);
 
   // Shows `label` [value]: and replaces `value` by the answer. The label's
-  // words follow the prompt square, for example " KVH Directory".
-  // Raises "Too few parameters specified on command line." when the
-  // parameters run out.
+  // words follow the prompt square, for example " KVH Directory". An
+  // answer between double quotes is taken without them, and a parameter is
+  // echoed so. Raises "Too few parameters specified on command line." when
+  // the parameters run out.
   void Prompt(std::string_view label, std::string& value);
 
   // "PICTORIX: warning: " + text as one line.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "util/text.h"
+
 namespace pictorix {
 
 void ProgressDisplay::Start() {
@@ -21,7 +23,7 @@ void ProgressDisplay::Advance(int done, int total) {
 
 void ProgressDisplay::Message(std::string_view text) {
   console_.Write("\r");
-  console_.Write(text);
+  console_.Write(ShownText(text));
   if (text.size() < static_cast<std::size_t>(kWidth)) {
     console_.Write(std::string(kWidth - text.size(), ' '));
   }

@@ -21,6 +21,7 @@ class ProgressDisplay final : public MessageLine {
   void Start();
   // Draws "o" up to done * 70 / total columns; the bar never moves back.
   void Advance(int done, int total);
+  // Control bytes of the text (a file's name) are shown as "?".
   void Message(std::string_view text) override;
   // The conversion's stage letters, each written over the bar's next column.
   void StageLetter(char letter);

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/replace_lock.h"
 #include "platform/text_file.h"
+#include "stream/error_reason.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -41,18 +42,21 @@ std::string TextOf(const ConfigText& config) {
   return text;
 }
 
-void SaveConfig(const std::string& path, const ConfigText& config, Warnings& warnings) {
+ConfigEditOutcome SaveConfig(const std::string& path, const ConfigText& config,
+                             Warnings& warnings) {
   // The old file stays as it was until the new text is safely on disk.
-  switch (platform::ReplaceFileContent(path, TextOf(config))) {
+  int whyNot = 0;
+  switch (platform::ReplaceFileContent(path, TextOf(config), &whyNot)) {
     case platform::ReplaceResult::Ok:
-      break;
+      return ConfigEditOutcome::Rewritten;
     case platform::ReplaceResult::CannotCreate:
-      warnings.Warning("Can't create file `kv-res.cfg'.");
+      warnings.Warning("Can't create file `kv-res.cfg' (" + DosErrorReason(whyNot) + ").");
       break;
     case platform::ReplaceResult::WriteFailed:
-      warnings.Warning("Error writing file `kv-res.cfg'.");
+      warnings.Warning("Error writing file `kv-res.cfg' (" + DosErrorReason(whyNot) + ").");
       break;
   }
+  return ConfigEditOutcome::Failed;
 }
 
 }  // namespace
@@ -61,9 +65,9 @@ std::string ResourceConfigPath(std::string_view hostDirectory) {
   return CutTo(std::string(hostDirectory) + kConfigName, kPathStringCapacity);
 }
 
-void EditResourceConfig(std::string_view hostDirectory, Warnings& warnings,
-                        const std::function<ConfigChange(ConfigText&)>& edit,
-                        std::chrono::milliseconds lockWait) {
+ConfigEditOutcome EditResourceConfig(std::string_view hostDirectory, Warnings& warnings,
+                                     const std::function<ConfigChange(ConfigText&)>& edit,
+                                     std::chrono::milliseconds lockWait) {
   const std::string path = ResourceConfigPath(hostDirectory);
   // A folder that cannot hold a lock at all (one that does not exist, say)
   // is no place where another run could be editing; the replace reports
@@ -71,7 +75,7 @@ void EditResourceConfig(std::string_view hostDirectory, Warnings& warnings,
   platform::ReplaceLock lock;
   if (lock.Acquire(path, lockWait) == platform::LockOutcome::Busy) {
     warnings.Warning("Can't lock file `kv-res.cfg' -- not changed.");
-    return;
+    return ConfigEditOutcome::Failed;
   }
   ConfigText config;
   switch (LoadConfig(path, config)) {
@@ -79,12 +83,13 @@ void EditResourceConfig(std::string_view hostDirectory, Warnings& warnings,
       break;
     case LoadResult::Unreadable:
       warnings.Warning("Can't read file `kv-res.cfg' -- not changed.");
-      return;
+      return ConfigEditOutcome::Failed;
     case LoadResult::TooLarge:
       warnings.Warning("`kv-res.cfg' too large to rewrite -- not changed.");
-      return;
+      return ConfigEditOutcome::Failed;
   }
-  if (edit(config) == ConfigChange::Rewrite) SaveConfig(path, config, warnings);
+  if (edit(config) == ConfigChange::Keep) return ConfigEditOutcome::Kept;
+  return SaveConfig(path, config, warnings);
 }
 
 }  // namespace pictorix

@@ -27,6 +27,10 @@ struct ConfigText {
 // What an edit asks for once it has looked at (and maybe changed) the text.
 enum class ConfigChange { Keep, Rewrite };
 
+// How an edit ended. Failed: the file could not be locked, read whole or
+// replaced; a warning has said so, and the file is as it was.
+enum class ConfigEditOutcome { Kept, Rewritten, Failed };
+
 // Far beyond any list of resource files; a larger file is not something to hold in memory and write
 // back, so it is left alone.
 inline constexpr std::int64_t kMaxResourceConfigSize = std::int64_t{16} << 20;
@@ -41,9 +45,9 @@ std::string ResourceConfigPath(std::string_view hostDirectory);
 // is an empty text), gives it to `edit`, and when the edit asks for it
 // writes it back with CR LF line ends and the text after a Ctrl-Z as it
 // was. Whenever the file cannot be locked, read whole or replaced, a
-// warning says so and the file is not changed.
-void EditResourceConfig(std::string_view hostDirectory, Warnings& warnings,
-                        const std::function<ConfigChange(ConfigText&)>& edit,
-                        std::chrono::milliseconds lockWait = kConfigLockWait);
+// warning says so, the file is not changed and the edit has Failed.
+ConfigEditOutcome EditResourceConfig(std::string_view hostDirectory, Warnings& warnings,
+                                     const std::function<ConfigChange(ConfigText&)>& edit,
+                                     std::chrono::milliseconds lockWait = kConfigLockWait);
 
 }  // namespace pictorix

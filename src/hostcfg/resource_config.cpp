@@ -4,6 +4,7 @@
 // line it had kept as it was.
 #include "hostcfg/resource_config.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,34 @@ bool LineListsName(std::string_view line, std::string_view name) {
   return text.size() >= key.size() && UpperCase(text).compare(0, key.size(), key) == 0;
 }
 
-void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
-                          std::string_view comment, Warnings& warnings) {
-  EditResourceConfig(hostDirectory, warnings, [&](ConfigText& config) {
-    // Every line stays, however many there are: each may be another
-    // file's registration.
-    std::vector<std::string>& lines = config.lines;
-    if (lines.empty()) lines.emplace_back(kFirstLine);
-    if (ListsName(lines, name)) return ConfigChange::Keep;
-    lines.push_back(ShortText(std::string(name) + "        ; " + std::string(comment)));
-    return ConfigChange::Rewrite;
+bool ResourceConfigCanHold(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == ' ' || byte == ';' || byte < 0x20 || byte == 0x7F;  // 0x09 (tab) below 0x20
   });
+}
+
+RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
+                                         std::string_view comment, Warnings& warnings) {
+  const ConfigEditOutcome edit =
+      EditResourceConfig(hostDirectory, warnings, [&](ConfigText& config) {
+        // Every line stays, however many there are: each may be another
+        // file's registration.
+        std::vector<std::string>& lines = config.lines;
+        if (lines.empty()) lines.emplace_back(kFirstLine);
+        if (ListsName(lines, name)) return ConfigChange::Keep;
+        lines.push_back(ShortText(std::string(name) + "        ; " + std::string(comment)));
+        return ConfigChange::Rewrite;
+      });
+  switch (edit) {
+    case ConfigEditOutcome::Kept:
+      return RegistrationOutcome::AlreadyListed;
+    case ConfigEditOutcome::Rewritten:
+      return RegistrationOutcome::Added;
+    case ConfigEditOutcome::Failed:
+      break;
+  }
+  return RegistrationOutcome::Failed;
 }
 
 }  // namespace pictorix

@@ -14,9 +14,19 @@ namespace pictorix {
 // of a line that the client reads count.
 bool LineListsName(std::string_view line, std::string_view name);
 
+// Whether a line of kv-res.cfg can hold the name so that the client reads
+// that file back from it: the client takes a line's first word, so a
+// blank, a tab or ";" would end the name early ("my ships.res" reads as
+// "my"), and a control character breaks the line itself.
+bool ResourceConfigCanHold(std::string_view name);
+
+// How a registration ended. Failed means that the client will not load
+// the file: a warning has said why, and kv-res.cfg is as it was.
+enum class RegistrationOutcome { AlreadyListed, Added, Failed };
+
 // Appends "name        ; comment" to hostDirectory + "kv-res.cfg" unless a
 // line already begins with the name; problems go to `warnings`.
-void RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
-                          std::string_view comment, Warnings& warnings);
+RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
+                                         std::string_view comment, Warnings& warnings);
 
 }  // namespace pictorix

@@ -14,12 +14,15 @@
 #include "kvres/picture_framing.h"
 #include "kvres/resource_file.h"
 #include "platform/console.h"
+#include "util/text.h"
 
 namespace pictorix::kvres {
 
 struct Context {
   Console& console;
-  void Line(const std::string& text) { console.WriteLine(text); }
+  // Every line of kvres: names, paths and kv-res.cfg lines in it are shown
+  // with their control bytes as "?".
+  void Line(const std::string& text) { console.WriteLine(ShownText(text)); }
   int Fail(const std::string& text);
 };
 

@@ -42,7 +42,8 @@ const char kUsageText[] =
     "\n"
     "Exit codes: 0 done, 1 the file cannot be read or check found a problem\n"
     "(also for an unfinished \"rz\" file; for unregister: kv-res.cfg is missing or\n"
-    "cannot be read or replaced), 2 wrong command line.\n";
+    "cannot be read or replaced), 2 wrong command line.\n"
+    "\n" PICTORIX_LICENCE_LINE "\n";
 
 namespace {
 

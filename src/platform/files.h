@@ -31,7 +31,8 @@ inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosInvalidHandle = 6;
 inline constexpr int kDosInsufficientMemory = 8;
 inline constexpr int kDosInvalidAccess = 12;
-inline constexpr int kDosSeekError = 25;  // a move of the file pointer the host refuses
+inline constexpr int kDosWriteProtected = 19;  // a disk that takes no writes
+inline constexpr int kDosSeekError = 25;       // a move of the file pointer the host refuses
 inline constexpr int kDosWriteFault = 29;
 inline constexpr int kDosReadFault = 30;
 inline constexpr int kDosGeneralFailure = 31;
@@ -78,9 +79,11 @@ std::optional<std::size_t> ReadWholeSmallFile(int handle, std::span<std::uint8_t
 
 // Replaces the file's whole content so that a failure halfway never loses
 // the old text: a temporary file beside it is written, flushed and renamed
-// over it, keeping the old file's permissions.
+// over it, keeping the old file's permissions. On a failure `whyNot`, when
+// given, receives the DOS error number of what failed.
 enum class ReplaceResult { Ok, CannotCreate, WriteFailed };
-ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content);
+ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content,
+                                 int* whyNot = nullptr);
 
 // True when the DOS path names an existing folder (the empty path is the
 // current one).
@@ -103,8 +106,10 @@ class PendingFile {
   // Makes the temporary file for `dosPath`, open for reading and writing.
   // Null, with nothing changed, when the file could not be made on DOS
   // either: the name is a folder, a device or a file that may not be
-  // written, or the folder takes no new file.
-  static std::unique_ptr<PendingFile> Create(std::string_view dosPath);
+  // written, or the folder takes no new file. `whyNot`, when given, then
+  // receives the DOS error number DOS would have given (access denied for
+  // a folder or a device).
+  static std::unique_ptr<PendingFile> Create(std::string_view dosPath, int* whyNot = nullptr);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
@@ -116,8 +121,8 @@ class PendingFile {
   // Flushes the closed temporary file to disk and renames it over the file
   // it replaces, keeping that file's permissions. False when that failed:
   // the old file is then as it was, and the object's end removes the
-  // temporary file.
-  bool Commit();
+  // temporary file; `whyNot`, when given, receives the DOS error number.
+  bool Commit(int* whyNot = nullptr);
 
  private:
   struct Host;  // the host's names and state

@@ -10,12 +10,13 @@
 //                                      the file does not exist
 //   ENOTDIR, ENAMETOOLONG, ELOOP     3 path not found
 //   EMFILE, ENFILE                   4 too many open files
-//   EACCES, EPERM, EISDIR, EROFS,
+//   EACCES, EPERM, EISDIR,
 //   ETXTBSY, EBUSY, EEXIST           5 access denied (also: a directory
 //                                      opened as a file, and a transfer on a
 //                                      handle not opened for it)
 //   EBADF                            6 invalid handle
 //   ENOMEM                           8 insufficient memory
+//   EROFS                            19 write-protected disk
 //   ESPIPE, EOVERFLOW, and EINVAL
 //   from a move of the file pointer  25 seek error
 //   EIO                              29 write fault / 30 read fault /
@@ -58,7 +59,6 @@ int DosErrorFor(int error, Transfer transfer) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
     case ETXTBSY:
     case EBUSY:
     case EEXIST:
@@ -67,6 +67,8 @@ int DosErrorFor(int error, Transfer transfer) {
       return kDosInvalidHandle;
     case ENOMEM:
       return kDosInsufficientMemory;
+    case EROFS:
+      return kDosWriteProtected;
     case ESPIPE:
     case EOVERFLOW:
       return kDosSeekError;
@@ -376,35 +378,42 @@ struct PendingFile::Host {
   bool committed = false;
 };
 
-std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath) {
+std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
+  const auto refuse = [whyNot](int dosError) {
+    if (whyNot) *whyNot = dosError;
+    return std::unique_ptr<PendingFile>();
+  };
   auto host = std::make_unique<Host>();
   const std::optional<std::string> target = FollowLinks(HostPathForCreate(dosPath));
-  if (!target || target->empty() || target->back() == '/') return nullptr;
+  if (!target) return refuse(kDosPathNotFound);  // links in a circle, as ELOOP
+  if (target->empty() || target->back() == '/') return refuse(kDosAccessDenied);
   host->target = *target;
 
   struct stat old {};
   if (::stat(host->target.c_str(), &old) == 0) {
     // What DOS could not have cut to nothing is not replaced either: a
     // folder, a device, a file without write permission.
-    if (!S_ISREG(old.st_mode)) return nullptr;
+    if (!S_ISREG(old.st_mode)) return refuse(kDosAccessDenied);
     const int probe = OpenRetrying(host->target, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (probe < 0) return nullptr;
+    if (probe < 0) return refuse(DosErrorForOpen(errno, host->target));
     ::close(probe);
   }
 
   // No interrupt may fall between making the file and watching it.
   const InterruptHold hold;
+  int error = 0;
   for (unsigned attempt = 0; attempt < 100 && host->handle < 0; ++attempt) {
     host->temporary = TemporaryNameBeside(host->target, attempt);
     host->handle = OpenRetrying(host->temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (host->handle < 0 && errno != EEXIST) break;
+    error = errno;
+    if (host->handle < 0 && error != EEXIST) break;
   }
-  if (host->handle < 0) return nullptr;
+  if (host->handle < 0) return refuse(DosErrorForOpen(error, host->temporary));
   host->watch = std::make_unique<RemovedOnInterrupt>(host->temporary);
   if (!host->watch->Watching()) {
     ::close(host->handle);
     ::unlink(host->temporary.c_str());
-    return nullptr;
+    return refuse(kDosTooManyOpenFiles);  // every place for a watched file taken
   }
   return std::unique_ptr<PendingFile>(new PendingFile(std::move(host)));
 }
@@ -422,15 +431,19 @@ int PendingFile::TakeHandle() {
   return handle;
 }
 
-bool PendingFile::Commit() {
+bool PendingFile::Commit(int* whyNot) {
+  const auto fail = [whyNot](int dosError) {
+    if (whyNot) *whyNot = dosError;
+    return false;
+  };
   if (host_->committed) return true;
   if (host_->handle >= 0) {
     ::close(host_->handle);
     host_->handle = -1;
   }
   const int fd = OpenRetrying(host_->temporary, O_WRONLY | O_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool flushed = true;
+  if (fd < 0) return fail(DosErrorForOpen(errno, host_->temporary));
+  int error = 0;
   struct stat old {};
   if (::stat(host_->target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     // The owner can only be kept by a privileged process; the mode bits
@@ -438,14 +451,16 @@ bool PendingFile::Commit() {
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
       [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
     }
-    flushed = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
   }
-  flushed = ::fsync(fd) == 0 && flushed;
-  flushed = ::close(fd) == 0 && flushed;
-  if (!flushed) return false;
+  if (::fsync(fd) != 0 && error == 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return fail(DosErrorFor(error, Transfer::Write));
   {
     const InterruptHold hold;
-    if (::rename(host_->temporary.c_str(), host_->target.c_str()) != 0) return false;
+    if (::rename(host_->temporary.c_str(), host_->target.c_str()) != 0) {
+      return fail(DosErrorFor(errno, Transfer::Other));
+    }
     host_->committed = true;
     host_->watch.reset();
   }

@@ -6,11 +6,12 @@
 // most pass through under their own number:
 //   2 file not found, 3 path not found, 4 too many open files,
 //   5 access denied, 6 invalid handle, 8 insufficient memory (also 14),
-//   29 write fault, 30 read fault, 31 general failure
+//   19 write-protected disk, 29 write fault, 30 read fault, 31 general
+//   failure
 // and the rest are folded onto the number a DOS program would have seen:
 //   invalid, too long or bad path names (123, 161, 206, 267)  3 path not found
-//   write protection, sharing and lock violations, a file
-//   that exists (19, 32, 33, 80, 183)                       5 access denied
+//   sharing and lock violations, a file that exists
+//   (32, 33, 80, 183)                                       5 access denied
 //   a move before the start, a seek on a device or pipe
 //   (131, 132), or an invalid parameter of a move (87)     25 seek error
 //   a full disk (39, 112)                                  39 disk full (where
@@ -51,7 +52,6 @@ int DosErrorFor(DWORD error, Transfer transfer) {
     case ERROR_TOO_MANY_OPEN_FILES:
       return kDosTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_FILE_EXISTS:
@@ -59,6 +59,8 @@ int DosErrorFor(DWORD error, Transfer transfer) {
       return kDosAccessDenied;
     case ERROR_INVALID_HANDLE:
       return kDosInvalidHandle;
+    case ERROR_WRITE_PROTECT:
+      return kDosWriteProtected;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return kDosInsufficientMemory;
@@ -445,13 +447,17 @@ struct PendingFile::Host {
   bool committed = false;
 };
 
-std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath) {
+std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
+  const auto refuse = [whyNot](int dosError) {
+    if (whyNot) *whyNot = dosError;
+    return std::unique_ptr<PendingFile>();
+  };
   const std::string path = HostPath(dosPath);
-  if (path.empty()) return nullptr;
+  if (path.empty()) return refuse(kDosPathNotFound);
   auto host = std::make_unique<Host>();
   // A symbolic link stays a link: the file it names gets the new content.
   host->target = FinalPath(WideFromProgramText(path));
-  if (host->target.empty()) return nullptr;
+  if (host->target.empty()) return refuse(kDosPathNotFound);
 
   const DWORD attributes = ::GetFileAttributesW(host->target.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -459,10 +465,11 @@ std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath) {
     // folder, a read-only file, one that another program holds without
     // sharing, or a device.
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnlyFile(host->target)) {
-      return nullptr;
+      return refuse(kDosAccessDenied);
     }
     const OwnedHandle probe(OpenShared(host->target, GENERIC_WRITE, OPEN_EXISTING));
-    if (!probe.valid() || ::GetFileType(probe.get()) != FILE_TYPE_DISK) return nullptr;
+    if (!probe.valid()) return refuse(DosErrorFor(::GetLastError(), Transfer::Other));
+    if (::GetFileType(probe.get()) != FILE_TYPE_DISK) return refuse(kDosAccessDenied);
     host->target = NameOnDisk(host->target);
   }
 
@@ -471,19 +478,20 @@ std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath) {
   // it is open.
   const InterruptHold hold;
   OwnedHandle file(INVALID_HANDLE_VALUE);
+  DWORD error = ERROR_SUCCESS;
   for (unsigned attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
     host->temporary = TemporaryNameBeside(host->target, attempt);
     file.Reset(OpenShared(host->temporary, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
-    const DWORD error = ::GetLastError();
+    error = ::GetLastError();
     if (!file.valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
-  if (!file.valid()) return nullptr;
+  if (!file.valid()) return refuse(DosErrorFor(error, Transfer::Other));
   host->watch = std::make_unique<RemovedOnInterrupt>(host->temporary);
   host->handle = host->watch->Watching() ? Handles().Add(OpenFile{file.get(), true}) : -1;
   if (host->handle < 0) {
     file.Close();
     ::DeleteFileW(host->temporary.c_str());
-    return nullptr;
+    return refuse(kDosTooManyOpenFiles);  // every place for a watched file taken
   }
   file.release();
   return std::unique_ptr<PendingFile>(new PendingFile(std::move(host)));
@@ -502,7 +510,11 @@ int PendingFile::TakeHandle() {
   return handle;
 }
 
-bool PendingFile::Commit() {
+bool PendingFile::Commit(int* whyNot) {
+  const auto fail = [whyNot](Transfer transfer) {
+    if (whyNot) *whyNot = DosErrorFor(::GetLastError(), transfer);
+    return false;
+  };
   if (host_->committed) return true;
   if (host_->handle >= 0) {
     CloseFile(host_->handle);
@@ -510,16 +522,16 @@ bool PendingFile::Commit() {
   }
   {
     OwnedHandle file(OpenShared(host_->temporary, GENERIC_WRITE, OPEN_EXISTING));
-    if (!file.valid()) return false;
-    const bool flushed = ::FlushFileBuffers(file.get()) != 0;
-    if (!file.Close() || !flushed) return false;
+    if (!file.valid()) return fail(Transfer::Other);
+    if (::FlushFileBuffers(file.get()) == 0) return fail(Transfer::Write);
+    if (!file.Close()) return fail(Transfer::Write);
   }
   const DWORD attributes = ::GetFileAttributesW(host_->target.c_str());
   const bool oldExists = attributes != INVALID_FILE_ATTRIBUTES;
   // The new file is hidden, a system file or marked for backup as the old one was.
   if (oldExists &&
       ::SetFileAttributesW(host_->temporary.c_str(), attributes & kKeptAttributes) == 0) {
-    return false;
+    return fail(Transfer::Other);
   }
   const InterruptHold hold;
   // As for kv-res.cfg: ReplaceFileW keeps the old file's access rights,
@@ -531,7 +543,7 @@ bool PendingFile::Commit() {
     replaced = ::MoveFileExW(host_->temporary.c_str(), host_->target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
-  if (!replaced) return false;
+  if (!replaced) return fail(Transfer::Other);
   host_->committed = true;
   host_->watch.reset();
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/files.h"
 #include "util/memory.h"
 
 namespace pictorix {
@@ -182,6 +183,13 @@ bool ResourceWriter::Done() {
       base.WriteExact(kSignatureComplete.data(), kSignatureComplete.size());
     }
     complete = base.Status() == StatusOk;
+  }
+  if (!complete && ErrorInfo() == 0) {
+    // The player is told why: the system's error, else a short count
+    // (also one that WriteExact noted without a number), which is how a
+    // full disk shows.
+    Error(WriteError,
+          base.ErrorInfo() != 0 ? base.ErrorInfo() : std::int16_t{platform::kDosDiskFull});
   }
 
   member_.Close();

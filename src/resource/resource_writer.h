@@ -55,8 +55,9 @@ class ResourceWriter final : public Stream {
   // Appends the directory, writes the final header and closes the file.
   // The "RZ" header is written only when no write of the file failed (none
   // through the writer, no error recorded in the writer or its stream, none
-  // of Done's own); yields true exactly then. Afterwards the writer takes
-  // nothing more.
+  // of Done's own); yields true exactly then. When it yields false, the
+  // writer's ErrorInfo holds the DOS error number of what failed (disk full
+  // for a write that came short). Afterwards the writer takes nothing more.
   bool Done();
 
  private:

@@ -12,10 +12,13 @@
 
 namespace pictorix {
 
-// Ends the run with a fatal error naming `path` when it does not fit.
+// Ends the run with a fatal error naming `path` when it does not fit. A
+// player who meets it has mostly given a long folder, and from inside that
+// folder "." names it in one character.
 inline void RequireWholePath(std::string_view path) {
   if (FitsDosPath(path)) return;
-  Fatal("Path `" + std::string(path) + "' is longer than 79 characters");
+  Fatal("Path `" + std::string(path) +
+        "' is longer than 79 characters -- run in that folder and give \".\" instead");
 }
 
 }  // namespace pictorix

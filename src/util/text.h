@@ -51,4 +51,19 @@ std::string UpperCase(std::string_view text);
 // Plain decimal, a minus sign for negative values.
 std::string IntToText(std::int32_t value);
 
+// A text as the console shows it: each byte below 0x20 and each 0x7F as
+// "?". Names and lines read from files (a hull's name, a control-file
+// line, a picture's file name) may hold terminal escapes that would clear
+// the player's screen or reprogram the terminal; bytes of 0x80 and above
+// stay, they are the letters of the DOS code page's names. Every message
+// passes through this on its way to the console, after whatever trimming
+// the text had.
+std::string ShownText(std::string_view text);
+
+// An answer between double quotes, as Windows' "Copy as path" and
+// drag-and-drop give it, without those two quotes: a text of at least two
+// characters that begins and ends with one. No Windows file name holds a
+// double quote. Any other text is returned as it is.
+std::string_view WithoutQuotes(std::string_view text);
+
 }  // namespace pictorix

@@ -45,7 +45,11 @@ TEST(LeadingOptions, SetTheirValueAndLeaveTheAnswersAsGiven) {
        false,
        classic,
        {".", "--list", "--x"}},
-      {"a single hyphen is an answer", {"-h", "bmp"}, false, classic, {"-h", "bmp"}},
+      {"a hyphen inside the first answer",
+       {"my-korvath", "-v"},
+       false,
+       classic,
+       {"my-korvath", "-v"}},
   };
   for (const Accepted& c : cases) {
     const CommandLine line = ParseCommandLine(c.words);
@@ -70,6 +74,16 @@ TEST(LeadingOptions, RefuseWithOneLineThatNamesTheWord) {
        "Unknown quality `fine=yes': use --quality=classic or --quality=fine."},
       {{"--help", "x"}, "Option `--help' must be the only parameter."},
       {{"--list", "--version"}, "Option `--version' must be the only parameter."},
+      // A single hyphen before the first answer opens an option too: a
+      // slip such as -v, -help or -q must not become the Korvath folder.
+      {{"-v"}, "Unknown option `-v'; the options are --list and --quality=classic|fine."},
+      {{"-V", "."}, "Unknown option `-V'; the options are --list and --quality=classic|fine."},
+      {{"-help"}, "Unknown option `-help'; the options are --list and --quality=classic|fine."},
+      {{"-q", "fine"}, "Unknown option `-q'; the options are --list and --quality=classic|fine."},
+      {{"-"}, "Unknown option `-'; the options are --list and --quality=classic|fine."},
+      {{"--list", "-x", "."},
+       "Unknown option `-x'; the options are --list and --quality=classic|fine."},
+      {{"-h", "bmp"}, "Option `-h' must be the only parameter."},
   };
   for (const auto& [words, message] : cases) {
     try {

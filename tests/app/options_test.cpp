@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace pictorix {
 namespace {
@@ -50,6 +52,29 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name.empty() ? std::string("Nothing") : name;
     });
+
+TEST(UnknownOptionLetters, AreNamedAsGivenInOrderEachOnce) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"SFPMHCVA", ""},
+      {"sfpmhcva", ""},
+      {"", ""},
+      {"SX", "X"},
+      // "ships": S, H and P count, i is the slip
+      {"ships", "i"},
+      {"xyz", "xyz"},
+      {"zyx", "zyx"},
+      {"xXx", "xX"},
+      {"S F\tV", ""},
+      {"S\0F"sv, ""},
+      {"S1-?", "1-?"},
+      {"\xE9S\xC9\xE9", "\xE9\xC9"},
+      {"\x1B[2J", "\x1B[2J"},
+  };
+  for (const auto& [letters, unknown] : cases) {
+    EXPECT_EQ(UnknownOptionLetters(letters), unknown) << letters;
+  }
+}
 
 }  // namespace
 }  // namespace pictorix

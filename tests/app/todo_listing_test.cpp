@@ -159,9 +159,11 @@ TEST_F(ListingFolder, AKorvathFolderTooDeepForKvResCfgEndsTheListing) {
   dir.Write(deep + "/kv.res", testing::ResourceFileWith({{1001, 8, 0}}));
   FakeConsole console;
   EXPECT_EQ(RunPictorix(console, {"--list", host, Source(), "S"}), 1);
-  EXPECT_TRUE(
-      testing::EndsWith(console.Output(), "  To-do list contains 1 entries.\nPICTORIX: Path `" +
-                                              host + "kv-res.cfg' is longer than 79 characters\n"))
+  EXPECT_TRUE(testing::EndsWith(
+      console.Output(),
+      "  To-do list contains 1 entries.\nPICTORIX: Path `" + host +
+          "kv-res.cfg' is longer than 79 characters -- run in that folder and give \".\" "
+          "instead\n"))
       << console.Output();
 }
 
@@ -184,7 +186,9 @@ TEST_F(ListingFolder, FatalErrorsOfTheRunEndItWithTheSameLine) {
       {{"--list", host, host + "nobmp", "S"},
        "PICTORIX: Source directory `" + host + "nobmp' does not exist\n"},
       {{"--list", host, Source(), "S", std::string(80, 'o')},
-       "PICTORIX: Path `" + host + std::string(80, 'o') + ".res' is longer than 79 characters\n"},
+       "PICTORIX: Path `" + host + std::string(80, 'o') +
+           ".res' is longer than 79 characters -- run in that folder and give \".\" "
+           "instead\n"},
       {{"--list", host + "nowhere", Source(), "S"},
        "PICTORIX: Unable to open KV.RES in `" + host + "nowhere\\'\n"},
   };

@@ -78,6 +78,15 @@ TEST(ProgressBar, MessageTakesTheLineAndTheBarIsRedrawnBelow) {
   }
 }
 
+TEST(ProgressBar, MessageShowsControlBytesOfTheFileNameAsQuestionMarks) {
+  FakeConsole console;
+  ProgressDisplay progress(console);
+  progress.Message("  . can't open file `\x1B[2J\r.bmp' for entry 1 -- skipped this entry");
+  const std::string shown = "  . can't open file `?[2J?.bmp' for entry 1 -- skipped this entry";
+  EXPECT_EQ(console.Output(), "\r" + shown + std::string(70 - shown.size(), ' ') + "\n" +
+                                  std::string(70, '.') + "\r");
+}
+
 TEST(ProgressBar, StageLetterStepsBackAndEraseClearsTheLine) {
   FakeConsole console;
   ProgressDisplay progress(console);

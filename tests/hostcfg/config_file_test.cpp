@@ -35,11 +35,13 @@ TEST(EditResourceConfig, GivesTheTextWholeAndWritesItBackAsItWas) {
   korvath.Write("kv-res.cfg", "a.res\n" + longLine + "\rb\x1A tail\r\n");
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
-  EditResourceConfig(korvath.DosText(), dialogue, [&](ConfigText& config) {
-    EXPECT_EQ(config.lines, (std::vector<std::string>{"a.res", longLine, "b"}));
-    EXPECT_EQ(config.afterEndOfText, "\x1A tail\r\n");
-    return ConfigChange::Rewrite;
-  });
+  const ConfigEditOutcome outcome =
+      EditResourceConfig(korvath.DosText(), dialogue, [&](ConfigText& config) {
+        EXPECT_EQ(config.lines, (std::vector<std::string>{"a.res", longLine, "b"}));
+        EXPECT_EQ(config.afterEndOfText, "\x1A tail\r\n");
+        return ConfigChange::Rewrite;
+      });
+  EXPECT_EQ(outcome, ConfigEditOutcome::Rewritten);
   EXPECT_EQ(korvath.Read("kv-res.cfg"), "a.res\r\n" + longLine + "\r\nb\r\n\x1A tail\r\n");
   EXPECT_EQ(console.Output(), "");
 }
@@ -52,9 +54,10 @@ TEST(EditResourceConfig, FileThatAnotherRunHoldsIsNotChanged) {
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
   bool called = false;
-  EditResourceConfig(
-      korvath.DosText(), dialogue, [&](ConfigText& config) { return AddLine(config, called); },
-      50ms);
+  EXPECT_EQ(EditResourceConfig(
+                korvath.DosText(), dialogue,
+                [&](ConfigText& config) { return AddLine(config, called); }, 50ms),
+            ConfigEditOutcome::Failed);
   EXPECT_FALSE(called) << "the file is not even read without the lock";
   EXPECT_EQ(console.Output(), kCantLock);
   EXPECT_EQ(korvath.Read("kv-res.cfg"), "a.res\r\n");
@@ -86,8 +89,9 @@ TEST_P(ConfigNotReadWhole, IsLeftAsItWas) {
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
   bool called = false;
-  EditResourceConfig(korvath.DosText(), dialogue,
-                     [&](ConfigText& config) { return AddLine(config, called); });
+  EXPECT_EQ(EditResourceConfig(korvath.DosText(), dialogue,
+                               [&](ConfigText& config) { return AddLine(config, called); }),
+            ConfigEditOutcome::Failed);
   EXPECT_FALSE(called);
   EXPECT_EQ(console.Output(), GetParam().warning);
   EXPECT_EQ(Sizes(korvath), before);

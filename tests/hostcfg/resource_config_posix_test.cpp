@@ -43,7 +43,8 @@ TEST(RegisterResourceFile, FileThatBreaksOffWhileReadIsNotRewritten) {
   std::filesystem::create_symlink("/proc/self/mem", korvath / "kv-res.cfg");
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
-  RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
+  EXPECT_EQ(RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue),
+            RegistrationOutcome::Failed);
   EXPECT_EQ(console.Output(), "PICTORIX: warning: Can't read file `kv-res.cfg' -- not changed.\n");
   EXPECT_TRUE(std::filesystem::is_symlink(korvath / "kv-res.cfg"));
   EXPECT_EQ(std::filesystem::read_symlink(korvath / "kv-res.cfg"), "/proc/self/mem");

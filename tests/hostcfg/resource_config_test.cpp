@@ -43,8 +43,12 @@ TEST_P(Registration, LeavesTheFileAsExpected) {
   if (GetParam().before) korvath.Write("kv-res.cfg", *GetParam().before);
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
-  RegisterResourceFile(korvath.DosText(), GetParam().registered, kComment, dialogue);
+  const RegistrationOutcome outcome =
+      RegisterResourceFile(korvath.DosText(), GetParam().registered, kComment, dialogue);
   EXPECT_EQ(korvath.Read("kv-res.cfg"), GetParam().after);
+  // A file that lists the name already is left as it was.
+  EXPECT_EQ(outcome, GetParam().before == GetParam().after ? RegistrationOutcome::AlreadyListed
+                                                           : RegistrationOutcome::Added);
   EXPECT_EQ(console.Output(), GetParam().warnings);
   // Nothing but the configuration file is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(korvath.path()), {}), 1);
@@ -122,8 +126,10 @@ TEST(RegisterResourceFile, SecondRegistrationChangesNothing) {
   korvath.Write("kv-res.cfg", "a.res\n");
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
-  RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
-  RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
+  EXPECT_EQ(RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue),
+            RegistrationOutcome::Added);
+  EXPECT_EQ(RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue),
+            RegistrationOutcome::AlreadyListed);
   EXPECT_EQ(korvath.Read("kv-res.cfg"), "a.res\r\n" + kEntry);
   EXPECT_EQ(console.Output(), "");
 }

@@ -54,10 +54,13 @@ TEST_P(AttributesAndSharing, DecideWhetherTheFileIsRewritten) {
 
   testing::FakeConsole console;
   Dialogue dialogue(console, {});
-  RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
+  const RegistrationOutcome outcome =
+      RegisterResourceFile(korvath.DosText(), "bmps.res", kComment, dialogue);
   hold.Reset();
 
   EXPECT_EQ(console.Output(), c.warnings);
+  // Every refusal leaves the name unregistered.
+  EXPECT_EQ(outcome, c.warnings.empty() ? RegistrationOutcome::Added : RegistrationOutcome::Failed);
   EXPECT_EQ(korvath.Read("kv-res.cfg"), c.after);
   if (c.attributes != 0) {
     EXPECT_EQ(::GetFileAttributesW(file.c_str()) & c.attributes, c.attributes);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "pictorix_version.h"
 #include "support/test_support.h"
 
 namespace pictorix {
@@ -24,6 +25,19 @@ TEST(CommandLine, HelpAndVersionAsTheOnlyParameter) {
   const testing::ProgramRun version = RunProgram(PICTORIX_BINARY, {"--version"}, dir.path());
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.output, "Pictorix 0.21 - Convert BMP to KV.RES Format\n");
+}
+
+// A player who shares the programs, or a mod pack with them, learns from
+// the help text under which terms; the version stays the bare banner.
+TEST(CommandLine, HelpOfBothProgramsEndsWithTheLicenceLine) {
+  ScratchDir dir;
+  const std::string licence = "\n\n" PICTORIX_LICENCE_LINE "\n";
+  for (const char* program : {PICTORIX_BINARY, PICTORIX_KVRES_BINARY}) {
+    const testing::ProgramRun run = RunProgram(program, {"--help"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << program;
+    ASSERT_GE(run.output.size(), licence.size()) << program;
+    EXPECT_EQ(run.output.substr(run.output.size() - licence.size()), licence) << program;
+  }
 }
 
 TEST(CommandLine, EmptyParametersAreDropped) {
@@ -49,6 +63,12 @@ TEST(CommandLine, BadLeadingOptionIsOneLineBeforeAnythingIsReadOrWritten) {
       // --help and --version stand alone; beside other words they were
       // taken as the Korvath folder's name before.
       {{"--help", "x"}, "PICTORIX: Option `--help' must be the only parameter.\n"},
+      // A word with one hyphen was taken as the Korvath folder before, and
+      // the run failed later for too few or too many parameters.
+      {{"-v"},
+       "PICTORIX: Unknown option `-v'; the options are --list and --quality=classic|fine.\n"},
+      {{"-q", "fine", ".", "bmp", "S", "out"},
+       "PICTORIX: Unknown option `-q'; the options are --list and --quality=classic|fine.\n"},
   };
   for (const auto& [args, line] : cases) {
     ScratchDir dir;

@@ -65,8 +65,9 @@ TEST_F(ConversionRun, SkipsTheMissingPictureAndConvertsTheOthers) {
   EXPECT_NE(out.find("\r" + skipped + std::string(70 - skipped.size(), ' ') + "\n"),
             std::string::npos)
       << out;
-  const std::string closing =
-      "\r" + std::string(71, ' ') + "\r- Registering file with KVH...\nAll done.\n";
+  const std::string closing = "\r" + std::string(71, ' ') +
+                              "\r- Registering file with KVH...\n"
+                              "  2 of 3 pictures converted, 1 skipped (see above).\nAll done.\n";
   ASSERT_GE(out.size(), closing.size());
   EXPECT_EQ(out.substr(out.size() - closing.size()), closing);
 
@@ -102,8 +103,8 @@ TEST_F(ConversionRun, MemberSizesFrameTheCompressedPictures) {
 TEST_F(ConversionRun, UnwritableOutputFileEndsTheRunBeforeAnythingIsRegistered) {
   std::filesystem::create_directory(korvath / "pics.res");  // a folder in the way
   EXPECT_EQ(Run("C"), 1);
-  const std::string tail =
-      "PICTORIX: Unable to create output file `" + korvath.DosText() + "pics.res'\n";
+  const std::string tail = "PICTORIX: Unable to create output file `" + korvath.DosText() +
+                           "pics.res' (permission denied)\n";
   const std::string& out = console.Output();
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
@@ -116,7 +117,7 @@ TEST_F(ConversionRun, OutputLinkedToADeviceIsRefusedBeforeAnythingChanges) {
   std::filesystem::create_symlink("/dev/full", korvath / "pics.res");
   EXPECT_EQ(Run("C"), 1);
   const std::string tail = "- Converting Images...\nPICTORIX: Unable to create output file `" +
-                           korvath.DosText() + "pics.res'\n";
+                           korvath.DosText() + "pics.res' (permission denied)\n";
   const std::string& out = console.Output();
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);

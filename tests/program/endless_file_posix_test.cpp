@@ -1,8 +1,8 @@
 // The real program given text files that never end: a control file,
 // hullspec.dat or kv-res.cfg that is a link to /dev/zero or a FIFO. Each is
-// refused as a file that cannot be read is, and the run ends (or goes on)
-// as for that file. A program that read one would never end, so every run
-// is killed after a while by `timeout`: a fault then fails the test instead
+// refused as a file that cannot be read is, and the run ends as for that
+// file (for kv-res.cfg: the output in place, but not registered). A program that read one would
+// never end, so every run is killed after a while by `timeout`: a fault then fails the test instead
 // of hanging the suite.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program/korvath_folder.h"
@@ -68,7 +69,7 @@ TEST_P(EndlessTextFile, IsRefusedWithoutWaitingForItsEnd) {
   EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
   EXPECT_TRUE(EndsWith(run.output, c.lastLines)) << run.output;
   std::map<std::string, std::string> after = Snapshot(korvath.path());
-  if (c.exitCode == 0) {
+  if (std::string_view(c.file) == "kv-res.cfg") {
     EXPECT_EQ(after["bmps.res"].substr(0, 2), "RZ") << "the conversion went on";
     after.erase("bmps.res");
   }
@@ -78,7 +79,8 @@ TEST_P(EndlessTextFile, IsRefusedWithoutWaitingForItsEnd) {
 const std::string kCantRead =
     "- Registering file with KVH...\n"
     "PICTORIX: warning: Can't read file `kv-res.cfg' -- not changed.\n"
-    "All done.\n";
+    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
+    "mend kv-res.cfg and run again.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EndlessTextFile,
@@ -112,13 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   Endless::LinkToDevZero,
                                   "kv-res.cfg",
                                   {".", "bmp", "S", "bmps.res"},
-                                  0,
+                                  1,
                                   kCantRead},
                       EndlessCase{"ConfigFifo",
                                   Endless::Fifo,
                                   "kv-res.cfg",
                                   {".", "bmp", "S", "bmps.res"},
-                                  0,
+                                  1,
                                   kCantRead}),
     [](const auto& param) { return std::string(param.param.name); });
 

@@ -4,8 +4,10 @@
 // about its size and names with bytes above 127. Each case checks the exit
 // code, the message and everything on disk afterwards: nothing of the
 // player's may be lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +142,8 @@ struct RefusedOutputCase {
   const char* name;
   bool unprivileged;
   void (*prepare)(const ScratchDir& korvath);
+  // DOS's word for a folder or device in the way too.
+  const char* reason = "permission denied";
 };
 void PrintTo(const RefusedOutputCase& c, std::ostream* out) { *out << c.name; }
 
@@ -160,7 +164,8 @@ TEST_P(RefusedOutput, EndsTheRunBeforeAnythingChanges) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(EndsWith(run.output,
                        "- Converting Images...\n"
-                       "PICTORIX: Unable to create output file `.\\bmps.res'\n"))
+                       "PICTORIX: Unable to create output file `.\\bmps.res' (" +
+                           std::string(GetParam().reason) + ")\n"))
       << run.output;
   EXPECT_EQ(Snapshot(korvath.path()), before);
 }
@@ -261,7 +266,8 @@ TEST_P(DiskFillsUp, InTheMiddleOfTheOutputFileKeepsTheEarlierOne) {
   EXPECT_EQ(child.exitCode, 1);
   EXPECT_TRUE(EndsWith(child.output,
                        "- Registering file with KVH...\n"
-                       "PICTORIX: Error writing output file `.\\bmps.res'\n"))
+                       "PICTORIX: Error writing output file `.\\bmps.res' (no space left on "
+                       "device)\n"))
       << child.output;
   EXPECT_EQ(Snapshot(korvath.path()), before) << "no file added, none changed";
 }
@@ -344,13 +350,17 @@ struct ConfigCase {
   bool unprivileged;
   // Makes the folder's kv-res.cfg irreplaceable.
   void (*prepare)(const ScratchDir& korvath);
-  const char* warning = "Can't create file `kv-res.cfg'.";
+  const char* warning = "Can't create file `kv-res.cfg' (permission denied).";
 };
 void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
 class IrreplaceableConfig : public ::testing::TestWithParam<ConfigCase> {};
 
-TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWas) {
+const std::string kNotRegistered =
+    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
+    "mend kv-res.cfg and run again.\n";
+
+TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWasAndTheRunFails) {
   ScratchDir korvath;
   FillKorvathFolder(korvath);
   testing::GiveToUnprivileged(korvath.path());
@@ -362,10 +372,11 @@ TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWas) {
           ? testing::RunProgramUnprivileged(PICTORIX_BINARY, kShipRun, korvath.path())
           : RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
   SKIP_IF_PRIVILEGES_STAY(run);
-  EXPECT_EQ(run.exitCode, 0);
+  // The client will not load the pictures: no "All done.", exit 1.
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(EndsWith(run.output, std::string("- Registering file with KVH...\n"
                                                "PICTORIX: warning: ") +
-                                       GetParam().warning + "\nAll done.\n"))
+                                       GetParam().warning + "\n" + kNotRegistered))
       << run.output;
   Entries after = Snapshot(korvath.path());
   // The output file is complete; everything else, kv-res.cfg included, is
@@ -384,6 +395,18 @@ INSTANTIATE_TEST_SUITE_P(
                                                    fs::perms::owner_read | fs::perms::group_read |
                                                        fs::perms::others_read);
                                  }},
+                      ConfigCase{"UnreadableFile", true,
+                                 [](const ScratchDir& korvath) {
+                                   fs::permissions(korvath / "kv-res.cfg", fs::perms::owner_write);
+                                 },
+                                 "Can't read file `kv-res.cfg' -- not changed."},
+                      // Far beyond any list of resource files; sparse, so it costs no disk.
+                      ConfigCase{"TooLargeFile", false,
+                                 [](const ScratchDir& korvath) {
+                                   fs::resize_file(korvath / "kv-res.cfg",
+                                                   std::uintmax_t{17} << 20);
+                                 },
+                                 "`kv-res.cfg' too large to rewrite -- not changed."},
                       // A folder is no text that could be read, let alone rewritten.
                       ConfigCase{"FolderInItsPlace", false,
                                  [](const ScratchDir& korvath) {
@@ -392,6 +415,41 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  "Can't read file `kv-res.cfg' -- not changed."}),
     [](const auto& config) { return std::string(config.param.name); });
+
+// Another program holds the lock on kv-res.cfg for longer than a run waits.
+TEST(Faults, ConfigLockedByAnotherProgramFailsTheRegistration) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  const Entries before = Snapshot(korvath.path());
+  const int folder = ::open(korvath.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+  const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+  ::close(folder);
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(EndsWith(run.output,
+                       "- Registering file with KVH...\n"
+                       "PICTORIX: warning: Can't lock file `kv-res.cfg' -- not changed.\n" +
+                           kNotRegistered))
+      << run.output;
+  const Entries after = Snapshot(korvath.path());
+  EXPECT_EQ(testing::MemberIds(after.at("bmps.res")),
+            (std::vector<int>{21001, 1001, 21002, 1002, 21003, 1003}));
+  EXPECT_EQ(Without(after, "bmps.res"), before);
+}
+
+// A name that kv-res.cfg lists already needs no registration: a success.
+TEST(Faults, ConfigThatListsTheNameAlreadyIsNoFailureEvenWhenReadOnly) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
+  fs::permissions(korvath / "kv-res.cfg", fs::perms::owner_read);
+  const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(EndsWith(run.output, "- Registering file with KVH...\nAll done.\n")) << run.output;
+  EXPECT_EQ(testing::ReadFileBytes(korvath / "kv-res.cfg"), kPlayerConfig + kRegisteredLine);
+}
 
 TEST(Faults, BmpWithoutReadPermissionIsSkippedAndTheOthersConverted) {
   ScratchDir korvath;
@@ -532,7 +590,9 @@ const std::string k72 = LongRelativePath(72, 'k');
 const std::string k78 = LongRelativePath(78, 'k');
 
 std::string TooLong(const std::string& path) {
-  return "PICTORIX: Path `" + path + "' is longer than 79 characters\n";
+  return "PICTORIX: Path `" + path +
+         "' is longer than 79 characters -- run in that folder and give \".\" "
+         "instead\n";
 }
 const std::string kConverting = "- Converting Images...\n";
 
@@ -562,7 +622,9 @@ INSTANTIATE_TEST_SUITE_P(
         // is out of reach, the run completes.
         LongPathCase{"PicturePathOver79", ".", s72, "bmps.res", 0,
                      "\r  . can't open file `vpl1.bmp' for entry 1001 -- skipped this entry",
-                     "- Registering file with KVH...\nAll done.\n", true},
+                     "- Registering file with KVH...\n"
+                     "  0 of 1 pictures converted, 1 skipped (see above).\nAll done.\n",
+                     true},
         // The extension is added to the whole name.
         LongPathCase{"OutputNameOf100", ".", "bmp", std::string(96, 'o') + ".res", 1, "",
                      kConverting + TooLong(".\\" + std::string(96, 'o') + ".res"), false},

@@ -73,6 +73,21 @@ inline std::string KvResWithShips(int count) {
   return ResourceFileWith(directory);
 }
 
+// The output file of a real earlier run: ships 1001 and 1002 from two
+// small pictures, as a player's folder holds it before the next run. Made
+// once per test process by the program itself.
+inline const std::string& EarlierRunOutput() {
+  static const std::string bytes = [] {
+    const ScratchDir korvath;
+    korvath.Write("kv.res", KvResWithShips(2));
+    korvath.Write("bmp/vpl1.bmp", FlatBmp24(20, 10, 10, 200, 30));
+    korvath.Write("bmp/vpl2.bmp", FlatBmp24(10, 20, 30, 10, 200));
+    RunProgram(PICTORIX_BINARY, {".", "bmp", "S", "bmps.res"}, korvath.path());
+    return korvath.Read("bmps.res");
+  }();
+  return bytes;
+}
+
 // Every file, link and folder below `root`, by relative name: a file's
 // bytes (for a file of more than a megabyte its size and a hash of its
 // bytes, to keep the snapshot small), a link's target, "<dir>".

@@ -187,7 +187,9 @@ TEST(ReadControlFile, NameLongerThan79CharactersEndsTheRun) {
   Dialogue warnings(console, {});
   TodoList todo;
   EXPECT_EQ(FatalText([&] { ReadControlFile(name, warnings, todo); }),
-            "Path `" + name + "' is longer than 79 characters");
+            "Path `" + name +
+                "' is longer than 79 characters -- run in that folder and give \".\" "
+                "instead");
   EXPECT_TRUE(todo.Empty());
 }
 

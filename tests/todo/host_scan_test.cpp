@@ -190,7 +190,9 @@ TEST(ScanHostResources, PathLongerThan79CharactersEndsTheRun) {
                 testing::ResourceFileWith({}));
   TodoList todo;
   EXPECT_EQ(FatalText([&] { ScanHostResources(folder + "\\", Select("S"), todo); }),
-            "Path `" + folder + "\\kv.res' is longer than 79 characters");
+            "Path `" + folder +
+                "\\kv.res' is longer than 79 characters -- run in that folder and give \".\" "
+                "instead");
 }
 
 TEST(ScanHostResources, DirectoryThatDoesNotFitIntoMemoryEndsTheRun) {

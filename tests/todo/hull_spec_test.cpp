@@ -90,10 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
                  HullRecord("Schiff\xE9", 300),
                  {},
                  Invalid("Schiff\xE9", 300)},
-        HullCase{"NulInsideTheNameKept",
+        // Control bytes inside the name stay in it, and show as "?"; only
+        // those at its end are trimmed.
+        HullCase{"NulInsideTheNameShownAsQuestionMark",
                  HullRecord(std::string("Sh\0ip", 5), 300),
                  {},
-                 Invalid(std::string("Sh\0ip", 5), 300)},
+                 Invalid("Sh?ip", 300)},
+        HullCase{"EscapesInsideTheNameShownAsQuestionMarks",
+                 HullRecord("\x1B[2J\x1B]0;Hi\x07Sh\x7Fip\x1B", 300),
+                 {},
+                 Invalid("?[2J?]0;Hi?Sh?ip", 300)},
         HullCase{"FullLengthName",
                  HullRecord(std::string(30, 'N'), -1),
                  {},
@@ -168,14 +174,18 @@ TEST_F(InScratchDirectory, NameLongerThan79CharactersEndsTheRun) {
   dir_.Write(name, HullRecord("Scout", 40));
   dir_.Write(name.substr(0, 79), HullRecord("Other", 41));
   EXPECT_EQ(FatalText([&] { ReadHullSpecNamed(name); }),
-            "Path `" + name + "' is longer than 79 characters");
+            "Path `" + name +
+                "' is longer than 79 characters -- run in that folder and give \".\" "
+                "instead");
 }
 
 TEST_F(InScratchDirectory, FolderWhoseJoinedPathIsLongerThan79CharactersEndsTheRun) {
   const std::string folder(70, 'f');
   dir_.Write(folder + "/hullspec.dat", HullRecord("Scout", 40));
   EXPECT_EQ(FatalText([&] { ReadHullSpecNamed(folder); }),
-            "Path `" + folder + "\\hullspec.dat' is longer than 79 characters");
+            "Path `" + folder +
+                "\\hullspec.dat' is longer than 79 characters -- run in that folder and give \".\" "
+                "instead");
 }
 
 // hullspec.dat before the control file before the scan of kv.res: an id

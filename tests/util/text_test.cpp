@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace pictorix {
 namespace {
@@ -119,6 +121,50 @@ TEST(Separators, AndBlanks) {
   for (char c : std::string("\r\n\x1A"
                             "a"))
     EXPECT_FALSE(IsBlank(c));
+}
+
+TEST(ShownText, ControlBytesBecomeQuestionMarksOtherBytesStay) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"vpl1.bmp", "vpl1.bmp"},
+      {"", ""},
+      // what clears the screen, retitles the window, rings the bell
+      {"\x1B[2J\x1B]0;pwned\x07", "?[2J?]0;pwned?"},
+      {"a\0b"sv, "a?b"},
+      {"\t\n\r\b\x1A", "?????"},
+      {"\x1F \x7F~", "? ?~"},
+      // the DOS code page's letters, the C1 controls and UTF-8 stay
+      {"Schiff\xE9\x80\x9B\xFF", "Schiff\xE9\x80\x9B\xFF"},
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(ShownText(text), shown) << text;
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+  const std::string all = ShownText(every);
+  ASSERT_EQ(all.size(), 256u);
+  for (int byte = 0; byte < 256; ++byte) {
+    const bool control = byte < 0x20 || byte == 0x7F;
+    EXPECT_EQ(all[byte], control ? '?' : static_cast<char>(byte)) << byte;
+  }
+}
+
+TEST(WithoutQuotes, TakesOffOnlyAPairAroundTheWholeText) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\"C:\\Games\\Korvath\"", "C:\\Games\\Korvath"},
+      {"\"my pics\"", "my pics"},
+      {"\"\"", ""},            // two characters: the empty answer
+      {"\"", "\""},            // one quote alone is kept
+      {"\"\"\"", "\""},        // the outer pair of three
+      {"\"\"x\"\"", "\"x\""},  // one pair only
+      {"\"open", "\"open"},
+      {"close\"", "close\""},
+      {" \"x\"", " \"x\""},  // a blank outside the quotes: as typed
+      {"\"x\" ", "\"x\" "},
+      {"a\"b\"c", "a\"b\"c"},
+      {"'x'", "'x'"},
+      {"", ""},
+  };
+  for (const auto& [text, taken] : cases) EXPECT_EQ(WithoutQuotes(text), taken) << text;
 }
 
 TEST(ShortText, CutsAt255) {

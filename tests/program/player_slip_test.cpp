@@ -1,0 +1,205 @@
+// The real program given a player's ordinary slips: an output name that
+// kv-res.cfg cannot hold, a picture folder without the listed pictures, a
+// kv-res.cfg the run cannot register in. Each run says plainly how it
+// ended, and the game folder, compared whole before and after, holds
+// exactly what that ending promises.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "program/korvath_folder.h"
+
+namespace pictorix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::EndsWith;
+using testing::kPlayerConfig;
+using testing::kRegisteredLine;
+using testing::ProgramRun;
+using testing::RunProgram;
+using testing::ScratchDir;
+using testing::Snapshot;
+
+using Entries = std::map<std::string, std::string>;
+
+const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
+const std::string kErased = "\r" + std::string(71, ' ') + "\r";
+const std::string kRegistering = "- Registering file with KVH...\n";
+
+// kv.res listing ships 1001 to 1003, the player's kv-res.cfg, and the
+// three ship pictures in bmp/.
+void FillKorvathFolder(const ScratchDir& korvath) {
+  korvath.Write("kv.res", testing::KvResWithShips(3));
+  korvath.Write("kv-res.cfg", kPlayerConfig);
+  for (const char* name : {"bmp/vpl1.bmp", "bmp/vpl2.bmp", "bmp/vpl3.bmp"}) {
+    korvath.Write(name, testing::FlatBmp24(20, 10, 200, 100, 50));
+  }
+}
+
+// The registered output of an earlier run, which the player wants to keep.
+void AddEarlierOutput(const ScratchDir& korvath) {
+  korvath.Write("bmps.res", testing::EarlierRunOutput());
+  korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
+}
+
+void RemovePictures(const ScratchDir& korvath) {
+  fs::remove_all(korvath / "bmp");
+  fs::create_directory(korvath / "bmp");
+}
+
+// What a run leaves in the folder besides what it found there.
+enum class Outcome {
+  NothingChanged,
+  OutputInPlace,            // bmps.res written, kv-res.cfg as it was
+  OutputInPlaceRegistered,  // bmps.res written, its line added to kv-res.cfg
+};
+
+struct SlipCase {
+  const char* name;
+  void (*prepare)(const ScratchDir& korvath);  // after FillKorvathFolder
+  std::vector<std::string> args;
+  int exitCode;
+  std::string lastLines;
+  Outcome outcome;
+  std::vector<int> members = {};  // of bmps.res when it is written
+};
+void PrintTo(const SlipCase& c, std::ostream* out) { *out << c.name; }
+
+class PlayerSlip : public ::testing::TestWithParam<SlipCase> {};
+
+TEST_P(PlayerSlip, EndsAsItSaysAndChangesOnlyWhatItSays) {
+  const SlipCase& c = GetParam();
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  c.prepare(korvath);
+  const Entries before = Snapshot(korvath.path());
+
+  const ProgramRun run = RunProgram(PICTORIX_BINARY, c.args, korvath.path());
+  EXPECT_EQ(run.exitCode, c.exitCode);
+  EXPECT_TRUE(EndsWith(run.output, c.lastLines)) << run.output;
+  Entries after = Snapshot(korvath.path());
+  Entries expected = before;
+  if (c.outcome != Outcome::NothingChanged) {
+    ASSERT_EQ(after.count("bmps.res"), 1u);
+    EXPECT_EQ(after["bmps.res"].substr(0, 2), "RZ");
+    EXPECT_EQ(testing::MemberIds(after["bmps.res"]), c.members);
+    expected["bmps.res"] = after["bmps.res"];
+  }
+  if (c.outcome == Outcome::OutputInPlaceRegistered) {
+    expected["kv-res.cfg"] = kPlayerConfig + kRegisteredLine;
+  }
+  EXPECT_EQ(after, expected);
+}
+
+std::string NameRefused(const std::string& name) {
+  return "PICTORIX: Output file name `" + name +
+         "' holds a blank, a tab, `;' or a control character -- kv-res.cfg cannot list it\n";
+}
+const std::string kConverting = "- Converting Images...\n";
+
+const std::string kNotRegistered =
+    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
+    "mend kv-res.cfg and run again.\n";
+
+void LeaveAsItIs(const ScratchDir&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlayerSlip,
+    ::testing::Values(
+        // --- a run that converts nothing --------------------------------
+        SlipCase{"NoListedPictureKeepsTheEarlierOutput",
+                 [](const ScratchDir& korvath) {
+                   AddEarlierOutput(korvath);
+                   RemovePictures(korvath);
+                 },
+                 kShipRun, 1,
+                 kErased + "PICTORIX: No picture was converted; `.\\bmps.res' was not changed.\n",
+                 Outcome::NothingChanged},
+        SlipCase{"OnlyRefusedPicturesKeepTheEarlierOutput",
+                 [](const ScratchDir& korvath) {
+                   AddEarlierOutput(korvath);
+                   RemovePictures(korvath);
+                   korvath.Write("bmp/vpl1.bmp", "BM but no picture");
+                   korvath.Write("bmp/vpl2.bmp", std::string(3000, '\0'));
+                 },
+                 kShipRun, 1,
+                 kErased + "PICTORIX: No picture was converted; `.\\bmps.res' was not changed.\n",
+                 Outcome::NothingChanged},
+        // Without an earlier file there is nothing to keep: an empty one
+        // is made and registered, as ever.
+        SlipCase{"NoListedPictureWithoutAnEarlierOutput", RemovePictures, kShipRun, 0,
+                 kErased + kRegistering +
+                     "  0 of 3 pictures converted, 3 skipped (see above).\nAll done.\n",
+                 Outcome::OutputInPlaceRegistered},
+
+        // --- names kv-res.cfg cannot hold ----------------------------------
+        SlipCase{"NameWithABlank",
+                 LeaveAsItIs,
+                 {".", "bmp", "S", "my ships"},
+                 1,
+                 kConverting + NameRefused("my ships.res"),
+                 Outcome::NothingChanged},
+        SlipCase{"NameWithATab",
+                 LeaveAsItIs,
+                 {".", "bmp", "S", "my\tships.res"},
+                 1,
+                 kConverting + NameRefused("my\tships.res"),
+                 Outcome::NothingChanged},
+        SlipCase{"NameWithASemicolon",
+                 LeaveAsItIs,
+                 {".", "bmp", "S", "a;b.res"},
+                 1,
+                 kConverting + NameRefused("a;b.res"),
+                 Outcome::NothingChanged},
+        // An earlier file of that name is no reason to go on.
+        SlipCase{"NameWithABlankOfAnExistingFile",
+                 [](const ScratchDir& korvath) {
+                   korvath.Write("my ships.res", testing::EarlierRunOutput());
+                 },
+                 {".", "bmp", "S", "my ships.res"},
+                 1,
+                 kConverting + NameRefused("my ships.res"),
+                 Outcome::NothingChanged},
+        SlipCase{"ListingOfANameWithABlank",
+                 LeaveAsItIs,
+                 {"--list", ".", "bmp", "S", "my ships"},
+                 1,
+                 "  To-do list contains 3 entries.\n" + NameRefused("my ships.res"),
+                 Outcome::NothingChanged},
+
+        // --- how a run with skipped pictures ends ----------------------------
+        SlipCase{"SkippedPicturesAreCountedBeforeAllDone",
+                 [](const ScratchDir& korvath) {
+                   korvath.Write("kv.res", testing::KvResWithShips(7));
+                   korvath.Write("bmp/vpl5.bmp", testing::FlatBmp24(8, 8, 1, 2, 3));
+                   korvath.Write("bmp/vpl7.bmp", testing::FlatBmp24(8, 8, 3, 2, 1));
+                 },
+                 kShipRun,
+                 0,
+                 kErased + kRegistering +
+                     "  5 of 7 pictures converted, 2 skipped (see above).\nAll done.\n",
+                 Outcome::OutputInPlaceRegistered,
+                 {21001, 1001, 21002, 1002, 21003, 1003, 21005, 1005, 21007, 1007}},
+        // A failed registration is the run's last word: no count.
+        SlipCase{"SkippedPicturesAndAFailedRegistration",
+                 [](const ScratchDir& korvath) {
+                   fs::remove(korvath / "bmp/vpl2.bmp");
+                   fs::remove(korvath / "kv-res.cfg");
+                   korvath.Write("kv-res.cfg/keep.txt", "the player's");
+                 },
+                 kShipRun,
+                 1,
+                 kErased + kRegistering +
+                     "PICTORIX: warning: Can't read file `kv-res.cfg' -- not changed.\n" +
+                     kNotRegistered,
+                 Outcome::OutputInPlace,
+                 {21001, 1001, 21003, 1003}}),
+    [](const auto& slip) { return std::string(slip.param.name); });
+
+}  // namespace
+}  // namespace pictorix

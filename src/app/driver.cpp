@@ -119,6 +119,7 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   console.WriteLine("");
   console.WriteLine("- Scanning KV.RES...");
   ScanHostResources(settings.hostDirectory, SelectionOf(settings.options), todo);
+  FindSavedPictures(settings.sourceDirectory, todo);
   return todo;
 }
 

@@ -95,7 +95,8 @@ TEST(KvresList, SixtyFiveMembersFromTheResourceWriter) {
 }
 
 TEST(KvresList, TheExampleKvRes) {
-  const std::string path = PICTORIX_SOURCE_DIR "/examples/korvath/kv.res";
+  const pictorix::testing::ScratchWorkingDir here;
+  const std::string path = here.CopyOfSource("examples/korvath/kv.res");
   const KvresRun run = Kvres({"list", path});
   EXPECT_EQ(run.exitCode, kExitDone) << run.output;
   const std::string file = pictorix::testing::ReadFileBytes(path);

@@ -21,6 +21,7 @@
 #include "picture/picture_input.h"
 #include "stream/dos_stream.h"
 #include "support/memory_stream.h"
+#include "support/test_support.h"
 
 namespace pictorix {
 namespace {
@@ -31,12 +32,9 @@ using testing::RecordingSink;
 constexpr const char* kFixtures[] = {"fine-rose.bmp", "fine-plasma.bmp", "fine-navy-gold.bmp",
                                      "fine-engine.bmp"};
 
-std::string FixturePath(const std::string& name) {
-  return std::string(PICTORIX_SOURCE_DIR) + "/tests/picture/fixtures/" + name;
-}
-
 PixelFrame8 LoadFixture(const std::string& name) {
-  DosStream input(FixturePath(name), kOpenReadOnly);
+  const testing::ScratchWorkingDir here;
+  DosStream input(here.CopyOfSource("tests/picture/fixtures/" + name), kOpenReadOnly);
   PixelFrame8 frame;
   const LoadOutcome outcome = LoadPicture(input, frame);
   EXPECT_TRUE(outcome.Loaded()) << name << ": " << DescribeLoadOutcome(outcome);

@@ -11,6 +11,7 @@
 #include "picture/member_sink.h"
 #include "picture/picture_input.h"
 #include "stream/dos_stream.h"
+#include "support/test_support.h"
 
 namespace pictorix {
 namespace {
@@ -23,18 +24,20 @@ struct VariantCase {
   std::uint16_t bitsPerPixel;
 };
 
-std::string FixturePath(const char* name) {
-  return std::string(PICTORIX_SOURCE_DIR) + "/tests/picture/fixtures/" + name;
+std::string FixtureCopy(const testing::ScratchWorkingDir& here, const char* name) {
+  return here.CopyOfSource(std::string("tests/picture/fixtures/") + name);
 }
 
 LoadOutcome Decode(const char* name, PixelFrame8& frame) {
-  DosStream input(FixturePath(name), kOpenReadOnly);
+  const testing::ScratchWorkingDir here;
+  DosStream input(FixtureCopy(here, name), kOpenReadOnly);
   EXPECT_EQ(input.Status(), StatusOk) << name;
   return LoadPicture(input, frame);
 }
 
 std::vector<testing::RecordingSink::Member> Convert(const char* name) {
-  DosStream input(FixturePath(name), kOpenReadOnly);
+  const testing::ScratchWorkingDir here;
+  DosStream input(FixtureCopy(here, name), kOpenReadOnly);
   PictureConverter converter;
   testing::RecordingSink sink;
   const PictureReport report =

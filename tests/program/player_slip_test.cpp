@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                  LeaveAsItIs,
                  {".", "bmp", "S", "my\tships.res"},
                  1,
-                 kConverting + NameRefused("my\tships.res"),
+                 // the tab shows as "?", as every control byte of a name
+                 kConverting + NameRefused("my?ships.res"),
                  Outcome::NothingChanged},
         SlipCase{"NameWithASemicolon",
                  LeaveAsItIs,

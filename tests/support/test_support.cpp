@@ -31,6 +31,23 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+ScratchWorkingDir::ScratchWorkingDir() : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir_.path());
+}
+
+ScratchWorkingDir::~ScratchWorkingDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+}
+
+std::string ScratchWorkingDir::CopyOfSource(const std::string& sourcePath) const {
+  const std::filesystem::path source = std::filesystem::path(PICTORIX_SOURCE_DIR) / sourcePath;
+  const std::string name = source.filename().string();
+  std::filesystem::copy_file(source, dir_ / name,
+                             std::filesystem::copy_options::overwrite_existing);
+  return name;
+}
+
 void ScratchDir::Write(std::string_view name, std::string_view bytes) const {
   WriteFileBytes(path_ / name, bytes);
 }

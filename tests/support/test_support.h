@@ -65,6 +65,27 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// A fresh scratch folder that is the working folder while the object
+// lives. The converter and kvres refuse paths over 79 characters, so a test
+// that hands them a file of the source tree hands a copy made here, by its
+// name relative to this folder: the test passes from a checkout at any path.
+class ScratchWorkingDir {
+ public:
+  ScratchWorkingDir();
+  ~ScratchWorkingDir();
+  ScratchWorkingDir(const ScratchWorkingDir&) = delete;
+  ScratchWorkingDir& operator=(const ScratchWorkingDir&) = delete;
+
+  const ScratchDir& dir() const { return dir_; }
+  // Copies a file of the checkout ("examples/korvath/kv.res") into the
+  // folder; yields its name there.
+  std::string CopyOfSource(const std::string& sourcePath) const;
+
+ private:
+  ScratchDir dir_;
+  std::filesystem::path previous_;
+};
+
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 

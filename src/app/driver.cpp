@@ -203,12 +203,12 @@ int RunListing(Console& console, const CommandLine& commandLine) {
   RunSettings settings;
   const TodoList todo = HoldDialogue(dialogue, settings, true);
   if (AnnounceTodoList(console, todo)) CheckBeforeConverting(settings);
-  WriteTodoListing(console, todo, settings.sourceDirectory);
+  WriteTodoListing(console, todo, settings.sourceDirectory, commandLine.fit);
   return kExitOk;
 }
 
 int RunConversion(Console& console, const CommandLine& commandLine) {
-  PictureConverter converter(commandLine.quality);
+  PictureConverter converter(commandLine.quality, commandLine.fit);
   Dialogue dialogue(console, commandLine.parameters);
   RunSettings settings;
   settings.quality = commandLine.quality;
@@ -224,7 +224,7 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   const ConversionJob job{todo, settings.sourceDirectory,
                           (settings.options & kOptionNo16Colour) != 0 ? PictureForms::Only256Colours
                                                                       : PictureForms::Both,
-                          settings.quality};
+                          settings.quality, commandLine.fit};
   const int threads = ConversionThreads(EnvironmentVariable("PICTORIX_THREADS"),
                                         std::thread::hardware_concurrency(), todo.Count());
   const ConversionTally tally = ConvertTodoList(job, threads, converter, members, progress);

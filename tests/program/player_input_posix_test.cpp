@@ -57,8 +57,8 @@ TEST(PlayerInputPosix, ParametersWithEscapesAreEchoedAndNamedWithQuestionMarks) 
        "PICTORIX: Source directory `?[2Jpics' does not exist\n"},
       {{kClear, "bmp", "S", "out"}, "PICTORIX: Unable to open KV.RES in `?[2J\\'\n"},
       {{"-" + kClear},
-       "PICTORIX: Unknown option `-?[2J'; the options are --list and "
-       "--quality=classic|fine.\n"},
+       "PICTORIX: Unknown option `-?[2J'; the options are --list, "
+       "--quality=classic|fine and --fit=none|contain|cover|fill.\n"},
   };
   for (const Case& c : cases) {
     ScratchDir korvath;

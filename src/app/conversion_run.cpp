@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "picture/recorded_members.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "stream/dos_stream.h"
+#include "stream/error_reason.h"
+#include "util/fatal.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -18,19 +21,34 @@ namespace {
 constexpr int kMostThreads = 256;
 constexpr std::size_t kAheadPerThread = 16;
 
+// A fault of the system while a picture is opened or read (too many open
+// files, no memory, a device's input/output error) says nothing about the
+// picture: taken for a missing or damaged file, it would leave the picture
+// out of an output that then replaces the earlier one. The run ends
+// instead, before anything is changed.
+void StopAtSystemFault(const DosStream& input, const char* failed, const std::string& path,
+                       const TodoEntry& entry) {
+  if (!platform::IsSystemFault(input.HostError())) return;
+  Fatal(std::string(failed) + " file `" + path + "' for entry " + IntToText(entry.id) + " (" +
+        DosErrorReason(input.ErrorInfo()) + ")");
+}
+
 PictureReport ConvertEntry(const TodoEntry& entry, const ConversionJob& job,
                            PictureConverter& converter, MemberSink& output) {
   // A path that would have to be cut names another file, not this entry's.
   const std::string path = job.sourceDirectory + entry.fileName;
   std::optional<DosStream> input;
   if (FitsDosPath(path)) input.emplace(path, kOpenReadOnly);
+  if (input) StopAtSystemFault(*input, "Can't open", path, entry);
   if (!input || input->Status() != StatusOk) {
     PictureReport report;
     report.skipMessage = ShortText("  . can't open file `" + entry.fileName + "' for entry " +
                                    IntToText(entry.id) + " -- skipped this entry");
     return report;
   }
-  return converter.ConvertFile(*input, entry.id, entry.fileName, output, job.forms);
+  PictureReport report = converter.ConvertFile(*input, entry.id, entry.fileName, output, job.forms);
+  StopAtSystemFault(*input, "Can't read", path, entry);
+  return report;
 }
 
 // The report on the console: the stage letters over the bar's next column,

@@ -227,7 +227,14 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
                           settings.quality, commandLine.fit};
   const int threads = ConversionThreads(EnvironmentVariable("PICTORIX_THREADS"),
                                         std::thread::hardware_concurrency(), todo.Count());
-  const ConversionTally tally = ConvertTodoList(job, threads, converter, members, progress);
+  ConversionTally tally;
+  try {
+    tally = ConvertTodoList(job, threads, converter, members, progress);
+  } catch (const FatalError&) {
+    // The fatal line takes the bar's place, as a message line does.
+    progress.Erase();
+    throw;
+  }
   progress.Erase();
   // An empty file is worth nothing next to the pictures of an earlier run:
   // a run that found none of its pictures leaves that file as it was.

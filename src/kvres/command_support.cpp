@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "stream/dos_stream.h"
+#include "stream/error_reason.h"
 #include "util/text.h"
 
 namespace pictorix::kvres {
@@ -83,8 +84,8 @@ bool WantsPng(const std::string& path) {
 
 namespace {
 
-// Writes the bytes over whatever the name holds: for names that take no
-// file beside them, such as a device or a pipe to another program.
+// Writes the bytes over whatever the name holds: only for names that take
+// no file beside them, a device or a pipe to another program.
 bool WriteInPlace(Context& context, const std::string& path, const std::string& bytes) {
   DosStream out(path, kCreateOrTruncate);
   if (out.Status() != StatusOk) {
@@ -104,7 +105,29 @@ bool WriteInPlace(Context& context, const std::string& path, const std::string& 
   return true;
 }
 
+// The folder part of a DOS path, up to its last separator: "" for a bare
+// name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
 }  // namespace
+
+bool MayWriteOver(Context& context, const std::string& outPath, const std::string& sourcePath) {
+  const std::string folder = FolderOf(outPath);
+  for (const char* gameFile : {"kv.res", "kv-res.cfg"}) {
+    if (platform::NameSameFile(outPath, folder + gameFile)) {
+      context.Fail(Quoted(outPath) + " would replace Korvath's " + gameFile + " -- not written");
+      return false;
+    }
+  }
+  if (platform::NameSameFile(outPath, sourcePath)) {
+    context.Fail(Quoted(outPath) + " would replace the file it is made from -- not written");
+    return false;
+  }
+  return true;
+}
 
 bool WriteOutput(Context& context, const std::string& path, const std::string& bytes) {
   if (bytes.empty()) {
@@ -119,7 +142,8 @@ bool WriteOutput(Context& context, const std::string& path, const std::string& b
   // The picture takes the place of an earlier file of that name only once
   // it is whole, so a disk that fills up halfway never costs the player
   // that file (it may be the picture they drew).
-  switch (platform::ReplaceFileContent(path, bytes)) {
+  int whyNot = 0;
+  switch (platform::ReplaceFileContent(path, bytes, &whyNot)) {
     case platform::ReplaceResult::Ok:
       return true;
     case platform::ReplaceResult::WriteFailed:
@@ -128,7 +152,11 @@ bool WriteOutput(Context& context, const std::string& path, const std::string& b
     case platform::ReplaceResult::CannotCreate:
       break;
   }
-  return WriteInPlace(context, path, bytes);
+  // Only what has no file beside it is written in place; a file the
+  // player has under that name is never cut short to make the new one.
+  if (platform::NamesDeviceOrPipe(path)) return WriteInPlace(context, path, bytes);
+  context.Fail("cannot create " + Quoted(path) + " (" + DosErrorReason(whyNot) + ")");
+  return false;
 }
 
 }  // namespace pictorix::kvres

@@ -44,8 +44,15 @@ EntryView ViewEntry(ResourceFile& file, const DirectoryEntry& entry);
 // A name ending in ".png", in any case, asks for a PNG; any other for a BMP.
 bool WantsPng(const std::string& path);
 
+// False after a message when the output would take the place of
+// Korvath's kv.res or kv-res.cfg in the output's folder, or of the file the
+// output is made from, under whatever name, case or link reaches them.
+bool MayWriteOver(Context& context, const std::string& outPath, const std::string& sourcePath);
+
 // Writes the whole file; false after a message, also for no bytes at all
-// (a picture that could not be made).
+// (a picture that could not be made). An earlier file of that name stays
+// as it was unless the new one is complete; only a device or a pipe is
+// written in place.
 bool WriteOutput(Context& context, const std::string& path, const std::string& bytes);
 
 // The commands, one file each.

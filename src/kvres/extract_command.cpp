@@ -63,6 +63,7 @@ int Extract(Context& context, const std::string& path, const std::string& idText
     context.console.WriteText(kUsageText);
     return kExitUsage;
   }
+  if (!MayWriteOver(context, outPath, path)) return kExitProblem;
   const std::unique_ptr<ResourceFile> file = OpenComplete(context, path);
   if (!file) return kExitProblem;
   const std::optional<PictureImage> image = LoadPicture(context, *file, path, *id);

@@ -13,6 +13,7 @@
 namespace pictorix::kvres {
 
 int Sheet(Context& context, const std::string& path, const std::string& outPath) {
+  if (!MayWriteOver(context, outPath, path)) return kExitProblem;
   const std::unique_ptr<ResourceFile> file = OpenComplete(context, path);
   if (!file) return kExitProblem;
   // Every id once, as the reader finds it; the pairs in rising id order.
@@ -49,8 +50,8 @@ int Sheet(Context& context, const std::string& path, const std::string& outPath)
   for (auto& [id, pair] : pairs) ordered.push_back(std::move(pair));
   const Canvas sheet = DrawSheet(ordered);
   const std::string picture = WantsPng(outPath)
-                                ? EncodePng(sheet.Width(), sheet.Height(), 3, sheet.Rgb())
-                                : WriteBmp24(sheet.Width(), sheet.Height(), sheet.Rgb());
+                                  ? EncodePng(sheet.Width(), sheet.Height(), 3, sheet.Rgb())
+                                  : WriteBmp24(sheet.Width(), sheet.Height(), sheet.Rgb());
   if (!WriteOutput(context, outPath, picture)) return kExitProblem;
   const std::size_t shown = std::min(ordered.size(), kSheetMostPairs);
   std::string summary = outPath + ": " + std::to_string(shown) + " picture ids";

@@ -47,8 +47,16 @@ std::string HostPathForCreate(std::string_view dosPath);
 struct FileResult {
   std::int64_t value = 0;  // a handle, a byte count or a position
   int dosError = 0;        // 0 on success
+  int hostError = 0;       // the host's own number for the failure (errno,
+                           // GetLastError), 0 where the host gave none
   bool ok() const { return dosError == 0; }
 };
+
+// A failure of the system itself rather than of the file asked for: too
+// many open files (in the process or the whole system), too little memory,
+// a device's input/output error. Another try of the same file may well
+// succeed, so a run that meets one must not take the file for missing.
+bool IsSystemFault(int hostError);
 
 enum class SeekOrigin { Start, Current, End };
 
@@ -88,6 +96,11 @@ ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view cont
 // True when the DOS path names an existing folder (the empty path is the
 // current one).
 bool FolderExists(std::string_view dosPath);
+
+// True when the DOS path names, after links, something that is neither a
+// file on disk nor a folder: a device, a FIFO or pipe, a socket. Such a
+// name takes no file beside it, so it can only be written in place.
+bool NamesDeviceOrPipe(std::string_view dosPath);
 
 // True when the two DOS paths name one file: after the case-insensitive
 // lookup and symbolic links, the same file on disk, or a file of the same

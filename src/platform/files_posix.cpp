@@ -87,7 +87,7 @@ int DosErrorFor(int error, Transfer transfer) {
   }
 }
 
-FileResult Failure(int dosError) { return FileResult{0, dosError}; }
+FileResult Failure(int dosError, int hostError = 0) { return FileResult{0, dosError, hostError}; }
 FileResult Success(std::int64_t value) { return FileResult{value, 0}; }
 
 // DOS names match without regard to case; only ASCII letters fold, as the
@@ -120,16 +120,22 @@ struct DirCloser {
 // several do (a host directory may hold both "kv.res" and "KV.RES"), the
 // smallest name in byte order wins, so the choice does not depend on the
 // order in which the directory lists them.
-std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view name) {
+std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view name,
+                                            int* listingFault) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(directory.empty() ? "." : directory.c_str()));
-  if (!dir) return std::nullopt;
+  if (!dir) {
+    if (listingFault != nullptr && IsSystemFault(errno)) *listingFault = errno;
+    return std::nullopt;
+  }
   std::optional<std::string> best;
+  errno = 0;  // readdir's end and its failure differ only in errno
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view candidate(entry->d_name);
     if (candidate == "." || candidate == "..") continue;
     if (!SameNameIgnoringCase(candidate, name)) continue;
     if (!best || candidate < *best) best = std::string(candidate);
   }
+  if (!best && listingFault != nullptr && IsSystemFault(errno)) *listingFault = errno;
   return best;
 }
 
@@ -152,8 +158,10 @@ std::string HostSeparators(std::string_view dosPath) {
 // Each component that does not exist under its exact name takes the
 // directory's entry that matches it ignoring case; from the first component
 // that has no match on, the rest stays as given (the open then fails with
-// the right DOS error).
-std::string ResolveIgnoringCase(std::string_view dosPath) {
+// the right DOS error). A folder that could not be listed for a fault of
+// the system leaves its component unmatched too, and the fault in
+// `listingFault`: a name of another case is then not known to be missing.
+std::string ResolveIgnoringCase(std::string_view dosPath, int* listingFault = nullptr) {
   const std::string path = HostSeparators(dosPath);
   if (path.empty() || Exists(path)) return path;
 
@@ -168,7 +176,7 @@ std::string ResolveIgnoringCase(std::string_view dosPath) {
       std::string exact = Join(resolved, component);
       if (!matching || component == "." || component == ".." || Exists(exact)) {
         resolved = std::move(exact);
-      } else if (auto match = FindIgnoringCase(resolved, component)) {
+      } else if (auto match = FindIgnoringCase(resolved, component, listingFault)) {
         resolved = Join(resolved, *match);
       } else {
         resolved = std::move(exact);
@@ -206,11 +214,14 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode) {
 // hang the run) and refuses directories, which DOS never opens as files.
 FileResult OpenHostFile(const std::string& hostPath, int flags) {
   const int fd = OpenRetrying(hostPath, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return Failure(DosErrorForOpen(errno, hostPath));
+  if (fd < 0) {
+    const int error = errno;
+    return Failure(DosErrorForOpen(error, hostPath), error);
+  }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return Failure(kDosAccessDenied);
+    return Failure(kDosAccessDenied, EISDIR);
   }
   const int status = ::fcntl(fd, F_GETFL);
   if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
@@ -261,12 +272,23 @@ std::string TemporaryNameBeside(const std::string& target, unsigned attempt) {
 
 }  // namespace
 
+bool IsSystemFault(int hostError) {
+  return hostError == EMFILE || hostError == ENFILE || hostError == ENOMEM || hostError == EIO;
+}
+
 std::string HostPathForOpen(std::string_view dosPath) { return ResolveIgnoringCase(dosPath); }
 
 std::string HostPathForCreate(std::string_view dosPath) { return ResolveIgnoringCase(dosPath); }
 
 FileResult OpenReadOnly(std::string_view dosPath) {
-  return OpenHostFile(HostPathForOpen(dosPath), O_RDONLY);
+  int listingFault = 0;
+  const FileResult opened = OpenHostFile(ResolveIgnoringCase(dosPath, &listingFault), O_RDONLY);
+  // Not found under the name as given, where a folder could not be
+  // searched for it in another case: the folder's fault is the reason.
+  if (!opened.ok() && opened.hostError == ENOENT && listingFault != 0) {
+    return Failure(DosErrorFor(listingFault, Transfer::Other), listingFault);
+  }
+  return opened;
 }
 
 FileResult CreateOrTruncate(std::string_view dosPath) {
@@ -283,7 +305,8 @@ FileResult ReadFile(int handle, void* buffer, std::size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (done > 0) break;
-      return Failure(DosErrorForTransfer(handle, errno, Transfer::Read));
+      const int error = errno;
+      return Failure(DosErrorForTransfer(handle, error, Transfer::Read), error);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -301,7 +324,8 @@ FileResult WriteFile(int handle, const void* buffer, std::size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (done > 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
-      return Failure(DosErrorForTransfer(handle, errno, Transfer::Write));
+      const int error = errno;
+      return Failure(DosErrorForTransfer(handle, error, Transfer::Write), error);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
@@ -324,7 +348,7 @@ FileResult SeekFile(int handle, std::int64_t offset, SeekOrigin origin) {
                      : origin == SeekOrigin::Current ? SEEK_CUR
                                                      : SEEK_END;
   const off_t position = ::lseek(handle, static_cast<off_t>(offset), whence);
-  if (position < 0) return Failure(DosErrorFor(errno, Transfer::Move));
+  if (position < 0) return Failure(DosErrorFor(errno, Transfer::Move), errno);
   return Success(static_cast<std::int64_t>(position));
 }
 
@@ -359,6 +383,12 @@ std::optional<std::int64_t> RegularFileSize(int handle) {
 bool FolderExists(std::string_view dosPath) {
   const std::string path = HostPathForOpen(dosPath);
   return path.empty() || IsDirectory(path);
+}
+
+bool NamesDeviceOrPipe(std::string_view dosPath) {
+  struct stat info {};
+  return ::stat(HostPathForOpen(dosPath).c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+         !S_ISDIR(info.st_mode);
 }
 
 bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {

@@ -87,10 +87,13 @@ int DosErrorFor(DWORD error, Transfer transfer) {
   }
 }
 
-FileResult Failure(int dosError) { return FileResult{0, dosError}; }
+FileResult Failure(int dosError, DWORD hostError = 0) {
+  return FileResult{0, dosError, static_cast<int>(hostError)};
+}
 FileResult Success(std::int64_t value) { return FileResult{value, 0}; }
 FileResult LastFailure(Transfer transfer) {
-  return Failure(DosErrorFor(::GetLastError(), transfer));
+  const DWORD error = ::GetLastError();
+  return Failure(DosErrorFor(error, transfer), error);
 }
 
 // One Win32 handle, closed with the object.
@@ -230,7 +233,7 @@ FileResult OpenHostFile(std::string_view dosPath, DWORD access, DWORD dispositio
     return Failure(kDosAccessDenied);
   }
   const int number = Handles().Add(OpenFile{file.get(), writable});
-  if (number < 0) return Failure(kDosTooManyOpenFiles);
+  if (number < 0) return Failure(kDosTooManyOpenFiles, ERROR_TOO_MANY_OPEN_FILES);
   file.release();
   return Success(number);
 }
@@ -320,6 +323,19 @@ bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
+bool IsSystemFault(int hostError) {
+  switch (static_cast<DWORD>(hostError)) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_IO_DEVICE:
+    case ERROR_CRC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string HostPathForOpen(std::string_view dosPath) { return HostPath(dosPath); }
 
 std::string HostPathForCreate(std::string_view dosPath) { return HostPath(dosPath); }
@@ -345,7 +361,7 @@ FileResult ReadFile(int handle, void* buffer, std::size_t count) {
       const DWORD error = ::GetLastError();
       // The far end of a pipe closed: the end of the data, as for a file.
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || done > 0) break;
-      return Failure(DosErrorFor(error, Transfer::Read));
+      return Failure(DosErrorFor(error, Transfer::Read), error);
     }
     if (got == 0) break;
     done += got;
@@ -365,7 +381,7 @@ FileResult WriteFile(int handle, const void* buffer, std::size_t count) {
     if (::WriteFile(file, bytes + done, ChunkOf(count - done), &written, nullptr) == 0) {
       const DWORD error = ::GetLastError();
       if (done > 0 || error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;
-      return Failure(DosErrorFor(error, Transfer::Write));
+      return Failure(DosErrorFor(error, Transfer::Write), error);
     }
     if (written == 0) break;
     done += written;
@@ -428,6 +444,14 @@ bool FolderExists(std::string_view dosPath) {
   if (path.empty()) return true;
   const DWORD attributes = ::GetFileAttributesW(WideFromProgramText(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool NamesDeviceOrPipe(std::string_view dosPath) {
+  const std::string path = HostPath(dosPath);
+  if (path.empty()) return false;
+  const OwnedHandle file(
+      OpenShared(WideFromProgramText(path), 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+  return file.valid() && ::GetFileType(file.get()) != FILE_TYPE_DISK;
 }
 
 bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {

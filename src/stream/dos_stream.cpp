@@ -37,6 +37,7 @@ void DosStream::Reopen(std::string_view name, std::uint16_t mode) {
 
 void DosStream::Open(std::string_view name, std::uint16_t mode) {
   ClearError();
+  hostError_ = 0;
   handle_ = -1;
   writtenSinceDiskStart_ = 0;
   const std::string_view dosName = name.substr(0, kDosNameLimit);
@@ -56,10 +57,15 @@ void DosStream::Open(std::string_view name, std::uint16_t mode) {
       break;
   }
   if (!opened.ok()) {
-    Error(OpenError, Info(opened.dosError));
+    Fail(OpenError, opened.dosError, opened.hostError);
     return;
   }
   handle_ = static_cast<int>(opened.value);
+}
+
+void DosStream::Fail(std::int16_t code, int dosError, int hostError) {
+  hostError_ = hostError;
+  Error(code, Info(dosError));
 }
 
 void DosStream::Close() {
@@ -72,7 +78,7 @@ std::uint16_t DosStream::Read(void* buffer, std::uint16_t count) {
   if (Status() != StatusOk) return 0;
   const platform::FileResult read = platform::ReadFile(handle_, buffer, count);
   if (!read.ok()) {
-    Error(ReadError, Info(read.dosError));
+    Fail(ReadError, read.dosError, read.hostError);
     return 0;
   }
   return static_cast<std::uint16_t>(read.value);
@@ -82,7 +88,7 @@ std::uint16_t DosStream::Write(const void* buffer, std::uint16_t count) {
   if (Status() != StatusOk) return 0;
   const platform::FileResult written = platform::WriteFile(handle_, buffer, count);
   if (!written.ok()) {
-    Error(WriteError, Info(written.dosError));
+    Fail(WriteError, written.dosError, written.hostError);
     return 0;
   }
   // A long file (the output of thousands of pictures) goes to the disk
@@ -101,7 +107,7 @@ void DosStream::Seek(std::int32_t position) {
   // A position before the start means the start.
   const platform::FileResult moved =
       platform::SeekFile(handle_, position < 0 ? 0 : position, platform::SeekOrigin::Start);
-  if (!moved.ok()) Error(SeekError, Info(moved.dosError));
+  if (!moved.ok()) Fail(SeekError, moved.dosError, moved.hostError);
 }
 
 std::optional<std::size_t> DosStream::ReadWholeSmallFile(std::span<std::uint8_t> buffer) {
@@ -112,14 +118,14 @@ std::optional<std::size_t> DosStream::ReadWholeSmallFile(std::span<std::uint8_t>
 void DosStream::Truncate() {
   if (Status() != StatusOk) return;
   const platform::FileResult cut = platform::TruncateAtPosition(handle_);
-  if (!cut.ok()) Error(FileError, Info(cut.dosError));
+  if (!cut.ok()) Fail(FileError, cut.dosError, cut.hostError);
 }
 
 std::int32_t DosStream::GetPos() {
   if (Status() != StatusOk) return -1;
   const platform::FileResult here = platform::SeekFile(handle_, 0, platform::SeekOrigin::Current);
   if (!here.ok()) {
-    Error(FileError, Info(here.dosError));
+    Fail(FileError, here.dosError, here.hostError);
     return -1;
   }
   if (!FitsDosPosition(here.value)) {
@@ -135,14 +141,15 @@ std::int32_t DosStream::GetSize() {
   // for the size in the middle of its work.
   const platform::FileResult here = platform::SeekFile(handle_, 0, platform::SeekOrigin::Current);
   if (!here.ok()) {
-    Error(FileError, Info(here.dosError));
+    Fail(FileError, here.dosError, here.hostError);
     return -1;
   }
   const platform::FileResult end = platform::SeekFile(handle_, 0, platform::SeekOrigin::End);
   const platform::FileResult back =
       platform::SeekFile(handle_, here.value, platform::SeekOrigin::Start);
   if (!end.ok() || !back.ok()) {
-    Error(FileError, Info(!end.ok() ? end.dosError : back.dosError));
+    const platform::FileResult& failed = !end.ok() ? end : back;
+    Fail(FileError, failed.dosError, failed.hostError);
     return -1;
   }
   if (!FitsDosPosition(end.value)) {

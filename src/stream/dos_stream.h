@@ -40,12 +40,19 @@ class DosStream final : public Stream {
   std::optional<std::size_t> ReadWholeSmallFile(std::span<std::uint8_t> buffer);
 
   int Handle() const { return handle_; }
+  // The host's own number for the failure that Status records (errno,
+  // GetLastError); 0 without one, or when the stream itself found the fault
+  // (a short read).
+  int HostError() const { return hostError_; }
 
  private:
   void Open(std::string_view name, std::uint16_t mode);
   void Close();
+  // Records the error of a failed service call and the host's number.
+  void Fail(std::int16_t code, int dosError, int hostError);
 
   int handle_ = -1;
+  int hostError_ = 0;
   std::uint32_t writtenSinceDiskStart_ = 0;  // bytes written since the disk was asked last
 };
 

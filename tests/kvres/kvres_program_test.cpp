@@ -59,5 +59,52 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"Sheet", {"sheet", "good.res", "sheet.bmp"}, 0, "sheet.bmp: 2 picture ids"}),
     [](const ::testing::TestParamInfo<CommandLine>& param) { return param.param.name; });
 
+// The game's files and the file being read are never an output, whatever
+// the case or path that reaches them; nothing is written then.
+struct GameFileCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* message;
+};
+void PrintTo(const GameFileCase& c, std::ostream* out) { *out << c.name; }
+
+class KvresOutputOver : public ::testing::TestWithParam<GameFileCase> {};
+
+TEST_P(KvresOutputOver, AGameFileOrItsInputIsRefused) {
+  ScratchDir dir;
+  dir.Write("good.res", testing::GoodFile());
+  dir.Write("kv.res", testing::GoodFile() + "the game's");
+  dir.Write("kv-res.cfg", "; the player's list\r\n");
+  dir.Write("game/kv.res", "the game's, elsewhere");
+  const pictorix::testing::ProgramRun run =
+      RunProgram(PICTORIX_KVRES_BINARY, GetParam().arguments, dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.output, std::string(GetParam().message) + "\n");
+  EXPECT_EQ(dir.Read("good.res"), testing::GoodFile());
+  EXPECT_EQ(dir.Read("kv.res"), testing::GoodFile() + "the game's");
+  EXPECT_EQ(dir.Read("kv-res.cfg"), "; the player's list\r\n");
+  EXPECT_EQ(dir.Read("game/kv.res"), "the game's, elsewhere");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KvresOutputOver,
+    ::testing::Values(
+        GameFileCase{"KvResInCapitals",
+                     {"sheet", "good.res", "KV.RES"},
+                     "kvres: `KV.RES' would replace Korvath's kv.res -- not written"},
+        GameFileCase{"KvResCfgThroughTheFolder",
+                     {"extract", "good.res", "1001", "./Kv-Res.Cfg"},
+                     "kvres: `./Kv-Res.Cfg' would replace Korvath's kv-res.cfg -- not written"},
+        GameFileCase{"KvResOfAnotherFolder",
+                     {"sheet", "good.res", "game/KV.res"},
+                     "kvres: `game/KV.res' would replace Korvath's kv.res -- not written"},
+        GameFileCase{"TheFileItReads",
+                     {"sheet", "good.res", "GOOD.RES"},
+                     "kvres: `GOOD.RES' would replace the file it is made from -- not written"},
+        GameFileCase{"TheFileItReadsUnderAnotherPath",
+                     {"extract", "game/../good.res", "1001", "good.res"},
+                     "kvres: `good.res' would replace the file it is made from -- not written"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace pictorix::kvres

@@ -20,61 +20,7 @@
 
 #include "program/korvath_folder.h"
 #include "support/child_process.h"
-
-namespace pictorix::testing {
-
-// Hands everything below `root` (and `root`) to the unprivileged user of
-// RunProgramUnprivileged, so that only the modes a test sets refuse access.
-inline void GiveToUnprivileged(const std::filesystem::path& root) {
-  if (::geteuid() != 0) return;
-  namespace fs = std::filesystem;
-  [[maybe_unused]] int ignored = ::lchown(root.c_str(), kUnprivilegedUser, kUnprivilegedGroup);
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    ignored = ::lchown(entry.path().c_str(), kUnprivilegedUser, kUnprivilegedGroup);
-  }
-}
-
-// Exit code of the child when it cannot give up root's privileges.
-inline constexpr int kCannotDropPrivileges = 120;
-
-// The program where the unprivileged user can start it. The build folder
-// may lie in a home folder that only its owner may enter (mode 700, as
-// root's is), so the program is copied, once per test process, into a
-// folder of the temporary directory that everyone may enter.
-inline std::string ReachableCopyOf(const std::string& binary) {
-  if (::geteuid() != 0) return binary;
-  namespace fs = std::filesystem;
-  static const ScratchDir folder;
-  static std::map<std::string, std::string> copies;
-  auto [copy, isNew] =
-      copies.try_emplace(binary, (folder.path() / fs::path(binary).filename()).string());
-  if (isNew) {
-    constexpr fs::perms kEveryoneMayRun = fs::perms::owner_all | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read |
-                                          fs::perms::others_exec;
-    fs::permissions(folder.path(), kEveryoneMayRun);
-    fs::copy_file(binary, copy->second, fs::copy_options::overwrite_existing);
-    fs::permissions(copy->second, kEveryoneMayRun);
-  }
-  return copy->second;
-}
-
-// RunProgram as a user whom permission bits stop.
-inline ProgramRun RunProgramUnprivileged(const std::string& binary,
-                                         const std::vector<std::string>& args,
-                                         const std::filesystem::path& workingDir) {
-  const std::string program = ReachableCopyOf(binary);
-  const ChildRun child = RunInChild([&] {
-    if (!DropPrivileges()) _exit(kCannotDropPrivileges);
-    const ProgramRun run = RunProgram(program, args, workingDir);
-    const bool written = ::write(STDOUT_FILENO, run.output.data(), run.output.size()) ==
-                         static_cast<ssize_t>(run.output.size());
-    _exit(written ? run.exitCode : 121);
-  });
-  return ProgramRun{child.exitCode, child.output, child.output};
-}
-
-}  // namespace pictorix::testing
+#include "support/unprivileged_posix.h"
 
 namespace pictorix {
 namespace {
@@ -121,13 +67,6 @@ std::string SignatureOf(const Entries& entries, const std::string& name) {
   const auto file = entries.find(name);
   return file == entries.end() ? "(no file)" : file->second.substr(0, 2);
 }
-
-#define SKIP_IF_PRIVILEGES_STAY(run)                        \
-  do {                                                      \
-    if ((run).exitCode == testing::kCannotDropPrivileges) { \
-      GTEST_SKIP() << "cannot drop root privileges";        \
-    }                                                       \
-  } while (false)
 
 // An earlier run's complete, registered output file, which every failed
 // run must leave as it was.
@@ -476,6 +415,65 @@ TEST(Faults, BmpWithoutReadPermissionIsSkippedAndTheOthersConverted) {
   unchanged.erase("kv-res.cfg");
   EXPECT_EQ(Without(after, "bmps.res"), unchanged);
 }
+
+// --- a system that runs short while the pictures are read ---------------------------
+
+struct SystemShortCase {
+  const char* name;
+  const char* options;
+  const char* controlFile;  // for option C: the pictures' names as it lists them
+};
+void PrintTo(const SystemShortCase& c, std::ostream* out) { *out << c.name; }
+
+class SystemRunsShort : public ::testing::TestWithParam<SystemShortCase> {};
+
+// With room for only one more open file, the output's temporary file takes
+// it and no picture can be opened. That is the system's fault, not the
+// pictures': an output without them must not replace the earlier one.
+TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  AddEarlierOutput(korvath);
+  korvath.Write("pictures.ctl", GetParam().controlFile);
+  const Entries before = Snapshot(korvath.path());
+
+  const std::vector<std::string> args =
+      *GetParam().options == 'C'
+          ? std::vector<std::string>{".", "bmp", "C", "pictures.ctl", "bmps.res"}
+          : kShipRun;
+  const std::string program = PICTORIX_BINARY;
+  const testing::ChildRun child = testing::RunInChild([&] {
+    if (::chdir(korvath.path().c_str()) != 0) _exit(122);
+    // Standard input from nowhere, and nothing open beyond the standard
+    // handles, so that descriptor 3 is the only one left.
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) _exit(122);
+    ::close_range(3, ~0U, 0);
+    const rlimit limit{4, 4};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(122);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    _exit(123);
+  });
+  EXPECT_EQ(child.exitCode, 1);
+  EXPECT_TRUE(EndsWith(child.output, std::string("\r") + std::string(71, ' ') +
+                                         "\rPICTORIX: Can't open file `bmp\\" +
+                                         (*GetParam().options == 'C' ? "VPL1.BMP" : "vpl1.bmp") +
+                                         "' for entry 1001 (too many open files)\n"))
+      << child.output;
+  EXPECT_EQ(child.output.find("can't open"), std::string::npos) << "no picture taken for missing";
+  EXPECT_EQ(Snapshot(korvath.path()), before) << "no file added, none changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SystemRunsShort,
+                         ::testing::Values(SystemShortCase{"NamesAsOnDisk", "S", ""},
+                                           // Names in capitals are looked up in the folder, which
+                                           // cannot be listed either: still not a missing file.
+                                           SystemShortCase{"NamesInOtherCase", "C",
+                                                           "1001=VPL1.BMP\r\n1002=VPL2.BMP\r\n"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Names are bytes: those above 127 (Latin-1 or UTF-8) pass through paths,
 // messages and kv-res.cfg unchanged, and only a to z match without regard

@@ -95,12 +95,20 @@ for kind in still animated transparent; do
   im_bmp "$out/colours-$kind.gif[0]" "colours-$kind-im.bmp" -background black -alpha remove
 done
 
+# ImageMagick's scaling in linear light, on black. Its -gravity center
+# rounds an odd offset up where the program rounds it down: both scenes
+# cover the frame at 130 x 93, which ImageMagick would cut from column 13
+# (12.5 rounded up) and the program cuts from column 12, so the cover
+# references are cut there.
+scaled() { # picture fit resize-geometry extent-words...
+  im_bmp "$out/scene-$1.png" "scene-$1-$2.bmp" -colorspace RGB -resize "$3" -colorspace sRGB \
+    -background black "${@:4}"
+}
 for size in 420x300 70x50; do
   convert $w/scene-$size.ppm -define png:exclude-chunks=date,time PNG24:"$out/scene-$size.png"
-  for fit in contain:'' cover:'^' fill:'!'; do
-    im_bmp "$out/scene-$size.png" "scene-$size-${fit%%:*}.bmp" -colorspace RGB \
-      -resize "105x93${fit#*:}" -colorspace sRGB -background black -gravity center -extent 105x93
-  done
+  scaled $size contain 105x93 -gravity center -extent 105x93
+  scaled $size fill '105x93!' -gravity center -extent 105x93
+  scaled $size cover '105x93^' -gravity NorthWest -extent 105x93+12+0
 done
 
 ls -l "$out"/photo-* "$out"/colours-* "$out"/scene-*

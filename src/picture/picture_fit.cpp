@@ -85,7 +85,7 @@ std::string DescribeFit(PictureFit fit, std::uint32_t width, std::uint32_t heigh
   if (fit == PictureFit::Fill) return " stretched " + from + " to " + to;
   std::string text = " scaled " + from + " to " + to;
   if (smaller) text += ", centred";
-  if (larger) text += ", centre shown";
+  if (larger) text += ", cropped";
   return text;
 }
 

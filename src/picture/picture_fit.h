@@ -43,8 +43,8 @@ FitGeometry FitInFrame(PictureFit fit, std::uint32_t width, std::uint32_t height
 
 // What the fit does to a width x height picture, as --list says it after
 // the picture's description: " cropped", " placed top-left" (none),
-// " scaled 400x300 to 105x79, centred", " scaled 420x300 to 130x93, centre
-// shown", " stretched 420x300 to 105x93"; empty where the picture fills
+// " scaled 400x300 to 105x79, centred", " scaled 420x300 to 130x93,
+// cropped", " stretched 420x300 to 105x93"; empty where the picture fills
 // the frame as it is.
 std::string DescribeFit(PictureFit fit, std::uint32_t width, std::uint32_t height);
 

@@ -13,6 +13,8 @@ constexpr std::uint8_t kStartOfScan = 0xDA;
 constexpr std::uint8_t kApp1 = 0xE1;
 constexpr std::uint8_t kApp14 = 0xEE;
 constexpr std::uint8_t kArithmeticConditions = 0xCC;
+constexpr std::uint8_t kHuffmanTables = 0xC4;
+constexpr std::size_t kMostHuffmanCodes = 256;
 constexpr std::uint8_t kTemporary = 0x01;
 
 bool IsFrameMarker(std::uint8_t marker) {
@@ -96,6 +98,24 @@ void ReadFrame(const std::vector<std::uint8_t>& data, JpegHeader& header) {
   header.components = data[5];
 }
 
+// The Huffman tables of a DHT segment of `size` bytes: each a class and
+// number byte, 16 counts of codes by length and the codes' values. True
+// when a table has more than 256 codes, which the decoder would write
+// beyond its table; the walk then stands behind the segment or at the end.
+bool HuffmanTableTooLong(ByteWalk& walk, std::size_t size) {
+  std::size_t left = size;
+  while (left > 0) {
+    std::array<std::uint8_t, 17> counts{};
+    if (!walk.Take(counts.data(), counts.size())) return false;
+    std::size_t codes = 0;
+    for (std::size_t k = 1; k < counts.size(); ++k) codes += counts[k];
+    if (codes > kMostHuffmanCodes) return true;
+    if (!walk.Skip(std::min(codes, left > 17 ? left - 17 : 0))) return false;
+    left = left > 17 + codes ? left - 17 - codes : 0;
+  }
+  return false;
+}
+
 }  // namespace
 
 JpegHeader ReadJpegHeader(Stream& input) {
@@ -105,19 +125,24 @@ JpegHeader ReadJpegHeader(Stream& input) {
   std::uint8_t marker = 0;
   std::vector<std::uint8_t> data;
   while (NextMarker(walk, marker)) {
-    if (marker == kStartOfScan) {
-      header.reachedScan = true;
-      break;
-    }
     if (marker == kEndOfFile) break;
     if (StandsAlone(marker)) continue;
     std::array<std::uint8_t, 2> length{};
     if (!walk.Take(length.data(), 2)) break;
     const std::size_t size = static_cast<std::size_t>(length[0] << 8 | length[1]);
     if (size < 2) break;
-    // Only the segments whose data is looked at are read whole.
-    const bool wanted = (IsFrameMarker(marker) && header.frameMarker == 0) ||
-                        (marker == kApp1 && !exifSeen) || marker == kApp14;
+    if (marker == kStartOfScan) header.reachedScan = true;
+    if (marker == kHuffmanTables) {
+      if (HuffmanTableTooLong(walk, size - 2)) {
+        header.huffmanTableTooLong = true;
+        break;
+      }
+      continue;
+    }
+    // Only the segments whose data is looked at are read whole; after the
+    // first scan only those that still change how it is decoded.
+    const bool wanted = (IsFrameMarker(marker) && header.frameMarker == 0 && !header.reachedScan) ||
+                        (marker == kApp1 && !exifSeen && !header.reachedScan) || marker == kApp14;
     if (!wanted) {
       if (marker == kArithmeticConditions) header.arithmeticConditions = true;
       if (!walk.Skip(size - 2)) break;

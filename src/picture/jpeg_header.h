@@ -1,6 +1,7 @@
-// What the segments of a JPEG file say before its first scan: the kind of
-// coding, the sample precision, the size, the colour components, the
-// Adobe colour transform and the EXIF orientation.
+// What the segments of a JPEG file say: the kind of coding, the sample
+// precision, the size, the colour components, the Adobe colour transform
+// and the EXIF orientation, and whether a Huffman table is longer than the
+// format allows.
 //
 // A JPEG is a run of segments, each a marker FF xx; all but a few carry a
 // 2-byte length (high byte first) that counts itself and the data:
@@ -14,11 +15,18 @@
 //                arithmetic coding, CD-CF hierarchical with arithmetic
 //                coding. Its data: precision (1 byte), height, width (2 bytes
 //                each), component count (1 byte), ...
+//   FF C4 ...    Huffman tables: each a class and number byte, 16 counts of
+//                codes by length (at most 256 in all), the codes' values
 //   FF CC ...    arithmetic coding conditions
-//   FF DA ...    start of the first scan: the walk ends here
+//   FF DA ...    a scan: its header segment, then the coded data
+//   FF D9        the end of the file: the walk ends here
 //
 // Fill bytes FF before a marker are skipped; bytes that are no marker
-// between segments are passed over, as the decoder passes over them.
+// between segments, and a scan's coded data (where FF 00 stands for FF and
+// FF D0 .. FF D7 are restart marks), are passed over, as the decoder
+// passes over them, so that the walk meets every segment the decoder
+// meets: a progressive file defines tables between its scans. The walk
+// reads the whole file once, through a buffer of 4 KB.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +46,14 @@ struct JpegHeader {
   int adobeTransform = -1;  // -1 without an Adobe segment
   bool arithmeticConditions = false;
   ExifOrientation orientation = kUpright;
-  bool reachedScan = false;  // the walk found the first scan
+  bool reachedScan = false;  // the walk found a scan
+  // A Huffman table of more than 256 codes: the decoder (stb_image 2.27)
+  // does not check it and would write beyond its tables.
+  bool huffmanTableTooLong = false;
 };
 
-// Reads the segments from the start of `input` up to the first scan (or
-// the end of the file).
+// Reads the segments from the start of `input` to the end of the file. The
+// frame header and the EXIF block count only before the first scan.
 JpegHeader ReadJpegHeader(Stream& input);
 
 // The kind of coding or data the program's decoder does not read, in a

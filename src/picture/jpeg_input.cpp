@@ -27,6 +27,9 @@ LoadOutcome LoadJpeg(Stream& input, PixelFrame8* frame, PictureFit fit) {
                      std::to_string(header.components) + " colour components");
   }
   if (header.width == 0) return OutcomeOf(LoadStatus::Damaged, info, "width 0");
+  if (header.huffmanTableTooLong) {
+    return OutcomeOf(LoadStatus::Damaged, info, "a Huffman table of more than 256 codes");
+  }
   // The format allows the height to follow the first scan; hardly any
   // writer does it, and the decoder does not read it.
   if (header.height == 0) {

@@ -260,8 +260,8 @@ struct InfoCase {
   const char* name;
   const char* file;
   const char* description;
-  // The first bytes; a JPEG's segments before its first scan are read
-  // once more, through a buffer of their own.
+  // The first bytes; a JPEG is read once more to its end, through a buffer
+  // of 4 KB, for the segments between its scans.
   std::size_t reads = 1;
 };
 
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InfoCase{"PngRgba16", "alpha-rgba16.png", "PNG, 107 x 95, 64 bits"},
                       InfoCase{"PngPalette1", "colours2-palette1.png", "PNG, 107 x 95, 1 bit"},
                       InfoCase{"JpegGrey", "photo-grey.jpg", "JPEG, 107 x 95, 8 bits", 2},
-                      InfoCase{"JpegCmyk", "photo-cmyk.jpg", "JPEG, 107 x 95, 32 bits", 2},
+                      InfoCase{"JpegCmyk", "photo-cmyk.jpg", "JPEG, 107 x 95, 32 bits", 3},
                       // stored 95 x 107, shown upright
                       InfoCase{"JpegTurned", "photo-exif6.jpg", "JPEG, 107 x 95, 24 bits", 2},
                       InfoCase{"Gif", "colours-still.gif", "GIF, 107 x 95, 3 bits"}),

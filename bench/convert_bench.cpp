@@ -12,7 +12,7 @@
 #include <string>
 
 #include "picture/converter.h"
-#include "picture/picture_encoder.h"
+#include "picture/member/picture_encoder.h"
 #include "support/generated_pictures.h"
 #include "support/memory_stream.h"
 
@@ -32,7 +32,7 @@ void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
 }
 
 // A 105 x 93 24-bit file, bottom row first, of a working frame.
-std::string BmpOf(const PixelFrame& frame) {
+std::string BmpOf(const PixelFrame6& frame) {
   std::string out = "BM";
   PutLittleEndian(out, 0, 8);  // file size, reserved
   PutLittleEndian(out, 54, 4);
@@ -56,7 +56,7 @@ std::string BmpOf(const PixelFrame& frame) {
 
 struct SourceKind {
   const char* name;
-  PixelFrame (*make)();
+  PixelFrame6 (*make)();
 };
 
 const SourceKind kSourceKinds[] = {

@@ -12,10 +12,11 @@
 #include <span>
 #include <string>
 
-#include "picture/dither_kernels.h"
-#include "picture/palette_builder.h"
-#include "picture/picture_encoder.h"
-#include "picture/picture_member.h"
+#include "picture/classic/classic_dither.h"
+#include "picture/classic/palette_builder.h"
+#include "picture/member/picture_encoder.h"
+#include "picture/member/picture_member.h"
+#include "picture/reference/streaming_encoder.h"
 #include "support/generated_pictures.h"
 
 namespace pictorix {
@@ -42,7 +43,7 @@ struct ConvertedPicture {
   Pixels16 pixels16{};
 };
 
-std::shared_ptr<const ConvertedPicture> Convert(const PixelFrame& frame) {
+std::shared_ptr<const ConvertedPicture> Convert(const PixelFrame6& frame) {
   auto cube = std::make_unique<ColourCube>();
   auto colours = std::make_unique<PictureColours>();
   auto tables = std::make_unique<SearchTables>();
@@ -73,7 +74,7 @@ void StoreInOnePass(benchmark::State& state, const ConvertedPicture& p) {
   benchmark::DoNotOptimize(sink.bytes_);
 }
 
-void StoreOneStepByStep(PictureEncoder& encoder, MemberSink& sink, std::uint16_t id,
+void StoreOneStepByStep(StreamingPictureEncoder& encoder, MemberSink& sink, std::uint16_t id,
                         std::initializer_list<std::span<const std::uint8_t>> blocks) {
   std::size_t size = 0;
   encoder.ResetHistogram();
@@ -88,7 +89,7 @@ void StoreOneStepByStep(PictureEncoder& encoder, MemberSink& sink, std::uint16_t
 
 // The plain rules: counting, then the bytes one at a time.
 void StoreStepByStep(benchmark::State& state, const ConvertedPicture& p) {
-  PictureEncoder encoder;
+  StreamingPictureEncoder encoder;
   CountingSink sink;
   for (auto _ : state) {
     StoreOneStepByStep(encoder, sink, 21234, {p.header256, p.extension256, p.pixels256});
@@ -99,7 +100,7 @@ void StoreStepByStep(benchmark::State& state, const ConvertedPicture& p) {
 
 struct Kind {
   const char* name;
-  PixelFrame (*make)();
+  PixelFrame6 (*make)();
 };
 
 const Kind kKinds[] = {

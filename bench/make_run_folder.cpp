@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "picture/bmp_writer.h"
+#include "picture/output/bmp_writer.h"
 #include "support/generated_pictures.h"
 
 namespace {
 
 using namespace pictorix;
 
-PixelFrame Draw(std::string_view kind, int number) {
+PixelFrame6 Draw(std::string_view kind, int number) {
   const auto seed = static_cast<std::uint64_t>(number) + 1;
   if (kind == "mixed") {
     static constexpr std::string_view kKinds[] = {"photo_like", "noise", "near_base", "flat"};
@@ -39,7 +39,7 @@ PixelFrame Draw(std::string_view kind, int number) {
 }
 
 // The frame's 6-bit channels as the 8-bit values a BMP file holds.
-std::string BmpOf(const PixelFrame& frame) {
+std::string BmpOf(const PixelFrame6& frame) {
   std::vector<std::uint8_t> rgb(frame.size());
   for (std::size_t i = 0; i < frame.size(); ++i) rgb[i] = static_cast<std::uint8_t>(frame[i] << 2);
   return WriteBmp24(kFrameWidth, kFrameHeight, rgb);

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/dither.h"
-#include "picture/dither_kernels.h"
-#include "picture/palette_builder.h"
+#include "picture/classic/classic_dither.h"
+#include "picture/classic/palette_builder.h"
+#include "picture/reference/dither.h"
+#include "picture/reference/literal_palettes.h"
 #include "support/generated_pictures.h"
 
 namespace pictorix {
@@ -26,7 +27,7 @@ using namespace pictorix::testing;
 
 struct PictureKind {
   const char* name;
-  PixelFrame (*make)();
+  PixelFrame6 (*make)();
 };
 
 const PictureKind kPictureKinds[] = {
@@ -49,7 +50,7 @@ struct Work {
   Pixels16 pixels16{};
 };
 
-void BuildPalettesStage(benchmark::State& state, const PixelFrame& frame, Work& work) {
+void BuildPalettesStage(benchmark::State& state, const PixelFrame6& frame, Work& work) {
   for (auto _ : state) {
     CountColours(frame, work.cube);
     BuildPalettes(work.cube, work.colours);
@@ -58,7 +59,7 @@ void BuildPalettesStage(benchmark::State& state, const PixelFrame& frame, Work& 
 }
 
 // The baseline: a full scan of the cube for every candidate.
-void BuildPalettesLiteralStage(benchmark::State& state, const PixelFrame& frame, Work& work) {
+void BuildPalettesLiteralStage(benchmark::State& state, const PixelFrame6& frame, Work& work) {
   for (auto _ : state) {
     CountColours(frame, work.cube);
     BuildPalettesLiteral(work.cube, work.colours);
@@ -68,7 +69,7 @@ void BuildPalettesLiteralStage(benchmark::State& state, const PixelFrame& frame,
 
 // Everything between the loaded frame and the encoding, by the plain
 // rules: the two passes one after the other, as before the fused loop.
-void BuildAndDitherStage(benchmark::State& state, const PixelFrame& frame, Work& work) {
+void BuildAndDitherStage(benchmark::State& state, const PixelFrame6& frame, Work& work) {
   for (auto _ : state) {
     CountColours(frame, work.cube);
     BuildPalettes(work.cube, work.colours);
@@ -81,7 +82,7 @@ void BuildAndDitherStage(benchmark::State& state, const PixelFrame& frame, Work&
 
 // The same with both passes in the fused loop, on one path.
 template <KernelPath kPath>
-void BuildAndDitherFusedStage(benchmark::State& state, const PixelFrame& frame, Work& work) {
+void BuildAndDitherFusedStage(benchmark::State& state, const PixelFrame6& frame, Work& work) {
   auto tables = std::make_unique<SearchTables>();
   for (auto _ : state) {
     CountColours(frame, work.cube);
@@ -94,7 +95,7 @@ void BuildAndDitherFusedStage(benchmark::State& state, const PixelFrame& frame, 
 
 struct Stage {
   const char* name;
-  void (*run)(benchmark::State&, const PixelFrame&, Work&);
+  void (*run)(benchmark::State&, const PixelFrame6&, Work&);
   KernelPath path = KernelPath::Portable;  // the path it needs
 };
 
@@ -109,7 +110,7 @@ const Stage kStages[] = {
 
 // How many cells the palette loop offers for a picture: every one that it
 // leaves at 0 or as a cache entry.
-int OfferedCells(const PixelFrame& frame) {
+int OfferedCells(const PixelFrame6& frame) {
   Work work;
   CountColours(frame, work.cube);
   int occupied = 0;
@@ -122,7 +123,7 @@ int OfferedCells(const PixelFrame& frame) {
 
 const bool kRegistered = [] {
   for (const PictureKind& kind : kPictureKinds) {
-    auto frame = std::make_shared<const PixelFrame>(kind.make());
+    auto frame = std::make_shared<const PixelFrame6>(kind.make());
     const double offered = OfferedCells(*frame);
     const std::vector<KernelPath> paths = AvailableKernelPaths();
     for (const Stage& stage : kStages) {

@@ -6,9 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null
-cmake --build --preset default --target fine_measure >/dev/null
+cmake --build --preset default --target fine_corpus_report >/dev/null
 corpus=build/fine-corpus
 rm -rf "$corpus"
 tools/fine-corpus.sh "$corpus"
 /usr/bin/python3 tools/fine_peers.py "$corpus"
-build/default/tools/fine_measure "$corpus"
+build/default/tools/fine_corpus_report "$corpus"

@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Converts every NAME.ppm of a corpus folder with the peers of the fine
 conversion, which have every colour free: Pillow's quantise with
-Floyd-Steinberg dithering and pngquant. Writes NAME.pillow256.ppm,
-NAME.pillow16.ppm, NAME.pngquant256.ppm and NAME.pngquant16.ppm, and prints
-Pillow's processor time per picture for both forms.
+Floyd-Steinberg dithering and pngquant (its slowest, best setting). Writes
+NAME.pillow256.ppm, NAME.pillow16.ppm, NAME.pngquant256.ppm and
+NAME.pngquant16.ppm, and prints each peer's processor time per picture for
+both forms (pngquant's is that of its processes, start included).
 
     fine_peers.py FOLDER
 """
+import os
 import pathlib
 import subprocess
 import sys
@@ -20,28 +22,41 @@ def pillow(image, colours):
     return image.quantize(palette=image.quantize(colours), dither=Image.Dither.FLOYDSTEINBERG)
 
 
+def children_time():
+    t = os.times()
+    return t.children_user + t.children_system
+
+
 def main():
     folder = pathlib.Path(sys.argv[1])
     pictures = sorted(p for p in folder.glob("*.ppm") if "." not in p.stem)
-    spent = 0.0
+    pillow_time = 0.0
+    pngquant_time = 0.0
     runs = 20
-    for path in pictures:
-        image = Image.open(path).convert("RGB")
-        start = time.process_time()
-        for _ in range(runs):
+    with tempfile.TemporaryDirectory() as scratch:
+        png = pathlib.Path(scratch) / "in.png"
+        out = pathlib.Path(scratch) / "out.png"
+        for path in pictures:
+            image = Image.open(path).convert("RGB")
+            start = time.process_time()
+            for _ in range(runs):
+                for colours in (256, 16):
+                    pillow(image, colours)
+            pillow_time += (time.process_time() - start) / runs
+            image.save(png)
             for colours in (256, 16):
-                pillow(image, colours)
-        spent += (time.process_time() - start) / runs
-        for colours in (256, 16):
-            pillow(image, colours).convert("RGB").save(folder / f"{path.stem}.pillow{colours}.ppm")
-            with tempfile.TemporaryDirectory() as scratch:
-                png = pathlib.Path(scratch) / "in.png"
-                out = pathlib.Path(scratch) / "out.png"
-                image.save(png)
-                subprocess.run(["pngquant", "--force", "--output", str(out), str(colours), str(png)],
-                               check=True)
+                pillow(image, colours).convert("RGB").save(folder / f"{path.stem}.pillow{colours}.ppm")
+                start = children_time()
+                # One thread, as the others are measured (its OpenMP would
+                # otherwise spin on every core).
+                subprocess.run(["pngquant", "--speed", "1", "--force", "--output", str(out),
+                                str(colours), str(png)], check=True,
+                               env={**os.environ, "OMP_NUM_THREADS": "1"})
+                pngquant_time += children_time() - start
                 Image.open(out).convert("RGB").save(folder / f"{path.stem}.pngquant{colours}.ppm")
-    print(f"Pillow, both forms: {spent / len(pictures) * 1000:.3f} ms per picture (processor time)")
+    count = len(pictures)
+    print(f"Pillow, both forms: {pillow_time / count * 1000:.3f} ms per picture (processor time)")
+    print(f"pngquant, both forms: {pngquant_time / count * 1000:.3f} ms per picture (processor time)")
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "example_drawing.h"
-#include "picture/bmp_writer.h"
+#include "picture/output/bmp_writer.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
 

@@ -1,12 +1,12 @@
-// Writes src/picture/fixed_entry_lists.inc, the per-block lists of fixed
+// Writes src/picture/classic/fixed_entry_lists.inc, the per-block lists of fixed
 // entries that the 256-colour search compiles in (see
-// picture/fixed_entry_lists.h). Run it after a change of the fixed palette
+// picture/classic/fixed_entry_lists.h). Run it after a change of the fixed palette
 // or the curve; a test fails while the file is stale.
 //
-//   make_fixed_entry_lists > src/picture/fixed_entry_lists.inc
+//   make_fixed_entry_lists > src/picture/classic/fixed_entry_lists.inc
 #include <cstdio>
 
-#include "picture/fixed_entry_lists.h"
+#include "picture/classic/fixed_entry_lists.h"
 
 int main() {
   std::printf(

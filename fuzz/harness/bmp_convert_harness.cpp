@@ -19,13 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "app/writer_sink.h"
 #include "console/progress.h"
 #include "harness_support.h"
+#include "picture/classic/palette_builder.h"
 #include "picture/converter.h"
-#include "picture/palette_builder.h"
-#include "picture/picture_input.h"
-#include "picture/picture_member.h"
-#include "picture/writer_sink.h"
+#include "picture/input/picture_input.h"
+#include "picture/member/picture_member.h"
+#include "picture/reference/literal_palettes.h"
 #include "resource/resource_reader.h"
 #include "resource/resource_writer.h"
 #include "support/memory_stream.h"
@@ -148,7 +149,7 @@ void CheckResourceFile(const std::string& file, bool loaded, PictureForms forms)
 // The quick palette builder and the plain rules, on the same frame. The
 // plain rules scan the whole cube per candidate, so only frames of few
 // colours are compared; fuzzed frames of many colours reach the same code.
-void ComparePaletteBuilders(const PixelFrame& frame) {
+void ComparePaletteBuilders(const PixelFrame6& frame) {
   static ColourCube quick;
   static ColourCube plain;
   CountColours(frame, quick);
@@ -191,7 +192,7 @@ void FuzzBmpConversion(Bytes data) {
          "only the decoding of a PNG, JPEG or GIF finds more than its header shows");
   Expect(!loaded || SameInfo(inspected.info, outcome.info), "inspecting gives the loaded info");
   if (loaded) {
-    PixelFrame frame{};
+    PixelFrame6 frame{};
     ReduceToSixBits(decoded, frame);
     Expect(std::all_of(frame.begin(), frame.end(), [](std::uint8_t c) { return c <= 63; }),
            "frame channels are 0..63");

@@ -13,7 +13,7 @@
 
 #include "harness_support.h"
 #include "kvres/commands.h"
-#include "picture/picture_member.h"
+#include "picture/member/picture_member.h"
 #include "resource/resource_reader.h"
 #include "support/memory_stream.h"
 

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "harness_support.h"
-#include "picture/decoded_input.h"
-#include "picture/exif_orientation.h"
-#include "picture/jpeg_header.h"
-#include "picture/picture_input.h"
+#include "picture/input/decoded_input.h"
+#include "picture/input/jpeg/exif_orientation.h"
+#include "picture/input/jpeg/jpeg_header.h"
+#include "picture/input/picture_input.h"
 #include "support/memory_stream.h"
 
 namespace pictorix::fuzz {

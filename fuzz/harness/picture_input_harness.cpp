@@ -13,7 +13,7 @@
 #include <string>
 
 #include "harness_support.h"
-#include "picture/picture_input.h"
+#include "picture/input/picture_input.h"
 #include "stream/byte_stream.h"
 #include "support/memory_stream.h"
 
@@ -83,8 +83,8 @@ void FuzzPictureInput(Bytes data) {
   Expect(again.Loaded() && first.bytes == second.bytes,
          "the frame holds the picture only, nothing that was there before");
 
-  static PixelFrame reducedAfter;
-  static PixelFrame reducedWhileReading;
+  static PixelFrame6 reducedAfter;
+  static PixelFrame6 reducedWhileReading;
   ReduceToSixBits(first, reducedAfter);
   second.bytes.fill(0xFF);
   reducedWhileReading.fill(0xFF);

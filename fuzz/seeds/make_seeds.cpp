@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/options.h"
-#include "picture/bmp_writer.h"
+#include "app/writer_sink.h"
 #include "picture/converter.h"
-#include "picture/writer_sink.h"
+#include "picture/output/bmp_writer.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
 

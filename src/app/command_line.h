@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "picture/conversion_quality.h"
-#include "picture/picture_fit.h"
+#include "picture/fit/picture_fit.h"
 
 namespace pictorix {
 

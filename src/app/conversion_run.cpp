@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "picture/recorded_members.h"
+#include "picture/member/recorded_members.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "stream/dos_stream.h"

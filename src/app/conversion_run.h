@@ -17,7 +17,7 @@
 
 #include "console/progress.h"
 #include "picture/converter.h"
-#include "picture/picture_encoder.h"
+#include "picture/member/picture_encoder.h"
 #include "todo/todo_list.h"
 
 namespace pictorix {

@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -9,12 +10,12 @@
 #include "app/earlier_output.h"
 #include "app/options.h"
 #include "app/todo_listing.h"
+#include "app/writer_sink.h"
 #include "console/dialogue.h"
 #include "console/progress.h"
 #include "hostcfg/resource_config.h"
 #include "picture/converter.h"
 #include "picture/picture_report.h"
-#include "picture/writer_sink.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -130,38 +131,51 @@ constexpr char kResourceConfigName[] = "kv-res.cfg";
 // holds: it must never be the game's own resource file or the list the
 // output is about to be registered in, under whatever name, case or link
 // it is reached.
-bool NamesAKorvathFile(const RunSettings& settings) {
-  const std::string output = settings.hostDirectory + settings.outputFileName;
-  return platform::NameSameFile(output, settings.hostDirectory + kGameResourceName) ||
-         platform::NameSameFile(output, settings.hostDirectory + kResourceConfigName);
+bool IsAKorvathFile(const RunSettings& settings, const platform::ReplaceTarget& output) {
+  return output.IsSameFileAs(settings.hostDirectory + kGameResourceName) ||
+         output.IsSameFileAs(settings.hostDirectory + kResourceConfigName);
+}
+
+std::string OutputPath(const RunSettings& settings) {
+  return settings.hostDirectory + settings.outputFileName;
 }
 
 // What would end a run before its first picture, raised the same way for a
 // run and for a listing: everything the conversion needs from the disk is
 // there and nameable before the output file is made, so that a mistake
-// changes nothing. Yields what the output name holds now.
-EarlierOutput CheckBeforeConverting(const RunSettings& settings) {
+// changes nothing. The output file is resolved here once, links followed,
+// and every check and the replace itself go through that one resolution:
+// a link swapped in at its name later is replaced, never followed.
+struct CheckedOutput {
+  std::optional<platform::ReplaceTarget> target;  // none when no file can be made there
+  EarlierOutput earlier = EarlierOutput::Absent;  // what the output name holds now
+};
+
+CheckedOutput CheckBeforeConverting(const RunSettings& settings) {
   RequireWholePath(settings.sourceDirectory);
   if (!platform::FolderExists(settings.sourceDirectory)) {
     Fatal("Source directory `" + settings.sourceDirectoryAsGiven + "' does not exist");
   }
   // A listing without an output name checks what does not depend on it.
-  const std::string output = settings.hostDirectory + settings.outputFileName;
+  const std::string output = OutputPath(settings);
   if (settings.outputNamed) RequireWholePath(output);
   RequireWholePath(settings.hostDirectory + kResourceConfigName);
-  if (!settings.outputNamed) return EarlierOutput::Absent;
+  if (!settings.outputNamed) return {};
   if (!ResourceConfigCanHold(settings.outputFileName)) {
     Fatal("Output file name `" + settings.outputFileName +
           "' holds a blank, a tab, `;' or a control character -- kv-res.cfg cannot list it");
   }
-  if (NamesAKorvathFile(settings)) {
+  // None when no file can be made there at all; the creation says so.
+  CheckedOutput checked{platform::ReplaceTarget::Resolve(output)};
+  if (!checked.target) return checked;
+  if (IsAKorvathFile(settings, *checked.target)) {
     Fatal("Output file `" + output + "' would replace a file of Korvath");
   }
-  const EarlierOutput earlier = InspectEarlierOutput(output);
-  if (earlier == EarlierOutput::Foreign) {
+  checked.earlier = InspectEarlierOutput(*checked.target);
+  if (checked.earlier == EarlierOutput::Foreign) {
     Fatal("`" + output + "' is not a picture file made by this program -- not replaced.");
   }
-  return earlier;
+  return checked;
 }
 
 // The output file, made under a temporary name beside the file it
@@ -171,13 +185,17 @@ struct OutputFile {
   std::unique_ptr<ResourceWriter> writer;  // closes the file before `pending` ends
 };
 
-OutputFile CreateOutputFile(const RunSettings& settings) {
-  const std::string path = settings.hostDirectory + settings.outputFileName;
+OutputFile CreateOutputFile(const RunSettings& settings,
+                            std::optional<platform::ReplaceTarget> target) {
   OutputFile output;
   int whyNot = 0;
-  output.pending = platform::PendingFile::Create(path, &whyNot);
+  // A name that could not be resolved names nothing that could change
+  // meanwhile; asked again, it gives the reason.
+  if (!target) target = platform::ReplaceTarget::Resolve(OutputPath(settings), &whyNot);
+  if (target) output.pending = platform::PendingFile::Create(std::move(*target), &whyNot);
   if (!output.pending) {
-    Fatal("Unable to create output file `" + path + "' (" + DosErrorReason(whyNot) + ")");
+    Fatal("Unable to create output file `" + OutputPath(settings) + "' (" + DosErrorReason(whyNot) +
+          ")");
   }
   output.writer = ResourceWriter::Create(std::make_unique<DosStream>(output.pending->TakeHandle()));
   if (!output.writer) Fatal("Out of memory.");
@@ -216,8 +234,11 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   if (!AnnounceTodoList(console, todo)) return kExitOk;
   console.WriteLine("- Converting Images...");
 
-  const EarlierOutput earlier = CheckBeforeConverting(settings);
-  OutputFile output = CreateOutputFile(settings);
+  CheckedOutput checked = CheckBeforeConverting(settings);
+  // What a killed run left there goes once the run knows it may write.
+  if (checked.target) platform::RemoveStaleTemporaryFiles(*checked.target);
+  const EarlierOutput earlier = checked.earlier;
+  OutputFile output = CreateOutputFile(settings, std::move(checked.target));
   WriterSink members(*output.writer);
   ProgressDisplay progress(console);
   progress.Start();

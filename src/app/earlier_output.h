@@ -3,7 +3,7 @@
 // player's keeps its bytes, whatever name was typed by mistake.
 #pragma once
 
-#include <string_view>
+#include "platform/files.h"
 
 namespace pictorix {
 
@@ -14,6 +14,7 @@ enum class EarlierOutput {
   Foreign,      // any other file, one that cannot be read among them
 };
 
-EarlierOutput InspectEarlierOutput(std::string_view dosPath);
+// Looks at what the resolved output name holds, through that resolution.
+EarlierOutput InspectEarlierOutput(const platform::ReplaceTarget& output);
 
 }  // namespace pictorix

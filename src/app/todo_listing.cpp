@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "picture/picture_input.h"
+#include "picture/input/picture_input.h"
 #include "picture/picture_types.h"
 #include "platform/files.h"
 #include "stream/dos_stream.h"

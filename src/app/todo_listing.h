@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "picture/picture_fit.h"
+#include "picture/fit/picture_fit.h"
 #include "platform/console.h"
 #include "todo/todo_list.h"
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "picture/palette_builder.h"
-#include "picture/stb_codecs.h"
+#include "picture/classic/palette_builder.h"
+#include "picture/input/stb_codecs.h"
 
 namespace pictorix::kvres {
 namespace {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "kvres/picture_framing.h"
-#include "picture/bmp_writer.h"
+#include "picture/member/picture_framing.h"
+#include "picture/output/bmp_writer.h"
 #include "picture/picture_types.h"
 
 namespace pictorix::kvres {

@@ -72,11 +72,7 @@ bool ResourceFile::Load(std::unique_ptr<Stream> forReader, std::string& error) {
     state_ = HeaderState::NotResourceFile;
     return true;
   }
-  // How much is left behind the directory position, never where the
-  // directory would end: that sum could wrap.
-  const std::uint32_t directoryBytes = std::uint32_t{header_.entryCount} * kDirectoryEntrySize;
-  if (header_.directoryPosition > file_size_ ||
-      directoryBytes > file_size_ - header_.directoryPosition) {
+  if (!DirectoryInside(header_, file_size_)) {
     state_ = HeaderState::DirectoryOutside;
     return true;
   }
@@ -95,7 +91,7 @@ const std::vector<DirectoryEntry>& ResourceFile::Directory() const {
 }
 
 bool ResourceFile::Inside(const DirectoryEntry& entry) const {
-  return entry.position <= file_size_ && entry.length <= file_size_ - entry.position;
+  return EntryInside(entry, file_size_);
 }
 
 bool ResourceFile::ReadEntry(const DirectoryEntry& entry, std::size_t most,

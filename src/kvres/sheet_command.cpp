@@ -8,7 +8,7 @@
 #include "kvres/command_support.h"
 #include "kvres/picture_image.h"
 #include "kvres/sheet.h"
-#include "picture/stb_codecs.h"
+#include "picture/input/stb_codecs.h"
 
 namespace pictorix::kvres {
 

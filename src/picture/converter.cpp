@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <string>
 
-#include "picture/colour_distance.h"
-#include "picture/dither_kernels.h"
-#include "picture/fine_conversion.h"
-#include "picture/palette_builder.h"
-#include "picture/picture_encoder.h"
-#include "picture/picture_input.h"
-#include "picture/picture_member.h"
+#include "picture/classic/classic_dither.h"
+#include "picture/classic/colour_distance.h"
+#include "picture/classic/palette_builder.h"
+#include "picture/fine/fine_conversion.h"
+#include "picture/input/picture_input.h"
+#include "picture/member/picture_encoder.h"
+#include "picture/member/picture_member.h"
 #include "picture/picture_types.h"
 #include "stream/byte_stream.h"
 
@@ -38,7 +38,7 @@ constexpr std::size_t kWholeFileLimit = 64 * 1024;
 // Single instances reused for every picture.
 struct PictureConverter::WorkingData {
   PixelFrame8 decoded;
-  PixelFrame frame{};
+  PixelFrame6 frame{};
   ColourCube cube;
   PictureColours colours;
   Pixels256 pixels256{};

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "picture/conversion_quality.h"
-#include "picture/picture_encoder.h"
-#include "picture/picture_fit.h"
+#include "picture/fit/picture_fit.h"
+#include "picture/member/picture_encoder.h"
 #include "picture/picture_report.h"
 #include "stream/dos_stream.h"
 #include "stream/stream.h"

@@ -16,8 +16,9 @@ inline constexpr std::size_t kPixels256Bytes = kFrameWidth * kFrameHeight;      
 inline constexpr std::size_t kPixels16RowBytes = (kFrameWidth + 1) / 2;          // 53
 inline constexpr std::size_t kPixels16Bytes = kPixels16RowBytes * kFrameHeight;  // 4929
 
-// Rows top to bottom, pixels left to right, each red, green, blue.
-using PixelFrame = std::array<std::uint8_t, kFrameBytes>;
+// The classic conversion's frame: rows top to bottom, pixels left to
+// right, each red, green, blue as 6-bit values 0..63.
+using PixelFrame6 = std::array<std::uint8_t, kFrameBytes>;
 
 // The same frame holding the picture's own 8-bit channel values, as the
 // picture input decodes them; the classic conversion works on its 6-bit
@@ -29,7 +30,7 @@ struct PixelFrame8 {
 
 // Every channel of `source` reduced to 6 bits (its top six), the one step
 // between the decoded picture and the classic conversion.
-inline void ReduceToSixBits(const PixelFrame8& source, PixelFrame& frame) {
+inline void ReduceToSixBits(const PixelFrame8& source, PixelFrame6& frame) {
   // Whole runs of 16 bytes first, which the compiler turns into vector
   // steps; the frame's size is no multiple of 16.
   constexpr std::size_t kRun = 16;

@@ -85,13 +85,55 @@ std::optional<std::int64_t> RegularFileSize(int handle);
 // fails; then the file position is back at the start.
 std::optional<std::size_t> ReadWholeSmallFile(int handle, std::span<std::uint8_t> buffer);
 
-// Replaces the file's whole content so that a failure halfway never loses
-// the old text: a temporary file beside it is written, flushed and renamed
-// over it, keeping the old file's permissions. On a failure `whyNot`, when
-// given, receives the DOS error number of what failed.
-enum class ReplaceResult { Ok, CannotCreate, WriteFailed };
-ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content,
-                                 int* whyNot = nullptr);
+// The file that a replace of a DOS path puts its new content in, resolved
+// once: the case-insensitive lookup done, symbolic links followed to the
+// file they end at, and the folder that holds it opened. Every later step
+// (the checks of what is there, the temporary file, the rename that puts it
+// in place) goes through this open folder and the final name, so a link or
+// a file that another program swaps in at that name meanwhile is replaced
+// itself, never followed to somewhere else.
+class ReplaceTarget {
+ public:
+  // None when the path names no file in a folder that can be opened: a
+  // path ending in a separator, a folder that does not exist, a chain of
+  // links that goes round in circles.
+  // `whyNot`, when given, then receives the DOS error number.
+  static std::optional<ReplaceTarget> Resolve(std::string_view dosPath, int* whyNot = nullptr);
+  ~ReplaceTarget();
+  ReplaceTarget(ReplaceTarget&& other) noexcept;
+  ReplaceTarget& operator=(ReplaceTarget&& other) noexcept;
+  ReplaceTarget(const ReplaceTarget&) = delete;
+  ReplaceTarget& operator=(const ReplaceTarget&) = delete;
+
+  // Whether anything is there now under the final name, and whether it is
+  // a folder.
+  bool Exists() const;
+  bool IsFolder() const;
+  // True when the file at dosPath (looked up and its links followed as
+  // here) is this one: the same file on disk, or a file of the same name
+  // (ignoring case) in the same folder, whether either exists or not.
+  bool IsSameFileAs(std::string_view dosPath) const;
+  bool IsSameFileAs(const ReplaceTarget& other) const;
+  // Opens what is there under the final name for reading, as OpenReadOnly
+  // does, but never through a link that took its place since.
+  FileResult OpenForReading() const;
+
+  // The host's view, for the lock and the temporary files beside it: the
+  // open folder (a descriptor on POSIX, a HANDLE on Windows), the final
+  // name in it, and the folder's path as it was opened.
+  std::intptr_t Folder() const { return folder_; }
+  const std::basic_string<HostPathChar>& Name() const { return name_; }
+  const std::basic_string<HostPathChar>& FolderPath() const { return folderPath_; }
+
+ private:
+  ReplaceTarget() = default;
+  void Close();
+
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t folder_ = kNone;
+  std::basic_string<HostPathChar> name_;
+  std::basic_string<HostPathChar> folderPath_;
+};
 
 // True when the DOS path names an existing folder (the empty path is the
 // current one).
@@ -109,23 +151,31 @@ bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB);
 
 // A file made anew in place of another, so that the old one stays whole
 // until the new one is complete: the content is written to a temporary
-// file in the same folder, and Commit puts it in place with one rename.
-// Until then every way the run can end removes the temporary file (the
-// object's end, an interrupt, a termination), and the file it replaces
-// stays byte for byte as it was. An existing file that is a symbolic link
-// stays one: the file it names is replaced.
+// file in the target's folder, and Commit puts it in place with one rename
+// relative to that folder. Until then every way the run can end removes
+// the temporary file (the object's end, an interrupt, a termination), and
+// the file it replaces stays byte for byte as it was. An existing file
+// that is a symbolic link stays one: the file it names is replaced.
+//
+// While it exists the temporary file is locked (flock on POSIX; on
+// Windows it is open without delete sharing), so that a later run can
+// tell it from one that a killed run left behind
+// (RemoveStaleTemporaryFiles).
 class PendingFile {
  public:
-  // Makes the temporary file for `dosPath`, open for reading and writing.
+  // Makes the temporary file for the target, open for reading and writing.
   // Null, with nothing changed, when the file could not be made on DOS
   // either: the name is a folder, a device or a file that may not be
   // written, or the folder takes no new file. `whyNot`, when given, then
   // receives the DOS error number DOS would have given (access denied for
   // a folder or a device).
+  static std::unique_ptr<PendingFile> Create(ReplaceTarget target, int* whyNot = nullptr);
   static std::unique_ptr<PendingFile> Create(std::string_view dosPath, int* whyNot = nullptr);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
+
+  const ReplaceTarget& Target() const;
 
   // The open temporary file's handle, for a stream that takes it over and
   // closes it before Commit.
@@ -135,7 +185,12 @@ class PendingFile {
   // it replaces, keeping that file's permissions. False when that failed:
   // the old file is then as it was, and the object's end removes the
   // temporary file; `whyNot`, when given, receives the DOS error number.
-  bool Commit(int* whyNot = nullptr);
+  // In two steps, for a caller that puts two files in place inside one
+  // InterruptHold: Flush makes the closed temporary file whole on disk
+  // with the replaced file's permissions; PutInPlace is the rename alone.
+  bool Flush(int* whyNot = nullptr);
+  bool PutInPlace(int* whyNot = nullptr);
+  bool Commit(int* whyNot = nullptr) { return Flush(whyNot) && PutInPlace(whyNot); }
 
  private:
   struct Host;  // the host's names and state
@@ -143,5 +198,36 @@ class PendingFile {
   explicit PendingFile(std::unique_ptr<Host> host);
   std::unique_ptr<Host> host_;
 };
+
+// Replaces the file's whole content so that a failure halfway never loses
+// the old text: a temporary file beside it is written, flushed and renamed
+// over it, keeping the old file's permissions. On a failure `whyNot`, when
+// given, receives the DOS error number of what failed.
+enum class ReplaceResult { Ok, CannotCreate, WriteFailed };
+ReplaceResult ReplaceFileContent(std::string_view dosPath, std::string_view content,
+                                 int* whyNot = nullptr);
+ReplaceResult ReplaceFileContent(ReplaceTarget target, std::string_view content,
+                                 int* whyNot = nullptr);
+
+// Writes `content` to a pending file for the target, flushed and ready to
+// be put in place; null, with `result` (and `whyNot`) saying why, when it
+// could not be made whole.
+std::unique_ptr<PendingFile> PrepareFileContent(ReplaceTarget target, std::string_view content,
+                                                ReplaceResult& result, int* whyNot = nullptr);
+
+// Pending files are made as "<name>.pictorix-<process>-<n>.tmp": the
+// part after the name, and the process number in a name of that pattern
+// (none for any other name).
+std::string TemporaryNameSuffix(std::uint32_t process, unsigned attempt);
+std::optional<std::uint32_t> ProcessOfTemporaryName(std::string_view name);
+
+// Removes, from the target's folder, the temporary files that a run killed
+// without a chance to clean up (SIGKILL, an out-of-memory kill, a power
+// cut) left there: names of the pattern "<name>.pictorix-<process>-<n>.tmp"
+// whose process is gone and whose lock can be had at once. A file that a
+// live run holds, here or on another machine sharing the folder, is never
+// touched; a folder that cannot be listed is left alone. The number of
+// files removed.
+int RemoveStaleTemporaryFiles(const ReplaceTarget& target);
 
 }  // namespace pictorix::platform

@@ -27,6 +27,8 @@
 //   anything else                    31 general failure
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,14 +212,8 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode) {
   }
 }
 
-// Opens without waiting for the other end of a FIFO (a bad name must not
-// hang the run) and refuses directories, which DOS never opens as files.
-FileResult OpenHostFile(const std::string& hostPath, int flags) {
-  const int fd = OpenRetrying(hostPath, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int error = errno;
-    return Failure(DosErrorForOpen(error, hostPath), error);
-  }
+// The open file of OpenHostFile, checked and made blocking again.
+FileResult Opened(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     ::close(fd);
@@ -228,6 +224,17 @@ FileResult OpenHostFile(const std::string& hostPath, int flags) {
   return Success(fd);
 }
 
+// Opens without waiting for the other end of a FIFO (a bad name must not
+// hang the run) and refuses directories, which DOS never opens as files.
+FileResult OpenHostFile(const std::string& hostPath, int flags) {
+  const int fd = OpenRetrying(hostPath, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    return Failure(DosErrorForOpen(error, hostPath), error);
+  }
+  return Opened(fd);
+}
+
 // A transfer on a handle that is open, but not for that direction, is
 // "access denied" on DOS; POSIX says EBADF for both cases.
 int DosErrorForTransfer(int handle, int error, Transfer transfer) {
@@ -235,39 +242,30 @@ int DosErrorForTransfer(int handle, int error, Transfer transfer) {
   return DosErrorFor(error, transfer);
 }
 
-// The file that a chain of symbolic links ends at, the path itself when
-// it is no link; also when the end does not exist yet, so that a link to a
-// file still to be made is followed as an open through it would be. None
-// for a chain that goes round in circles.
-std::optional<std::string> FollowLinks(std::string path) {
-  constexpr int kMostLinks = 40;  // the host's own limit, as for ELOOP
-  for (int depth = 0; depth < kMostLinks; ++depth) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::vector<char> text(static_cast<std::size_t>(PATH_MAX) + 1);
-    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) return std::nullopt;
-    const std::string link(text.data(), static_cast<std::size_t>(length));
-    path = link.front() == '/' ? link : Join(ParentOf(path), link);
-  }
-  return std::nullopt;
-}
-
 std::string NameIn(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool SameFileOnDisk(const std::string& a, const std::string& b) {
-  struct stat first {};
-  struct stat second {};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+// A folder opened only to name files in it: no read permission is needed
+// (a folder of mode 0333 opens so too), and it is never locked or listed
+// through this descriptor.
+#ifdef O_PATH
+constexpr int kFolderHandleFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderHandleFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string TemporaryNameBeside(const std::string& target, unsigned attempt) {
-  return target + ".pictorix-" + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
-         ".tmp";
+// What is there under `name` in the open folder, a link itself and not
+// what it names.
+std::optional<struct stat> EntryIn(int folder, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return info;
 }
 
 }  // namespace
@@ -392,68 +390,187 @@ bool NamesDeviceOrPipe(std::string_view dosPath) {
 }
 
 bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
-  const std::string hostA = HostPathForCreate(dosPathA);
-  const std::string hostB = HostPathForCreate(dosPathB);
-  const std::string a = FollowLinks(hostA).value_or(hostA);
-  const std::string b = FollowLinks(hostB).value_or(hostB);
-  if (SameFileOnDisk(a, b)) return true;
-  return SameNameIgnoringCase(NameIn(a), NameIn(b)) && SameFileOnDisk(ParentOf(a), ParentOf(b));
+  const std::optional<ReplaceTarget> a = ReplaceTarget::Resolve(dosPathA);
+  return a && a->IsSameFileAs(dosPathB);
 }
 
+// --- ReplaceTarget ---------------------------------------------------------
+
+std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath, int* whyNot) {
+  const auto refuse = [whyNot](int dosError) {
+    if (whyNot) *whyNot = dosError;
+    return std::optional<ReplaceTarget>();
+  };
+  constexpr int kMostLinks = 40;  // the host's own limit, as for ELOOP
+  std::string path = HostPathForCreate(dosPath);
+  for (int depth = 0; depth <= kMostLinks; ++depth) {
+    // A folder's name: DOS cannot make a file of it.
+    if (path.empty() || path.back() == '/') return refuse(kDosAccessDenied);
+    ReplaceTarget target;
+    target.folderPath_ = ParentOf(path);
+    target.name_ = NameIn(path);
+    if (target.name_ == "." || target.name_ == "..") return refuse(kDosAccessDenied);
+    const int folder = OpenRetrying(target.folderPath_, kFolderHandleFlags, 0);
+    if (folder < 0) {
+      return refuse(errno == ENOENT ? kDosPathNotFound : DosErrorFor(errno, Transfer::Other));
+    }
+    target.folder_ = folder;
+    const std::optional<struct stat> entry = EntryIn(folder, target.name_);
+    if (!entry || !S_ISLNK(entry->st_mode)) return target;
+    // A link: what it names is the file to replace, found from the
+    // folder that holds the link.
+    std::vector<char> text(static_cast<std::size_t>(PATH_MAX) + 1);
+    const ssize_t length = ::readlinkat(folder, target.name_.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size()) {
+      return refuse(kDosPathNotFound);
+    }
+    const std::string link(text.data(), static_cast<std::size_t>(length));
+    path = link.front() == '/' ? link : Join(target.folderPath_, link);
+  }
+  return refuse(kDosPathNotFound);  // links in a circle, as ELOOP
+}
+
+ReplaceTarget::~ReplaceTarget() { Close(); }
+
+ReplaceTarget::ReplaceTarget(ReplaceTarget&& other) noexcept
+    : folder_(other.folder_),
+      name_(std::move(other.name_)),
+      folderPath_(std::move(other.folderPath_)) {
+  other.folder_ = kNone;
+}
+
+ReplaceTarget& ReplaceTarget::operator=(ReplaceTarget&& other) noexcept {
+  if (this != &other) {
+    Close();
+    folder_ = other.folder_;
+    name_ = std::move(other.name_);
+    folderPath_ = std::move(other.folderPath_);
+    other.folder_ = kNone;
+  }
+  return *this;
+}
+
+void ReplaceTarget::Close() {
+  if (folder_ != kNone) ::close(static_cast<int>(folder_));
+  folder_ = kNone;
+}
+
+bool ReplaceTarget::Exists() const { return EntryIn(static_cast<int>(folder_), name_).has_value(); }
+
+bool ReplaceTarget::IsFolder() const {
+  const std::optional<struct stat> entry = EntryIn(static_cast<int>(folder_), name_);
+  return entry && S_ISDIR(entry->st_mode);
+}
+
+bool ReplaceTarget::IsSameFileAs(std::string_view dosPath) const {
+  const std::optional<ReplaceTarget> other = Resolve(dosPath);
+  return other && IsSameFileAs(*other);
+}
+
+bool ReplaceTarget::IsSameFileAs(const ReplaceTarget& other) const {
+  const std::optional<struct stat> here = EntryIn(static_cast<int>(folder_), name_);
+  const std::optional<struct stat> there = EntryIn(static_cast<int>(other.folder_), other.name_);
+  if (here && there && SameFile(*here, *there)) return true;
+  struct stat folder {};
+  struct stat otherFolder {};
+  return SameNameIgnoringCase(name_, other.name_) &&
+         ::fstat(static_cast<int>(folder_), &folder) == 0 &&
+         ::fstat(static_cast<int>(other.folder_), &otherFolder) == 0 &&
+         SameFile(folder, otherFolder);
+}
+
+FileResult ReplaceTarget::OpenForReading() const {
+  int fd = -1;
+  do {
+    fd = ::openat(static_cast<int>(folder_), name_.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int error = errno;
+    return Failure(DosErrorFor(error, Transfer::Other), error);
+  }
+  return Opened(fd);
+}
+
+// --- PendingFile -----------------------------------------------------------
+
 struct PendingFile::Host {
-  std::string target;
-  std::string temporary;
-  int handle = -1;  // the temporary file, until a stream takes it
+  explicit Host(ReplaceTarget replaced) : target(std::move(replaced)) {}
+  int Folder() const { return static_cast<int>(target.Folder()); }
+
+  ReplaceTarget target;
+  std::string temporary;  // its name in the target's folder
+  int handle = -1;        // the temporary file, until a stream takes it
+  // The temporary file's own descriptor, which holds its lock for as long
+  // as the file exists under the temporary name.
+  int held = -1;
   std::unique_ptr<RemovedOnInterrupt> watch;
   bool committed = false;
 };
 
 std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
+  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath, whyNot);
+  return target ? Create(std::move(*target), whyNot) : nullptr;
+}
+
+std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target, int* whyNot) {
   const auto refuse = [whyNot](int dosError) {
     if (whyNot) *whyNot = dosError;
     return std::unique_ptr<PendingFile>();
   };
-  auto host = std::make_unique<Host>();
-  const std::optional<std::string> target = FollowLinks(HostPathForCreate(dosPath));
-  if (!target) return refuse(kDosPathNotFound);  // links in a circle, as ELOOP
-  if (target->empty() || target->back() == '/') return refuse(kDosAccessDenied);
-  host->target = *target;
-
-  struct stat old {};
-  if (::stat(host->target.c_str(), &old) == 0) {
+  auto host = std::make_unique<Host>(std::move(target));
+  const int folder = host->Folder();
+  const std::string& name = host->target.Name();
+  if (const std::optional<struct stat> old = EntryIn(folder, name)) {
     // What DOS could not have cut to nothing is not replaced either: a
     // folder, a device, a file without write permission.
-    if (!S_ISREG(old.st_mode)) return refuse(kDosAccessDenied);
-    const int probe = OpenRetrying(host->target, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0);
-    if (probe < 0) return refuse(DosErrorForOpen(errno, host->target));
+    if (!S_ISREG(old->st_mode)) return refuse(kDosAccessDenied);
+    const int probe =
+        ::openat(folder, name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (probe < 0) return refuse(DosErrorFor(errno, Transfer::Other));
     ::close(probe);
   }
 
   // No interrupt may fall between making the file and watching it.
   const InterruptHold hold;
   int error = 0;
-  for (unsigned attempt = 0; attempt < 100 && host->handle < 0; ++attempt) {
-    host->temporary = TemporaryNameBeside(host->target, attempt);
-    host->handle = OpenRetrying(host->temporary, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  for (unsigned attempt = 0; attempt < 100 && host->held < 0; ++attempt) {
+    host->temporary = name + TemporaryNameSuffix(static_cast<std::uint32_t>(::getpid()), attempt);
+    do {
+      host->held = ::openat(folder, host->temporary.c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (host->held < 0 && errno == EINTR);
     error = errno;
-    if (host->handle < 0 && error != EEXIST) break;
+    if (host->held < 0 && error != EEXIST) break;
   }
-  if (host->handle < 0) return refuse(DosErrorForOpen(error, host->temporary));
-  host->watch = std::make_unique<RemovedOnInterrupt>(host->temporary);
-  if (!host->watch->Watching()) {
-    ::close(host->handle);
-    ::unlink(host->temporary.c_str());
-    return refuse(kDosTooManyOpenFiles);  // every place for a watched file taken
+  if (host->held < 0) return refuse(DosErrorFor(error, Transfer::Other));
+  // A folder on a file system without flock keeps its temporary files
+  // unlocked; they are then only ever removed by their own run.
+  while (::flock(host->held, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
   }
-  return std::unique_ptr<PendingFile>(new PendingFile(std::move(host)));
+  host->handle = ::fcntl(host->held, F_DUPFD_CLOEXEC, 0);
+  error = errno;
+  // From here on the object's end removes the file.
+  std::unique_ptr<PendingFile> pending(new PendingFile(std::move(host)));
+  Host& made = *pending->host_;
+  if (made.handle < 0) return refuse(DosErrorFor(error, Transfer::Other));
+  made.watch = std::make_unique<RemovedOnInterrupt>(Join(made.target.FolderPath(), made.temporary));
+  // Every place for a watched file taken.
+  if (!made.watch->Watching()) return refuse(kDosTooManyOpenFiles);
+  return pending;
 }
 
 PendingFile::PendingFile(std::unique_ptr<Host> host) : host_(std::move(host)) {}
 
 PendingFile::~PendingFile() {
   if (host_->handle >= 0) ::close(host_->handle);
-  if (!host_->committed) ::unlink(host_->temporary.c_str());
+  if (host_->held < 0) return;
+  // Removed while still locked, so that no other run takes it for stale.
+  if (!host_->committed) ::unlinkat(host_->Folder(), host_->temporary.c_str(), 0);
+  ::close(host_->held);
 }
+
+const ReplaceTarget& PendingFile::Target() const { return host_->target; }
 
 int PendingFile::TakeHandle() {
   const int handle = host_->handle;
@@ -461,48 +578,90 @@ int PendingFile::TakeHandle() {
   return handle;
 }
 
-bool PendingFile::Commit(int* whyNot) {
-  const auto fail = [whyNot](int dosError) {
-    if (whyNot) *whyNot = dosError;
-    return false;
-  };
+bool PendingFile::Flush(int* whyNot) {
   if (host_->committed) return true;
   if (host_->handle >= 0) {
     ::close(host_->handle);
     host_->handle = -1;
   }
-  const int fd = OpenRetrying(host_->temporary, O_WRONLY | O_CLOEXEC, 0);
-  if (fd < 0) return fail(DosErrorForOpen(errno, host_->temporary));
+  const int fd = host_->held;
   int error = 0;
-  struct stat old {};
-  if (::stat(host_->target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (const std::optional<struct stat> old = EntryIn(host_->Folder(), host_->target.Name());
+      old && S_ISREG(old->st_mode)) {
     // The owner can only be kept by a privileged process; the mode bits
     // always are.
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+    if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+      [[maybe_unused]] const int ignored = ::fchown(fd, old->st_uid, old->st_gid);
     }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+    if (::fchmod(fd, old->st_mode & 07777) != 0) error = errno;
   }
   if (::fsync(fd) != 0 && error == 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return fail(DosErrorFor(error, Transfer::Write));
+  if (error == 0) return true;
+  if (whyNot) *whyNot = DosErrorFor(error, Transfer::Write);
+  return false;
+}
+
+bool PendingFile::PutInPlace(int* whyNot) {
+  if (host_->committed) return true;
+  const int folder = host_->Folder();
   {
     const InterruptHold hold;
-    if (::rename(host_->temporary.c_str(), host_->target.c_str()) != 0) {
-      return fail(DosErrorFor(errno, Transfer::Other));
+    // Relative to the folder resolved at the start, and a rename never
+    // follows a link at its destination: whatever is there now is
+    // replaced, nothing elsewhere.
+    if (::renameat(folder, host_->temporary.c_str(), folder, host_->target.Name().c_str()) != 0) {
+      if (whyNot) *whyNot = DosErrorFor(errno, Transfer::Other);
+      return false;
     }
     host_->committed = true;
     host_->watch.reset();
   }
+  ::close(host_->held);
+  host_->held = -1;
   // Make the rename itself last; a failure here leaves the new file in
   // place and is not worth reporting.
-  const int directory =
-      OpenRetrying(ParentOf(host_->target), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int directory = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (directory >= 0) {
     ::fsync(directory);
     ::close(directory);
   }
   return true;
+}
+
+int RemoveStaleTemporaryFiles(const ReplaceTarget& target) {
+  const int folder = static_cast<int>(target.Folder());
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return 0;  // a folder that cannot be listed is skipped
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listing));
+  if (!dir) {
+    ::close(listing);
+    return 0;
+  }
+  std::vector<std::pair<std::string, pid_t>> candidates;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::optional<std::uint32_t> maker = ProcessOfTemporaryName(entry->d_name);
+    if (maker && *maker <= INT_MAX && static_cast<pid_t>(*maker) != ::getpid()) {
+      candidates.emplace_back(entry->d_name, static_cast<pid_t>(*maker));
+    }
+  }
+  int removed = 0;
+  for (const auto& [name, maker] : candidates) {
+    // EPERM: a live process of another user.
+    if (::kill(maker, 0) == 0 || errno != ESRCH) continue;
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // Its lock, had at once, says that no run holds it: one of another
+    // machine or container sharing the folder has a process number that
+    // means nothing here, but it holds its lock.
+    struct stat opened {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        S_ISREG(opened.st_mode)) {
+      const std::optional<struct stat> now = EntryIn(folder, name);
+      if (now && SameFile(*now, opened) && ::unlinkat(folder, name.c_str(), 0) == 0) ++removed;
+    }
+    ::close(fd);
+  }
+  return removed;
 }
 
 }  // namespace pictorix::platform

@@ -25,6 +25,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -220,14 +221,10 @@ bool IsReadOnlyFile(const std::wstring& path) {
 }
 
 // Opens without ever giving a directory as a file, which DOS refuses too.
-FileResult OpenHostFile(std::string_view dosPath, DWORD access, DWORD disposition) {
-  const std::string path = HostPath(dosPath);
-  // An empty name names no file in a directory that exists.
-  if (path.empty()) return Failure(kDosFileNotFound);
-  const std::wstring wide = WideFromProgramText(path);
+FileResult OpenWide(const std::wstring& wide, DWORD access, DWORD disposition, DWORD flags = 0) {
   const bool writable = (access & GENERIC_WRITE) != 0;
   if (writable && IsReadOnlyFile(wide)) return Failure(kDosAccessDenied);
-  OwnedHandle file(OpenShared(wide, access, disposition));
+  OwnedHandle file(OpenShared(wide, access, disposition, flags));
   if (!file.valid()) return LastFailure(Transfer::Other);
   if (::GetFileType(file.get()) == FILE_TYPE_DISK && IsDirectory(file.get())) {
     return Failure(kDosAccessDenied);
@@ -238,14 +235,29 @@ FileResult OpenHostFile(std::string_view dosPath, DWORD access, DWORD dispositio
   return Success(number);
 }
 
+FileResult OpenHostFile(std::string_view dosPath, DWORD access, DWORD disposition) {
+  const std::string path = HostPath(dosPath);
+  // An empty name names no file in a directory that exists.
+  if (path.empty()) return Failure(kDosFileNotFound);
+  return OpenWide(WideFromProgramText(path), access, disposition);
+}
+
 // A single transfer of Win32 is limited to a DWORD of bytes.
 DWORD ChunkOf(std::size_t remaining) {
   return remaining > MAXDWORD ? MAXDWORD : static_cast<DWORD>(remaining);
 }
 
+// The suffix's characters are all ASCII.
+std::wstring Widened(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
 std::wstring TemporaryNameBeside(const std::wstring& target, unsigned attempt) {
-  return target + L".pictorix-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-         std::to_wstring(attempt) + L".tmp";
+  return target + Widened(TemporaryNameSuffix(::GetCurrentProcessId(), attempt));
+}
+
+std::wstring JoinWide(const std::wstring& folder, const std::wstring& name) {
+  if (folder.empty()) return name;
+  const wchar_t last = folder.back();
+  return last == L'\\' || last == L'/' || last == L':' ? folder + name : folder + L"\\" + name;
 }
 
 // The file that a symbolic link or junction ends at; the path itself for
@@ -294,12 +306,17 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-std::optional<FileIdentity> IdentityOf(const std::wstring& path) {
-  const OwnedHandle file(OpenShared(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
-  if (!file.valid()) return std::nullopt;
+std::optional<FileIdentity> IdentityOfHandle(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(file.get(), &info) == 0) return std::nullopt;
+  if (::GetFileInformationByHandle(file, &info) == 0) return std::nullopt;
   return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// `flags` FILE_FLAG_OPEN_REPARSE_POINT: the identity of a link itself.
+std::optional<FileIdentity> IdentityOf(const std::wstring& path, DWORD flags = 0) {
+  const OwnedHandle file(OpenShared(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags));
+  if (!file.valid()) return std::nullopt;
+  return IdentityOfHandle(file.get());
 }
 
 std::wstring FullPath(const std::wstring& path) {
@@ -455,67 +472,243 @@ bool NamesDeviceOrPipe(std::string_view dosPath) {
 }
 
 bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
-  const std::wstring a = FinalPath(WideFromProgramText(HostPath(dosPathA)));
-  const std::wstring b = FinalPath(WideFromProgramText(HostPath(dosPathB)));
-  const std::optional<FileIdentity> first = IdentityOf(a);
-  if (first && first == IdentityOf(b)) return true;
-  // Names match without regard to case on Windows itself.
-  return SameTextIgnoringCase(FullPath(a), FullPath(b));
+  const std::optional<ReplaceTarget> a = ReplaceTarget::Resolve(dosPathA);
+  return a && a->IsSameFileAs(dosPathB);
 }
 
+// --- ReplaceTarget ---------------------------------------------------------
+
+std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath, int* whyNot) {
+  const auto refuse = [whyNot](int dosError) {
+    if (whyNot) *whyNot = dosError;
+    return std::optional<ReplaceTarget>();
+  };
+  const std::string path = HostPath(dosPath);
+  if (path.empty()) return refuse(kDosPathNotFound);
+  // A symbolic link stays a link: the file it names gets the new content.
+  const std::wstring full = FullPath(FinalPath(WideFromProgramText(path)));
+  const std::size_t cut = full.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || cut + 1 == full.size()) return refuse(kDosAccessDenied);
+  ReplaceTarget target;
+  target.folderPath_ = full.substr(0, cut);
+  // "C:" alone would be the drive's current folder, "\\?\C:" the volume.
+  if (target.folderPath_.empty() || target.folderPath_.back() == L':') {
+    target.folderPath_ += L'\\';
+  }
+  target.name_ = full.substr(cut + 1);
+  if (target.name_ == L"." || target.name_ == L"..") return refuse(kDosAccessDenied);
+  // Opened for naming files in it, shared with everyone.
+  HANDLE folder =
+      ::CreateFileW(target.folderPath_.c_str(), FILE_TRAVERSE | FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                    kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    folder = ::CreateFileW(target.folderPath_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  }
+  if (folder == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return refuse(error == ERROR_FILE_NOT_FOUND ? kDosPathNotFound
+                                                : DosErrorFor(error, Transfer::Other));
+  }
+  target.folder_ = reinterpret_cast<std::intptr_t>(folder);
+  if (!IsDirectory(folder)) return refuse(kDosPathNotFound);
+  // A file that is there keeps its name as the folder holds it
+  // ("KV-RES.CFG" for "kv-res.cfg").
+  const std::wstring onDisk = NameOnDisk(JoinWide(target.folderPath_, target.name_));
+  target.name_ = onDisk.substr(onDisk.find_last_of(L"\\/:") + 1);
+  return target;
+}
+
+ReplaceTarget::~ReplaceTarget() { Close(); }
+
+ReplaceTarget::ReplaceTarget(ReplaceTarget&& other) noexcept
+    : folder_(other.folder_),
+      name_(std::move(other.name_)),
+      folderPath_(std::move(other.folderPath_)) {
+  other.folder_ = kNone;
+}
+
+ReplaceTarget& ReplaceTarget::operator=(ReplaceTarget&& other) noexcept {
+  if (this != &other) {
+    Close();
+    folder_ = other.folder_;
+    name_ = std::move(other.name_);
+    folderPath_ = std::move(other.folderPath_);
+    other.folder_ = kNone;
+  }
+  return *this;
+}
+
+void ReplaceTarget::Close() {
+  if (folder_ != kNone) ::CloseHandle(reinterpret_cast<HANDLE>(folder_));
+  folder_ = kNone;
+}
+
+bool ReplaceTarget::Exists() const {
+  return ::GetFileAttributesW(JoinWide(folderPath_, name_).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReplaceTarget::IsFolder() const {
+  const DWORD attributes = ::GetFileAttributesW(JoinWide(folderPath_, name_).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool ReplaceTarget::IsSameFileAs(std::string_view dosPath) const {
+  const std::optional<ReplaceTarget> other = Resolve(dosPath);
+  return other && IsSameFileAs(*other);
+}
+
+bool ReplaceTarget::IsSameFileAs(const ReplaceTarget& other) const {
+  const std::optional<FileIdentity> here =
+      IdentityOf(JoinWide(folderPath_, name_), FILE_FLAG_OPEN_REPARSE_POINT);
+  if (here &&
+      here == IdentityOf(JoinWide(other.folderPath_, other.name_), FILE_FLAG_OPEN_REPARSE_POINT)) {
+    return true;
+  }
+  // Names match without regard to case on Windows itself.
+  const std::optional<FileIdentity> folder = IdentityOfHandle(reinterpret_cast<HANDLE>(folder_));
+  return SameTextIgnoringCase(name_, other.name_) && folder &&
+         folder == IdentityOfHandle(reinterpret_cast<HANDLE>(other.folder_));
+}
+
+FileResult ReplaceTarget::OpenForReading() const {
+  return OpenWide(JoinWide(folderPath_, name_), GENERIC_READ, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+// --- PendingFile -----------------------------------------------------------
+
+namespace {
+
+// The temporary file is open without delete sharing for as long as it
+// exists, so that no other run removes it as a killed run's; it is
+// deleted through its own handle.
+constexpr DWORD kShareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+bool MarkForDeletion(HANDLE file) {
+  FILE_DISPOSITION_INFO remove{};
+  remove.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove) != 0;
+}
+
+// NtSetInformationFile's rename, which takes the destination relative to
+// an open folder: no link or junction swapped into the folder's path
+// meanwhile can redirect it.
+struct RenameInformation {
+  BOOLEAN replaceIfExists;
+  HANDLE rootDirectory;
+  ULONG fileNameLength;
+  WCHAR fileName[1];
+};
+struct IoStatus {
+  union {
+    LONG status;
+    PVOID pointer;
+  };
+  ULONG_PTR information;
+};
+constexpr int kFileRenameInformation = 10;
+using SetInformationFile = LONG(WINAPI*)(HANDLE, IoStatus*, PVOID, ULONG, int);
+
+// An export of ntdll, which every process has loaded.
+template <typename Function>
+Function FromNtdll(const char* name) {
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+// False with the error as GetLastError gives it when the rename failed.
+bool RenameInFolder(HANDLE file, HANDLE folder, const std::wstring& name) {
+  static const auto setInformation = FromNtdll<SetInformationFile>("NtSetInformationFile");
+  static const auto errorOf = FromNtdll<ULONG(WINAPI*)(LONG)>("RtlNtStatusToDosError");
+  if (setInformation == nullptr || errorOf == nullptr) {
+    ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return false;
+  }
+  const std::size_t nameBytes = name.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(RenameInformation) + nameBytes);
+  auto* info = reinterpret_cast<RenameInformation*>(buffer.data());
+  info->replaceIfExists = TRUE;
+  info->rootDirectory = folder;
+  info->fileNameLength = static_cast<ULONG>(nameBytes);
+  std::memcpy(info->fileName, name.data(), nameBytes);
+  IoStatus io{};
+  const LONG status =
+      setInformation(file, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation);
+  if (status >= 0) return true;
+  ::SetLastError(errorOf(status));
+  return false;
+}
+
+}  // namespace
+
 struct PendingFile::Host {
-  std::wstring target;
+  explicit Host(ReplaceTarget replaced) : target(std::move(replaced)) {}
+  std::wstring Path() const { return JoinWide(target.FolderPath(), target.Name()); }
+
+  ReplaceTarget target;
   std::wstring temporary;
   int handle = -1;  // the temporary file's number, until a stream takes it
+  // The run's own handle on the temporary file, open until it is in place.
+  OwnedHandle held{INVALID_HANDLE_VALUE};
   std::unique_ptr<RemovedOnInterrupt> watch;
   bool committed = false;
 };
 
 std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
+  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath, whyNot);
+  return target ? Create(std::move(*target), whyNot) : nullptr;
+}
+
+std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target, int* whyNot) {
   const auto refuse = [whyNot](int dosError) {
     if (whyNot) *whyNot = dosError;
     return std::unique_ptr<PendingFile>();
   };
-  const std::string path = HostPath(dosPath);
-  if (path.empty()) return refuse(kDosPathNotFound);
-  auto host = std::make_unique<Host>();
-  // A symbolic link stays a link: the file it names gets the new content.
-  host->target = FinalPath(WideFromProgramText(path));
-  if (host->target.empty()) return refuse(kDosPathNotFound);
-
-  const DWORD attributes = ::GetFileAttributesW(host->target.c_str());
+  auto host = std::make_unique<Host>(std::move(target));
+  const std::wstring path = host->Path();
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     // What DOS could not have cut to nothing is not replaced either: a
     // folder, a read-only file, one that another program holds without
     // sharing, or a device.
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnlyFile(host->target)) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsReadOnlyFile(path)) {
       return refuse(kDosAccessDenied);
     }
-    const OwnedHandle probe(OpenShared(host->target, GENERIC_WRITE, OPEN_EXISTING));
+    const OwnedHandle probe(OpenShared(path, GENERIC_WRITE, OPEN_EXISTING));
     if (!probe.valid()) return refuse(DosErrorFor(::GetLastError(), Transfer::Other));
     if (::GetFileType(probe.get()) != FILE_TYPE_DISK) return refuse(kDosAccessDenied);
-    host->target = NameOnDisk(host->target);
   }
 
-  // No interrupt may fall between making the file and watching it. The
-  // file is shared for deleting, so that an interrupt can remove it while
-  // it is open.
+  // No interrupt may fall between making the file and watching it.
   const InterruptHold hold;
   OwnedHandle file(INVALID_HANDLE_VALUE);
   DWORD error = ERROR_SUCCESS;
   for (unsigned attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-    host->temporary = TemporaryNameBeside(host->target, attempt);
-    file.Reset(OpenShared(host->temporary, GENERIC_READ | GENERIC_WRITE, CREATE_NEW));
+    host->temporary = TemporaryNameBeside(path, attempt);
+    file.Reset(::CreateFileW(host->temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                             kShareAllButDelete, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                             nullptr));
     error = ::GetLastError();
     if (!file.valid() && error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
   if (!file.valid()) return refuse(DosErrorFor(error, Transfer::Other));
-  host->watch = std::make_unique<RemovedOnInterrupt>(host->temporary);
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (::DuplicateHandle(::GetCurrentProcess(), file.get(), ::GetCurrentProcess(), &held, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS) == 0) {
+    error = ::GetLastError();
+    MarkForDeletion(file.get());
+    return refuse(DosErrorFor(error, Transfer::Other));
+  }
+  host->held.Reset(held);
+  host->watch =
+      std::make_unique<RemovedOnInterrupt>(host->temporary, reinterpret_cast<std::intptr_t>(held));
   host->handle = host->watch->Watching() ? Handles().Add(OpenFile{file.get(), true}) : -1;
   if (host->handle < 0) {
-    file.Close();
-    ::DeleteFileW(host->temporary.c_str());
-    return refuse(kDosTooManyOpenFiles);  // every place for a watched file taken
+    MarkForDeletion(held);
+    // Every place for a watched file (or a file number) taken; the handles
+    // close with `file` and the host.
+    return refuse(kDosTooManyOpenFiles);
   }
   file.release();
   return std::unique_ptr<PendingFile>(new PendingFile(std::move(host)));
@@ -525,8 +718,13 @@ PendingFile::PendingFile(std::unique_ptr<Host> host) : host_(std::move(host)) {}
 
 PendingFile::~PendingFile() {
   if (host_->handle >= 0) CloseFile(host_->handle);
-  if (!host_->committed) ::DeleteFileW(host_->temporary.c_str());
+  if (!host_->committed && host_->held.valid() && !MarkForDeletion(host_->held.get())) {
+    host_->held.Close();
+    ::DeleteFileW(host_->temporary.c_str());
+  }
 }
+
+const ReplaceTarget& PendingFile::Target() const { return host_->target; }
 
 int PendingFile::TakeHandle() {
   const int handle = host_->handle;
@@ -534,7 +732,7 @@ int PendingFile::TakeHandle() {
   return handle;
 }
 
-bool PendingFile::Commit(int* whyNot) {
+bool PendingFile::Flush(int* whyNot) {
   const auto fail = [whyNot](Transfer transfer) {
     if (whyNot) *whyNot = DosErrorFor(::GetLastError(), transfer);
     return false;
@@ -544,33 +742,63 @@ bool PendingFile::Commit(int* whyNot) {
     CloseFile(host_->handle);
     host_->handle = -1;
   }
-  {
-    OwnedHandle file(OpenShared(host_->temporary, GENERIC_WRITE, OPEN_EXISTING));
-    if (!file.valid()) return fail(Transfer::Other);
-    if (::FlushFileBuffers(file.get()) == 0) return fail(Transfer::Write);
-    if (!file.Close()) return fail(Transfer::Write);
-  }
-  const DWORD attributes = ::GetFileAttributesW(host_->target.c_str());
-  const bool oldExists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (::FlushFileBuffers(host_->held.get()) == 0) return fail(Transfer::Write);
+  const DWORD attributes = ::GetFileAttributesW(host_->Path().c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
   // The new file is hidden, a system file or marked for backup as the old one was.
-  if (oldExists &&
-      ::SetFileAttributesW(host_->temporary.c_str(), attributes & kKeptAttributes) == 0) {
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes =
+      (attributes & kKeptAttributes) != 0 ? attributes & kKeptAttributes : FILE_ATTRIBUTE_NORMAL;
+  if (::SetFileInformationByHandle(host_->held.get(), FileBasicInfo, &basic, sizeof basic) == 0) {
     return fail(Transfer::Other);
   }
+  return true;
+}
+
+bool PendingFile::PutInPlace(int* whyNot) {
+  if (host_->committed) return true;
   const InterruptHold hold;
-  // As for kv-res.cfg: ReplaceFileW keeps the old file's access rights,
-  // and a plain rename over the old name finishes what it could not do.
-  bool replaced =
-      oldExists && ::ReplaceFileW(host_->target.c_str(), host_->temporary.c_str(), nullptr,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
-  if (!replaced) {
-    replaced = ::MoveFileExW(host_->temporary.c_str(), host_->target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!RenameInFolder(host_->held.get(), reinterpret_cast<HANDLE>(host_->target.Folder()),
+                      host_->target.Name())) {
+    if (whyNot) *whyNot = DosErrorFor(::GetLastError(), Transfer::Other);
+    return false;
   }
-  if (!replaced) return fail(Transfer::Other);
   host_->committed = true;
   host_->watch.reset();
+  host_->held.Close();
   return true;
+}
+
+int RemoveStaleTemporaryFiles(const ReplaceTarget& target) {
+  const std::wstring pattern = JoinWide(target.FolderPath(), L"*.pictorix-*.tmp");
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  std::vector<std::wstring> names;
+  do {
+    names.emplace_back(found.cFileName);
+  } while (::FindNextFileW(search, &found) != 0);
+  ::FindClose(search);
+  int removed = 0;
+  for (const std::wstring& name : names) {
+    std::string ascii;
+    for (const wchar_t c : name) ascii.push_back(c < 128 ? static_cast<char>(c) : '?');
+    const std::optional<std::uint32_t> maker = ProcessOfTemporaryName(ascii);
+    if (!maker || *maker == ::GetCurrentProcessId()) continue;
+    // A process that cannot be asked (access denied) is alive.
+    if (const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, *maker)) {
+      DWORD code = 0;
+      const bool ended = ::GetExitCodeProcess(process, &code) != 0 && code != STILL_ACTIVE;
+      ::CloseHandle(process);
+      if (!ended) continue;
+    } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
+      continue;
+    }
+    // A live run holds its file open without delete sharing, so this
+    // fails for it, on whatever machine it runs.
+    if (::DeleteFileW(JoinWide(target.FolderPath(), name).c_str()) != 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace pictorix::platform

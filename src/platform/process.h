@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,11 @@ using HostPathView = std::basic_string_view<HostPathChar>;
 // takes the interrupts, the program's main thread.
 class RemovedOnInterrupt {
  public:
-  explicit RemovedOnInterrupt(HostPathView hostPath);
+  // `openFile` is the run's own handle on a file that Windows cannot
+  // delete by name while it is open without delete sharing: the file is
+  // then marked through it, and goes when the process ends. Unused on
+  // POSIX, where an open file can always be removed.
+  explicit RemovedOnInterrupt(HostPathView hostPath, std::intptr_t openFile = -1);
   ~RemovedOnInterrupt();
   RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
   RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;

@@ -151,7 +151,7 @@ void ExitImmediately(int code) {
   _exit(code);
 }
 
-RemovedOnInterrupt::RemovedOnInterrupt(HostPathView hostPath) {
+RemovedOnInterrupt::RemovedOnInterrupt(HostPathView hostPath, std::intptr_t /*openFile*/) {
   if (hostPath.empty() || hostPath.size() >= sizeof WatchSlot::path) return;
   if (hostPath.find('\0') != HostPathView::npos) return;
   for (std::size_t i = 0; i < watchSlots.size(); ++i) {

@@ -41,7 +41,8 @@ EndLock& TheEndLock() {
 
 struct WatchSlot {
   bool watched = false;
-  wchar_t path[32768];  // the longest path Win32 takes
+  HANDLE openFile = INVALID_HANDLE_VALUE;  // marks the file when it cannot be deleted by name
+  wchar_t path[32768];                     // the longest path Win32 takes
 };
 
 std::array<WatchSlot, 8>& WatchSlots() {
@@ -53,7 +54,14 @@ std::array<WatchSlot, 8>& WatchSlots() {
 // handles are closed; the program opens every file shared for deleting.
 void RemoveWatchedFiles() {
   for (const WatchSlot& slot : WatchSlots()) {
-    if (slot.watched) ::DeleteFileW(slot.path);
+    if (!slot.watched) continue;
+    FILE_DISPOSITION_INFO remove{};
+    remove.DeleteFile = TRUE;
+    if (slot.openFile == INVALID_HANDLE_VALUE ||
+        ::SetFileInformationByHandle(slot.openFile, FileDispositionInfo, &remove, sizeof remove) ==
+            0) {
+      ::DeleteFileW(slot.path);
+    }
   }
 }
 
@@ -155,7 +163,7 @@ void WriteStandardOutputRaw(const char* bytes, unsigned long count) {
 
 void ExitImmediately(int code) { EndProcess(static_cast<UINT>(code)); }
 
-RemovedOnInterrupt::RemovedOnInterrupt(HostPathView hostPath) {
+RemovedOnInterrupt::RemovedOnInterrupt(HostPathView hostPath, std::intptr_t openFile) {
   std::array<WatchSlot, 8>& slots = WatchSlots();
   if (hostPath.empty() || hostPath.size() >= std::size(slots[0].path)) return;
   if (hostPath.find(L'\0') != HostPathView::npos) return;
@@ -164,6 +172,7 @@ RemovedOnInterrupt::RemovedOnInterrupt(HostPathView hostPath) {
     if (slots[i].watched) continue;
     std::memcpy(slots[i].path, hostPath.data(), hostPath.size() * sizeof(wchar_t));
     slots[i].path[hostPath.size()] = L'\0';
+    slots[i].openFile = reinterpret_cast<HANDLE>(openFile);
     slots[i].watched = true;
     slot_ = static_cast<int>(i);
     break;

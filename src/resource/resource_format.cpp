@@ -34,4 +34,14 @@ DirectoryEntry DecodeEntry(std::span<const std::uint8_t, kDirectoryEntrySize> by
                         LoadU32(bytes.data() + 6)};
 }
 
+bool DirectoryInside(const ResourceHeader& header, std::uint32_t fileSize) {
+  const std::uint32_t directoryBytes = std::uint32_t{header.entryCount} * kDirectoryEntrySize;
+  return header.directoryPosition <= fileSize &&
+         directoryBytes <= fileSize - header.directoryPosition;
+}
+
+bool EntryInside(const DirectoryEntry& entry, std::uint32_t fileSize) {
+  return entry.position <= fileSize && entry.length <= fileSize - entry.position;
+}
+
 }  // namespace pictorix

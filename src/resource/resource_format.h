@@ -53,4 +53,10 @@ ResourceHeader DecodeHeader(std::span<const std::uint8_t, kResourceHeaderSize> b
 void EncodeEntry(const DirectoryEntry& entry, std::span<std::uint8_t, kDirectoryEntrySize> out);
 DirectoryEntry DecodeEntry(std::span<const std::uint8_t, kDirectoryEntrySize> bytes);
 
+// Whether the header's directory, and an entry's bytes, lie wholly inside
+// a file of `fileSize` bytes. Both are tested as what is left behind the
+// position, never as where the piece would end: that sum could wrap.
+bool DirectoryInside(const ResourceHeader& header, std::uint32_t fileSize);
+bool EntryInside(const DirectoryEntry& entry, std::uint32_t fileSize);
+
 }  // namespace pictorix

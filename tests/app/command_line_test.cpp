@@ -70,14 +70,16 @@ TEST(LeadingOptions, SetTheirValueAndLeaveTheAnswersAsGiven) {
   }
 }
 
+// The refusal of a word that is no option names it and lists the options.
+std::string UnknownOption(const std::string& word) {
+  return "Unknown option `" + word +
+         "'; the options are --list, --quality=classic|fine and --fit=none|contain|cover|fill.";
+}
+
 TEST(LeadingOptions, RefuseWithOneLineThatNamesTheWord) {
   const std::pair<Words, std::string> cases[] = {
-      {{"--lisst", "."},
-       "Unknown option `--lisst'; the options are --list, --quality=classic|fine and "
-       "--fit=none|contain|cover|fill."},
-      {{"--"},
-       "Unknown option `--'; the options are --list, --quality=classic|fine and "
-       "--fit=none|contain|cover|fill."},
+      {{"--lisst", "."}, UnknownOption("--lisst")},
+      {{"--"}, UnknownOption("--")},
       {{"--list", "--list"}, "Option `--list' is given twice."},
       {{"--quality=fine", "--list", "--quality=classic"}, "Option `--quality' is given twice."},
       {{"--list=yes"}, "Option `--list' takes no value."},
@@ -94,24 +96,12 @@ TEST(LeadingOptions, RefuseWithOneLineThatNamesTheWord) {
       {{"--list", "--version"}, "Option `--version' must be the only parameter."},
       // A single hyphen before the first answer opens an option too: a
       // slip such as -v, -help or -q must not become the Korvath folder.
-      {{"-v"},
-       "Unknown option `-v'; the options are --list, --quality=classic|fine and "
-       "--fit=none|contain|cover|fill."},
-      {{"-V", "."},
-       "Unknown option `-V'; the options are --list, --quality=classic|fine and "
-       "--fit=none|contain|cover|fill."},
-      {{"-help"},
-       "Unknown option `-help'; the options are --list, --quality=classic|fine and "
-       "--fit=none|contain|cover|fill."},
-      {{"-q", "fine"},
-       "Unknown option `-q'; the options are --list, --quality=classic|fine and "
-       "--fit=none|contain|cover|fill."},
-      {{"-"},
-       "Unknown option `-'; the options are --list, --quality=classic|fine and "
-       "--fit=none|contain|cover|fill."},
-      {{"--list", "-x", "."},
-       "Unknown option `-x'; the options are --list, --quality=classic|fine and "
-       "--fit=none|contain|cover|fill."},
+      {{"-v"}, UnknownOption("-v")},
+      {{"-V", "."}, UnknownOption("-V")},
+      {{"-help"}, UnknownOption("-help")},
+      {{"-q", "fine"}, UnknownOption("-q")},
+      {{"-"}, UnknownOption("-")},
+      {{"--list", "-x", "."}, UnknownOption("-x")},
       {{"-h", "bmp"}, "Option `-h' must be the only parameter."},
   };
   for (const auto& [words, message] : cases) {

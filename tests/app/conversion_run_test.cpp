@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "picture/bmp_writer.h"
+#include "picture/output/bmp_writer.h"
 #include "support/generated_pictures.h"
 #include "support/test_support.h"
 
@@ -80,7 +80,7 @@ class ThreadSetting {
   }
 };
 
-std::string BmpOf(const PixelFrame& frame) {
+std::string BmpOf(const PixelFrame6& frame) {
   std::vector<std::uint8_t> rgb(frame.begin(), frame.end());
   for (auto& channel : rgb) channel = static_cast<std::uint8_t>(channel << 2);
   return WriteBmp24(kFrameWidth, kFrameHeight, rgb);

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "app/writer_sink.h"
 #include "console/progress.h"
 #include "kvres/kvres_fixtures.h"
 #include "kvres/picture_image.h"
 #include "picture/bmp_fixtures.h"
-#include "picture/bmp_writer.h"
+#include "picture/classic/palette_builder.h"
 #include "picture/converter.h"
-#include "picture/dither.h"
-#include "picture/palette_builder.h"
-#include "picture/writer_sink.h"
+#include "picture/output/bmp_writer.h"
+#include "picture/reference/dither.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
 #include "support/test_support.h"
@@ -38,9 +38,9 @@ Colour Wide(const Rgb& c) {
   return {scale(c.red), scale(c.green), scale(c.blue)};
 }
 
-PixelFrame LoadFrame(const std::string& path) {
+PixelFrame6 LoadFrame(const std::string& path) {
   DosStream input(path, kOpenReadOnly);
-  PixelFrame frame{};
+  PixelFrame6 frame{};
   const LoadOutcome outcome = pictorix::testing::LoadSixBitFrame(input, frame);
   EXPECT_TRUE(outcome.Loaded()) << SkipMessage(path, outcome);
   return frame;
@@ -55,7 +55,7 @@ struct Dithered {
 };
 
 Dithered DitherFile(const std::string& path) {
-  const PixelFrame frame = LoadFrame(path);
+  const PixelFrame6 frame = LoadFrame(path);
   Dithered result;
   ColourCube cube;
   CountColours(frame, cube);
@@ -141,7 +141,7 @@ TEST(KvresExample, AFlatColourComesBackThroughLoadBmp) {
     const std::string out = (dir / "out.bmp").string();
     const KvresRun run = Kvres({"extract", file, id, out});
     ASSERT_EQ(run.exitCode, kExitDone) << run.output;
-    const PixelFrame frame = LoadFrame(out);
+    const PixelFrame6 frame = LoadFrame(out);
     for (std::size_t at = 0; at < frame.size(); at += 3) {
       ASSERT_EQ(frame[at], 40) << at;
       ASSERT_EQ(frame[at + 1], 20) << at;

@@ -6,7 +6,7 @@
 
 #include "kvres/kvres_fixtures.h"
 #include "kvres/picture_image.h"
-#include "picture/palette_builder.h"
+#include "picture/classic/palette_builder.h"
 #include "support/test_support.h"
 
 namespace pictorix::kvres {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kvres/kvres_fixtures.h"
-#include "picture/stb_codecs.h"
+#include "picture/input/stb_codecs.h"
 #include "support/memory_stream.h"
 #include "support/test_support.h"
 

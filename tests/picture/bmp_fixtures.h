@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "picture/picture_input.h"
+#include "picture/input/picture_input.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
 #include "support/test_support.h"
@@ -135,14 +135,14 @@ inline std::string Bmp8(std::int32_t width, std::int32_t height, std::int64_t st
 
 // The picture in `input` as the classic conversion takes it: loaded and
 // reduced to 6 bits.
-inline LoadOutcome LoadSixBitFrame(Stream& input, PixelFrame& frame) {
+inline LoadOutcome LoadSixBitFrame(Stream& input, PixelFrame6& frame) {
   PixelFrame8 decoded;
   const LoadOutcome outcome = LoadPicture(input, decoded);
   if (outcome.Loaded()) ReduceToSixBits(decoded, frame);
   return outcome;
 }
 
-inline Rgb FramePixel(const PixelFrame& frame, int row, int column) {
+inline Rgb FramePixel(const PixelFrame6& frame, int row, int column) {
   const std::size_t at =
       static_cast<std::size_t>(row) * kFrameRowBytes + static_cast<std::size_t>(column) * 3;
   return Rgb{frame[at], frame[at + 1], frame[at + 2]};

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/writer_sink.h"
 #include "picture/bmp_fixtures.h"
-#include "picture/dither.h"
-#include "picture/member_sink.h"
-#include "picture/palette_builder.h"
-#include "picture/picture_member.h"
-#include "picture/writer_sink.h"
+#include "picture/classic/palette_builder.h"
+#include "picture/member/picture_member.h"
+#include "picture/recording_sink.h"
+#include "picture/reference/dither.h"
 #include "resource/resource_fixtures.h"
 #include "resource/resource_writer.h"
 #include "support/memory_stream.h"
@@ -128,7 +128,7 @@ TEST(ConvertPicture, MembersDecodeToTheConvertedPictures) {
     ASSERT_EQ(c.sink.members.size(), 2u);
 
     MemoryStream input(file);
-    PixelFrame frame{};
+    PixelFrame6 frame{};
     ASSERT_TRUE(testing::LoadSixBitFrame(input, frame).Loaded());
     ColourCube cube;
     PictureColours colours;

@@ -10,11 +10,11 @@
 #include <iterator>
 #include <string>
 
-#include "picture/colour_cube.h"
-#include "picture/dither_kernels.h"
-#include "picture/fine_measure.h"
-#include "picture/palette_builder.h"
-#include "picture/picture_input.h"
+#include "picture/classic/classic_dither.h"
+#include "picture/classic/colour_cube.h"
+#include "picture/classic/palette_builder.h"
+#include "picture/fine/fine_measure.h"
+#include "picture/input/picture_input.h"
 #include "picture/picture_types.h"
 #include "support/memory_stream.h"
 
@@ -43,7 +43,7 @@ struct ClassicPictures {
 };
 
 inline ClassicPictures ConvertClassic(const PixelFrame8& source) {
-  PixelFrame frame{};
+  PixelFrame6 frame{};
   ReduceToSixBits(source, frame);
   ColourCube cube;
   SearchTables tables;

@@ -5,10 +5,13 @@
 // Windows counterparts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -373,6 +376,132 @@ TEST(PendingFilePosix, RefusesDevicesAndLinksToThem) {
   fs::create_symlink("loop.res", dir / "loop.res");
   EXPECT_FALSE(PendingFile::Create(dir.DosText() + "loop.res"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+// The name is resolved once: a link that another program swaps in at the
+// name afterwards is itself replaced, and the file it points to is never
+// touched.
+TEST(ReplaceTargetPosix, ALinkSwappedInAfterTheResolutionIsReplacedNotFollowed) {
+  const ScratchDir dir;
+  dir.Write("kv.res", "the game's");
+  dir.Write("out.res", "the earlier run's");
+  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dir.DosText() + "out.res");
+  ASSERT_TRUE(target);
+  EXPECT_FALSE(target->IsSameFileAs(dir.DosText() + "kv.res"));
+  auto pending = PendingFile::Create(std::move(*target));
+  ASSERT_TRUE(pending);
+  {
+    DosStream stream(pending->TakeHandle());
+    ASSERT_EQ(stream.Write("new", 3), 3u);
+  }
+  fs::remove(dir / "out.res");
+  fs::create_symlink("kv.res", dir / "out.res");
+  ASSERT_TRUE(pending->Commit());
+  EXPECT_EQ(dir.Read("kv.res"), "the game's");
+  EXPECT_FALSE(fs::is_symlink(dir / "out.res"));
+  EXPECT_EQ(dir.Read("out.res"), "new");
+}
+
+TEST(ReplaceTargetPosix, FollowsLinksOnceAndComparesByIdentity) {
+  const ScratchDir dir;
+  dir.Write("games/kv.res", "the game's");
+  fs::create_symlink("games", dir / "linked");
+  fs::create_symlink("linked/kv.res", dir / "first.res");
+  fs::create_symlink("first.res", dir / "second.res");
+  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dir.DosText() + "second.res");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->Name(), "kv.res");
+  EXPECT_TRUE(target->IsSameFileAs(dir.DosText() + "games\\KV.RES"));
+  EXPECT_FALSE(target->IsSameFileAs(dir.DosText() + "first.re"));
+  // A file of the same name in the same folder, before it exists.
+  std::optional<ReplaceTarget> missing = ReplaceTarget::Resolve(dir.DosText() + "games\\New.res");
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->Exists());
+  EXPECT_TRUE(missing->IsSameFileAs(dir.DosText() + "linked/new.RES"));
+  // What is read is what would be replaced, never through a later link.
+  const FileResult opened = target->OpenForReading();
+  ASSERT_TRUE(opened.ok());
+  char bytes[16] = {};
+  EXPECT_EQ(ReadFile(static_cast<int>(opened.value), bytes, sizeof bytes).value, 10);
+  CloseFile(static_cast<int>(opened.value));
+  EXPECT_FALSE(ReplaceTarget::Resolve(dir.DosText() + "games\\"));
+  EXPECT_FALSE(ReplaceTarget::Resolve(dir.DosText() + "nowhere\\out.res"));
+}
+
+// A folder that may be written but not read still takes a replace.
+TEST(ReplaceTargetPosix, WorksInAFolderThatCannotBeRead) {
+  const ScratchDir dir;
+  dir.Write("game/out.res", "old");
+  for (const fs::path& path : {dir.path(), dir / "game", dir / "game/out.res"}) {
+    GiveToUnprivileged(path);
+  }
+  fs::permissions(dir / "game", fs::perms::owner_write | fs::perms::owner_exec);
+  const ChildRun child = RunInChild([&] {
+    if (!DropPrivileges()) _exit(kCannotDrop);
+    if (::access((dir / "game").c_str(), R_OK) == 0) _exit(kPermissionsIgnored);
+    _exit(ReplaceFileContent(dir.DosText() + "game\\out.res", "new") == ReplaceResult::Ok ? 0 : 1);
+  });
+  fs::permissions(dir / "game", fs::perms::owner_all);
+  if (child.exitCode == kCannotDrop || child.exitCode == kPermissionsIgnored) {
+    GTEST_SKIP() << "permissions do not hold here";
+  }
+  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(dir.Read("game/out.res"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), fs::directory_iterator()), 1);
+}
+
+// A killed run's temporary file goes; one of a live run, or one that some
+// process holds locked (a run of another machine on a shared folder),
+// stays, and so does every other file.
+TEST(RemoveStaleTemporaryFiles, RemovesOnlyWhatNoLiveRunHolds) {
+  const ScratchDir dir;
+  // A process number that was in use a moment ago and is free now; the
+  // system hands numbers out in turn, so it is not taken again at once.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child);
+  const std::string alive = std::to_string(::getppid());
+  dir.Write("bmps.res.pictorix-" + gone + "-0.tmp", "killed run's");
+  dir.Write("kv-res.cfg.pictorix-" + gone + "-3.tmp", "killed run's");
+  dir.Write("bmps.res.pictorix-" + alive + "-0.tmp", "live run's");
+  dir.Write("held.res.pictorix-" + gone + "-1.tmp", "held elsewhere");
+  dir.Write("pictorix-" + gone + "-0.tmp", "not of the pattern");
+  dir.Write("bmps.res.pictorix-" + gone + "-x.tmp", "not of the pattern");
+  dir.Write("bmps.res", "the output");
+  const int holder = ::open((dir / ("held.res.pictorix-" + gone + "-1.tmp")).c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dir.DosText() + "bmps.res");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(RemoveStaleTemporaryFiles(*target), 2);
+  ::close(holder);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> kept = {
+      "bmps.res", "bmps.res.pictorix-" + alive + "-0.tmp", "bmps.res.pictorix-" + gone + "-x.tmp",
+      "held.res.pictorix-" + gone + "-1.tmp", "pictorix-" + gone + "-0.tmp"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(left, kept);
+}
+
+// A pending file is locked while it exists, so another run's clean-up
+// leaves it alone even when its process number means nothing there.
+TEST(PendingFilePosix, HoldsALockOnItsTemporaryFile) {
+  const ScratchDir dir;
+  auto pending = PendingFile::Create(dir.DosText() + "out.res");
+  ASSERT_TRUE(pending);
+  const fs::path temporary = fs::directory_iterator(dir.path())->path();
+  const int other = ::open(temporary.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  pending.reset();
+  EXPECT_FALSE(fs::exists(temporary));
+  ::close(other);
 }
 
 TEST(NameSameFilePosix, FollowsLinks) {

@@ -41,7 +41,7 @@ TEST_P(CancelledConversion, LeavesEveryFileAsItWas) {
   korvath.Write("kv.res", testing::ResourceFileWith({}));
   korvath.Write("kv-res.cfg", testing::kPlayerConfig);
   if (GetParam().earlier) {
-    korvath.Write("bmps.res", testing::KvResWithShips(2));
+    korvath.Write("bmps.res", testing::EarlierRunOutput());
     korvath.Write("kv-res.cfg", testing::kPlayerConfig + testing::kRegisteredLine);
   }
   korvath.Write("bmp/ship.bmp", testing::GradientBmp24(105, 93));

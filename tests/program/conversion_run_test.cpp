@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "picture/bmp_writer.h"
+#include "picture/output/bmp_writer.h"
 #include "resource/resource_reader.h"
 #include "stream/dos_stream.h"
 #include "support/test_support.h"
@@ -125,14 +125,21 @@ TEST_F(ConversionRun, OutputLinkedToADeviceIsRefusedBeforeAnythingChanges) {
   EXPECT_FALSE(korvath.Exists("kv-res.cfg")) << "nothing is registered";
 }
 
-TEST_F(ConversionRun, APicturePathNamingTheOutputFileReadsTheEarlierFile) {
-  // The player converts a picture that he keeps under the output's name.
-  korvath.Write("pics.res", FlatPicture(105, 93, 10, 200, 30));
+TEST_F(ConversionRun, APictureKeptUnderTheOutputNameIsNotReplaced) {
+  // The player converts a picture that he keeps under the output's name:
+  // a BMP is no file of this program's, so it stays.
+  const std::string picture = FlatPicture(105, 93, 10, 200, 30);
+  korvath.Write("pics.res", picture);
   korvath.Write("list.ctl", "1001=..\\pics.res\r\n");
-  ASSERT_EQ(Run("C"), 0) << console.Output();
-  EXPECT_EQ(console.Output().find("pics.res' for entry"), std::string::npos) << console.Output();
-  EXPECT_EQ(IdsOf(MembersOf(korvath.DosText() + "pics.res")),
-            (std::vector<std::uint16_t>{21001, 1001}));
+  EXPECT_EQ(Run("C"), 1);
+  const std::string tail = "- Converting Images...\nPICTORIX: `" + korvath.DosText() +
+                           "pics.res' is not a picture file made by this program -- not "
+                           "replaced.\n";
+  const std::string& out = console.Output();
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_EQ(korvath.Read("pics.res"), picture);
+  EXPECT_FALSE(korvath.Exists("kv-res.cfg"));
 }
 
 TEST_F(ConversionRun, OutputNamedLikeAKorvathFileIsRefusedAndTheFileKept) {

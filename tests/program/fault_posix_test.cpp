@@ -71,7 +71,7 @@ std::string SignatureOf(const Entries& entries, const std::string& name) {
 // An earlier run's complete, registered output file, which every failed
 // run must leave as it was.
 void AddEarlierOutput(const ScratchDir& korvath) {
-  korvath.Write("bmps.res", KvResWithShips(2));
+  korvath.Write("bmps.res", testing::EarlierRunOutput());
   korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
 }
 
@@ -150,12 +150,34 @@ INSTANTIATE_TEST_SUITE_P(
                                         }}),
     [](const auto& output) { return std::string(output.param.name); });
 
+// A file that cannot be read cannot be told to be one of this program's:
+// it is kept as any other file of the player's is.
+TEST(Faults, UnreadableFileUnderTheOutputNameIsKept) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  AddEarlierOutput(korvath);
+  testing::GiveToUnprivileged(korvath.path());
+  const Entries before = Snapshot(korvath.path());
+  fs::permissions(korvath / "bmps.res", fs::perms::owner_write);
+
+  const ProgramRun run = testing::RunProgramUnprivileged(PICTORIX_BINARY, kShipRun, korvath.path());
+  SKIP_IF_PRIVILEGES_STAY(run);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(EndsWith(run.output,
+                       "- Converting Images...\nPICTORIX: `.\\bmps.res' is not a picture file "
+                       "made by this program -- not replaced.\n"))
+      << run.output;
+  EXPECT_EQ(fs::status(korvath / "bmps.res").permissions(), fs::perms::owner_write);
+  fs::permissions(korvath / "bmps.res", fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Snapshot(korvath.path()), before);
+}
+
 // An output name that is a link: the file it names gets the new content,
 // and the link stays as it was.
 TEST(Faults, OutputNameThatIsALinkReplacesTheFileItNames) {
   ScratchDir korvath;
   FillKorvathFolder(korvath);
-  korvath.Write("saved/pictures.res", "an earlier run's file");
+  korvath.Write("saved/pictures.res", testing::EarlierRunOutput());
   fs::create_symlink("saved/pictures.res", korvath / "bmps.res");
   Entries expected = Snapshot(korvath.path());
 
@@ -427,9 +449,9 @@ void PrintTo(const SystemShortCase& c, std::ostream* out) { *out << c.name; }
 
 class SystemRunsShort : public ::testing::TestWithParam<SystemShortCase> {};
 
-// With room for only one more open file, the output's temporary file takes
-// it and no picture can be opened. That is the system's fault, not the
-// pictures': an output without them must not replace the earlier one.
+// With room for only the output's own open files (its folder, its
+// temporary file and the stream that writes it), no picture can be opened. That is the system's
+// fault, not the pictures': an output without them must not replace the earlier one.
 TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
   ScratchDir korvath;
   FillKorvathFolder(korvath);
@@ -445,11 +467,11 @@ TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
   const testing::ChildRun child = testing::RunInChild([&] {
     if (::chdir(korvath.path().c_str()) != 0) _exit(122);
     // Standard input from nowhere, and nothing open beyond the standard
-    // handles, so that descriptor 3 is the only one left.
+    // handles, so that descriptors 3 to 5 are the only ones left.
     const int null = ::open("/dev/null", O_RDONLY);
     if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) _exit(122);
     ::close_range(3, ~0U, 0);
-    const rlimit limit{4, 4};
+    const rlimit limit{6, 6};
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(122);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

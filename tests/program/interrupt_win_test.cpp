@@ -53,7 +53,7 @@ TEST(InterruptedConversion, LeavesEveryFileAsItWas) {
   const testing::ScratchDir korvath;
   korvath.Write("kv.res", testing::ResourceFileWith({}));
   korvath.Write("kv-res.cfg", testing::kPlayerConfig + testing::kRegisteredLine);
-  korvath.Write("bmps.res", testing::KvResWithShips(2));
+  korvath.Write("bmps.res", testing::EarlierRunOutput());
   korvath.Write("bmp/ship.bmp", testing::GradientBmp24(105, 93));
   std::string lines;
   for (int id = 1; id <= 5400; ++id) lines += std::to_string(id) + "=ship.bmp\r\n";

@@ -121,6 +121,17 @@ inline std::vector<int> MemberIds(const std::string& file) {
   return ids;
 }
 
+// Whether the program's output holds a byte that talks to the terminal: one
+// below 0x20 other than the line ends and the progress display's CR and
+// backspace, or DEL. Names from files must never bring one to the screen.
+inline bool HoldsTerminalControls(const std::string& output) {
+  for (const char c : output) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\n' && c != '\r' && c != '\b') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 inline bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

@@ -23,14 +23,6 @@ using testing::ScratchDir;
 const std::string kClear = "\x1B[2J";
 const std::string kTitle = "\x1B]0;owned\x07";
 
-bool HasControlByte(const std::string& text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\n' && c != '\r' && c != '\b') || byte == 0x7F) return true;
-  }
-  return false;
-}
-
 TEST(PlayerInputPosix, APictureFileNamedWithEscapesIsShownWithQuestionMarks) {
   ScratchDir korvath;
   korvath.Write("kv.res", testing::KvResWithShips(1));
@@ -40,7 +32,7 @@ TEST(PlayerInputPosix, APictureFileNamedWithEscapesIsShownWithQuestionMarks) {
   const testing::ProgramRun run =
       RunProgram(PICTORIX_BINARY, {".", "bmp", "SC", "ctl.txt", "out"}, korvath.path());
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_FALSE(HasControlByte(run.rawOutput)) << run.output;
+  EXPECT_FALSE(testing::HoldsTerminalControls(run.rawOutput)) << run.output;
   EXPECT_NE(run.output.find("\r  . `?[2Jbad.bmp' is not a BMP file -- skipped"), std::string::npos)
       << run.output;
 }
@@ -56,9 +48,6 @@ TEST(PlayerInputPosix, ParametersWithEscapesAreEchoedAndNamedWithQuestionMarks) 
       {{".", kClear + "pics", "S", "out"},
        "PICTORIX: Source directory `?[2Jpics' does not exist\n"},
       {{kClear, "bmp", "S", "out"}, "PICTORIX: Unable to open KV.RES in `?[2J\\'\n"},
-      {{"-" + kClear},
-       "PICTORIX: Unknown option `-?[2J'; the options are --list, "
-       "--quality=classic|fine and --fit=none|contain|cover|fill.\n"},
   };
   for (const Case& c : cases) {
     ScratchDir korvath;
@@ -66,7 +55,7 @@ TEST(PlayerInputPosix, ParametersWithEscapesAreEchoedAndNamedWithQuestionMarks) 
     korvath.Write("bmp/vpl1.bmp", testing::GradientBmp24(40, 30));
     const testing::ProgramRun run = RunProgram(PICTORIX_BINARY, c.parameters, korvath.path());
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_FALSE(HasControlByte(run.rawOutput)) << run.output;
+    EXPECT_FALSE(testing::HoldsTerminalControls(run.rawOutput)) << run.output;
     EXPECT_TRUE(testing::EndsWith(run.output, c.lastLine)) << run.output;
   }
 }
@@ -83,7 +72,7 @@ TEST(PlayerInputPosix, KvresShowsAPathWithEscapesWithQuestionMarks) {
   const testing::ProgramRun missing =
       RunProgram(PICTORIX_KVRES_BINARY, {"check", kTitle + ".res"}, dir.path());
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_FALSE(HasControlByte(missing.rawOutput)) << missing.output;
+  EXPECT_FALSE(testing::HoldsTerminalControls(missing.rawOutput)) << missing.output;
   EXPECT_EQ(missing.output.rfind("kvres: `?]0;owned?.res'", 0), 0u) << missing.output;
 }
 
@@ -142,13 +131,13 @@ TEST(PlayerInputPosix, PromptSquareKeepsItsTerminalRuleBesideEscapedNames) {
       << utf8;
   EXPECT_EQ(utf8.find('\xFE'), std::string::npos) << utf8;
   EXPECT_NE(utf8.find(warning), std::string::npos) << utf8;
-  EXPECT_FALSE(HasControlByte(utf8)) << utf8;
+  EXPECT_FALSE(testing::HoldsTerminalControls(utf8)) << utf8;
 
   const std::string plain = RunAtTerminal(args, "C", korvath.path());
   EXPECT_NE(plain.find("\xFE KVH Directory [.]: ."), std::string::npos) << plain;
   EXPECT_EQ(plain.find("\xE2\x96\xA0"), std::string::npos) << plain;
   EXPECT_NE(plain.find(warning), std::string::npos) << plain;
-  EXPECT_FALSE(HasControlByte(plain)) << plain;
+  EXPECT_FALSE(testing::HoldsTerminalControls(plain)) << plain;
 }
 
 }  // namespace

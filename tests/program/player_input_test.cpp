@@ -46,19 +46,6 @@ TEST(PlayerInput, UnknownOptionLettersWarnAndTheKnownOnesStillCount) {
   EXPECT_EQ(slip.Read("out.res"), plain.Read("out.res"));
 }
 
-// Every byte below 0x20 that the run wrote is a line end or the progress
-// display's CR and backspace: nothing that moves the cursor elsewhere,
-// clears the screen or talks to the terminal.
-void ExpectOnlyLineAndBarControls(const std::string& raw) {
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(raw[i]);
-    const bool control = byte < 0x20 || byte == 0x7F;
-    EXPECT_TRUE(!control || byte == '\n' || byte == '\r' || byte == '\b')
-        << "byte " << int(byte) << " at " << i << " in\n"
-        << raw;
-  }
-}
-
 // Hull names and control-file lines full of escapes: an ANSI clear screen,
 // a window title ended by the bell, colours and blinking.
 void MakeEscapeLadenFolder(const ScratchDir& korvath) {
@@ -77,7 +64,7 @@ TEST(PlayerInput, NoControlByteOfAHullNameOrAControlFileLineReachesTheScreen) {
   const testing::ProgramRun run = RunProgram(
       PICTORIX_BINARY, {".", "bmp", "HC", "hullspec.dat", "ctl.txt", "out"}, korvath.path());
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  ExpectOnlyLineAndBarControls(run.rawOutput);
+  EXPECT_FALSE(testing::HoldsTerminalControls(run.rawOutput)) << run.output;
   for (const std::string line : {
            "PICTORIX: warning: Hull `?[2J?]0;Evil?Hull' has invalid picture id 300 -- ignored\n",
            "PICTORIX: warning: Line 1 is ill-formed -- ignored\n",
@@ -92,7 +79,7 @@ TEST(PlayerInput, NoControlByteOfAHullNameOrAControlFileLineReachesTheScreen) {
   const testing::ProgramRun listing = RunProgram(
       PICTORIX_BINARY, {"--list", ".", "bmp", "HC", "hullspec.dat", "ctl.txt"}, korvath.path());
   ASSERT_EQ(listing.exitCode, 0) << listing.output;
-  ExpectOnlyLineAndBarControls(listing.rawOutput);
+  EXPECT_FALSE(testing::HoldsTerminalControls(listing.rawOutput)) << listing.output;
   EXPECT_NE(listing.output.find("bmp\\?]0;owned?.bmp"), std::string::npos) << listing.output;
   EXPECT_NE(listing.output.find("bmp\\?[5mblink?[0m?.bmp"), std::string::npos) << listing.output;
 }
@@ -103,7 +90,7 @@ TEST(PlayerInput, NoControlByteOfAKvResCfgLineReachesTheScreenFromKvres) {
   const testing::ProgramRun run =
       RunProgram(PICTORIX_KVRES_BINARY, {"unregister", ".", "bmps.res"}, korvath.path());
   ASSERT_EQ(run.exitCode, 0) << run.output;
-  ExpectOnlyLineAndBarControls(run.rawOutput);
+  EXPECT_FALSE(testing::HoldsTerminalControls(run.rawOutput)) << run.output;
   EXPECT_EQ(run.output,
             "Removed bmps.res from kv-res.cfg.\n"
             "Note: line 1 `bmps.res?[2J?]0;x? ; mine' begins with bmps.res: a run takes it as "

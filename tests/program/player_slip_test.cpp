@@ -5,18 +5,23 @@
 // exactly what that ending promises.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "kvres/kvres_fixtures.h"
 #include "program/korvath_folder.h"
 
 namespace pictorix {
 namespace {
 
 namespace fs = std::filesystem;
+using kvres::testing::ResourceFileOf;
 using testing::EndsWith;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
@@ -45,6 +50,42 @@ void FillKorvathFolder(const ScratchDir& korvath) {
 void AddEarlierOutput(const ScratchDir& korvath) {
   korvath.Write("bmps.res", testing::EarlierRunOutput());
   korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
+}
+
+// The members of a resource file, in directory order.
+std::vector<std::pair<std::uint16_t, std::string>> MembersOf(const std::string& file) {
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(file[at]) |
+                                      static_cast<unsigned char>(file[at + 1]) << 8);
+  };
+  const auto u32 = [&](std::size_t at) { return u16(at) | std::uint32_t{u16(at + 2)} << 16; };
+  std::vector<std::pair<std::uint16_t, std::string>> members;
+  for (std::size_t i = 0, at = u32(2); i < u16(6); ++i, at += 10) {
+    members.emplace_back(u16(at), file.substr(u32(at + 2), u32(at + 6)));
+  }
+  return members;
+}
+
+// The earlier output with something after each picture's closing zeros,
+// as a member written again from its start keeps the tail of its first,
+// longer version.
+std::string EarlierOutputWithTails() {
+  auto members = MembersOf(testing::EarlierRunOutput());
+  for (auto& member : members) member.second += "tail of a longer picture";
+  return ResourceFileOf(members);
+}
+
+// The earlier output with one picture's 16-bit size field spoiled, which
+// `kvres check` reports.
+std::string EarlierOutputDamaged() {
+  std::string file = testing::EarlierRunOutput();
+  file[8 + 4] = '\x7F';
+  return file;
+}
+
+// A resource file of the game's sounds.
+std::string SoundResourceFile() {
+  return ResourceFileOf({{1, "RIFF\x24\x08\0\0WAVEfmt voice one"}, {2, "RIFF voice two"}});
 }
 
 void RemovePictures(const ScratchDir& korvath) {
@@ -108,9 +149,95 @@ const std::string kNotRegistered =
 
 void LeaveAsItIs(const ScratchDir&) {}
 
+std::string NotReplaced(const std::string& path) {
+  return "PICTORIX: `" + path + "' is not a picture file made by this program -- not replaced.\n";
+}
+const std::vector<int> kShipMembers = {21001, 1001, 21002, 1002, 21003, 1003};
+
 INSTANTIATE_TEST_SUITE_P(
     Table, PlayerSlip,
     ::testing::Values(
+        // --- an output name that holds another file ------------------------
+        SlipCase{"GameSoundFileIsKept",
+                 [](const ScratchDir& korvath) {
+                   korvath.Write("voices.res", SoundResourceFile());
+                   korvath.Write("kv-res.cfg", kPlayerConfig + "voices.res\r\n");
+                 },
+                 {".", "bmp", "S", "voices"},
+                 1,
+                 kConverting + NotReplaced(".\\voices.res"),
+                 Outcome::NothingChanged},
+        SlipCase{"HullSpecificationIsKept",
+                 [](const ScratchDir& korvath) {
+                   korvath.Write("hullspec.dat", testing::HullRecord("Scout", 1));
+                 },
+                 {".", "bmp", "S", "hullspec.dat"},
+                 1,
+                 kConverting + NotReplaced(".\\hullspec.dat"),
+                 Outcome::NothingChanged},
+        SlipCase{"GameProgramIsKept",
+                 [](const ScratchDir& korvath) {
+                   korvath.Write("korvath.exe", "MZ\x90\0\x03\0\0\0 the game");
+                 },
+                 {".", "bmp", "S", "korvath.exe"},
+                 1,
+                 kConverting + NotReplaced(".\\korvath.exe"),
+                 Outcome::NothingChanged},
+        SlipCase{"NotesAreKept",
+                 [](const ScratchDir& korvath) { korvath.Write("notes.txt", "my notes\r\n"); },
+                 {".", "bmp", "S", "notes.txt"},
+                 1,
+                 kConverting + NotReplaced(".\\notes.txt"),
+                 Outcome::NothingChanged},
+        SlipCase{"EmptyFileIsKept",
+                 [](const ScratchDir& korvath) { korvath.Write("bmps.res", ""); }, kShipRun, 1,
+                 kConverting + NotReplaced(".\\bmps.res"), Outcome::NothingChanged},
+        SlipCase{
+            "DamagedPictureFileIsKept",
+            [](const ScratchDir& korvath) { korvath.Write("bmps.res", EarlierOutputDamaged()); },
+            kShipRun, 1, kConverting + NotReplaced(".\\bmps.res"), Outcome::NothingChanged},
+        SlipCase{"PictureFileCutShortIsKept",
+                 [](const ScratchDir& korvath) {
+                   const std::string earlier = testing::EarlierRunOutput();
+                   korvath.Write("bmps.res", earlier.substr(0, earlier.size() - 5));
+                 },
+                 kShipRun, 1, kConverting + NotReplaced(".\\bmps.res"), Outcome::NothingChanged},
+        SlipCase{"PicturesWithASoundAmongThemAreKept",
+                 [](const ScratchDir& korvath) {
+                   auto members = MembersOf(testing::EarlierRunOutput());
+                   members.emplace_back(7, "RIFF voice");
+                   korvath.Write("bmps.res", ResourceFileOf(members));
+                 },
+                 kShipRun, 1, kConverting + NotReplaced(".\\bmps.res"), Outcome::NothingChanged},
+        // A listing checks the output as the run would.
+        SlipCase{
+            "ListingOfAnOutputNameThatHoldsAnotherFile",
+            [](const ScratchDir& korvath) { korvath.Write("voices.res", SoundResourceFile()); },
+            {"--list", ".", "bmp", "S", "voices"},
+            1,
+            "  To-do list contains 3 entries.\n" + NotReplaced(".\\voices.res"),
+            Outcome::NothingChanged},
+
+        // --- what a run could have written is replaced ----------------------
+        SlipCase{"EarlierOutputIsReplaced", AddEarlierOutput, kShipRun, 0,
+                 kRegistering + "All done.\n", Outcome::OutputInPlace, kShipMembers},
+        SlipCase{
+            "PicturesWithBytesAfterTheirEndAreReplaced",
+            [](const ScratchDir& korvath) { korvath.Write("bmps.res", EarlierOutputWithTails()); },
+            kShipRun, 0, kRegistering + "All done.\n", Outcome::OutputInPlaceRegistered,
+            kShipMembers},
+        SlipCase{"EmptyResourceFileIsReplaced",
+                 [](const ScratchDir& korvath) { korvath.Write("bmps.res", ResourceFileOf({})); },
+                 kShipRun, 0, kRegistering + "All done.\n", Outcome::OutputInPlaceRegistered,
+                 kShipMembers},
+        // What an interrupted run of the DOS program leaves.
+        SlipCase{"UnfinishedFileIsReplaced",
+                 [](const ScratchDir& korvath) {
+                   korvath.Write("bmps.res", std::string("rz\0\0\0\0\0\0", 8) + "half a picture");
+                 },
+                 kShipRun, 0, kRegistering + "All done.\n", Outcome::OutputInPlaceRegistered,
+                 kShipMembers},
+
         // --- a run that converts nothing --------------------------------
         SlipCase{"NoListedPictureKeepsTheEarlierOutput",
                  [](const ScratchDir& korvath) {
@@ -157,6 +284,13 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  kConverting + NameRefused("a;b.res"),
                  Outcome::NothingChanged},
+        // Shown as every text from the player is: control bytes as "?".
+        SlipCase{"NameWithAnEscapeSequence",
+                 LeaveAsItIs,
+                 {".", "bmp", "S", "pics\x1B[2J"},
+                 1,
+                 kConverting + NameRefused("pics?[2J.res"),
+                 Outcome::NothingChanged},
         // An earlier file of that name is no reason to go on.
         SlipCase{"NameWithABlankOfAnExistingFile",
                  [](const ScratchDir& korvath) {
@@ -201,6 +335,28 @@ INSTANTIATE_TEST_SUITE_P(
                  Outcome::OutputInPlace,
                  {21001, 1001, 21003, 1003}}),
     [](const auto& slip) { return std::string(slip.param.name); });
+
+// `kvres check` and the converter judge a file of pictures alike: what
+// check accepts a run replaces, what it reports a run keeps.
+TEST(PictureFileCheck, KvresCheckAndTheConverterAgree) {
+  struct File {
+    const char* name;
+    std::string bytes;
+    bool accepted;
+  };
+  for (const File& file : {File{"EarlierOutput", testing::EarlierRunOutput(), true},
+                           File{"BytesAfterTheEnd", EarlierOutputWithTails(), true},
+                           File{"Damaged", EarlierOutputDamaged(), false}}) {
+    ScratchDir korvath;
+    FillKorvathFolder(korvath);
+    korvath.Write("bmps.res", file.bytes);
+    const ProgramRun check =
+        RunProgram(PICTORIX_KVRES_BINARY, {"check", "bmps.res"}, korvath.path());
+    EXPECT_EQ(check.exitCode, file.accepted ? 0 : 1) << file.name << "\n" << check.output;
+    const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+    EXPECT_EQ(run.exitCode, file.accepted ? 0 : 1) << file.name << "\n" << run.output;
+  }
+}
 
 }  // namespace
 }  // namespace pictorix

@@ -2,7 +2,9 @@
 // console, the subsystems todo/, picture/ and hostcfg/ side by side, then
 // resource/, stream/, platform/ and util/. A folder includes only from the
 // folders below it, so no subsystem can reach back into the driver and the
-// host is reached only through platform/.
+// host is reached only through platform/. The picture conversion's plain
+// reference forms (picture/reference/) are for the tests, benchmarks and
+// fuzz targets: the programs' code never includes them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,24 +36,37 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
   return allowed;
 }
 
-// The folder of every quoted include of the file: "todo/sources.h" gives
-// "todo"; an include without a folder gives "".
-std::vector<std::string> IncludedFolders(const fs::path& file) {
-  std::vector<std::string> folders;
+const fs::path& SourceRoot() {
+  static const fs::path src = fs::path(PICTORIX_SOURCE_DIR) / "src";
+  return src;
+}
+
+// Every quoted include of the file, as written: "todo/sources.h".
+std::vector<std::string> QuotedIncludes(const fs::path& file) {
+  std::vector<std::string> targets;
   std::ifstream in(file);
   const std::string directive = "#include \"";
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(directive, 0) != 0) continue;
     const std::string target = line.substr(directive.size());
+    targets.push_back(target.substr(0, target.find('"')));
+  }
+  return targets;
+}
+
+// The folder of every quoted include of the file: "todo/sources.h" gives
+// "todo"; an include without a folder gives "".
+std::vector<std::string> IncludedFolders(const fs::path& file) {
+  std::vector<std::string> folders;
+  for (const std::string& target : QuotedIncludes(file)) {
     const std::size_t slash = target.find('/');
-    const std::size_t quote = target.find('"');
-    folders.push_back(slash < quote ? target.substr(0, slash) : "");
+    folders.push_back(slash != std::string::npos ? target.substr(0, slash) : "");
   }
   return folders;
 }
 
 TEST(IncludeRules, EveryFolderIncludesOnlyFromTheLayersBelowIt) {
-  const fs::path src = fs::path(PICTORIX_SOURCE_DIR) / "src";
+  const fs::path& src = SourceRoot();
   ASSERT_TRUE(fs::is_directory(src)) << src;
   int files = 0;
   for (const fs::directory_entry& folder : fs::directory_iterator(src)) {
@@ -71,6 +86,39 @@ TEST(IncludeRules, EveryFolderIncludesOnlyFromTheLayersBelowIt) {
     }
   }
   EXPECT_GT(files, 0);
+}
+
+TEST(IncludeRules, OnlyTheReferenceItselfIncludesThePictureReference) {
+  const fs::path reference = SourceRoot() / "picture" / "reference";
+  ASSERT_TRUE(fs::is_directory(reference)) << reference;
+  for (const fs::directory_entry& file : fs::recursive_directory_iterator(SourceRoot())) {
+    if (!file.is_regular_file()) continue;
+    const fs::path relative = file.path().lexically_relative(SourceRoot());
+    if (relative.generic_string().rfind("picture/reference/", 0) == 0) continue;
+    for (const std::string& target : QuotedIncludes(file.path())) {
+      EXPECT_NE(target.rfind("picture/reference/", 0), 0u)
+          << "src/" << relative.generic_string() << " includes " << target;
+    }
+  }
+}
+
+// A newcomer finds their way in folders of a few files each: more than this
+// many in one folder are grouped into subfolders.
+TEST(SourceLayout, NoFolderHoldsMoreThan25SourceFiles) {
+  constexpr int kMostFiles = 25;
+  for (const fs::directory_entry& folder : fs::recursive_directory_iterator(SourceRoot())) {
+    if (!folder.is_directory()) continue;
+    int files = 0;
+    for (const fs::directory_entry& file : fs::directory_iterator(folder.path())) {
+      const std::string extension = file.path().extension().string();
+      if (file.is_regular_file() &&
+          (extension == ".h" || extension == ".cpp" || extension == ".inc")) {
+        ++files;
+      }
+    }
+    EXPECT_LE(files, kMostFiles) << "src/"
+                                 << folder.path().lexically_relative(SourceRoot()).generic_string();
+  }
 }
 
 }  // namespace

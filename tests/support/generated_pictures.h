@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/colour_distance.h"
-#include "picture/palette_builder.h"
+#include "picture/classic/colour_distance.h"
+#include "picture/classic/palette_builder.h"
 #include "picture/picture_types.h"
 
 namespace pictorix::testing {
@@ -33,7 +33,7 @@ class PictureRandom {
   std::uint64_t state_;
 };
 
-inline void SetPixel(PixelFrame& frame, int row, int column, const Rgb& colour) {
+inline void SetPixel(PixelFrame6& frame, int row, int column, const Rgb& colour) {
   const auto at =
       static_cast<std::size_t>(row) * kFrameRowBytes + static_cast<std::size_t>(column) * 3;
   frame[at] = colour.red;
@@ -41,7 +41,7 @@ inline void SetPixel(PixelFrame& frame, int row, int column, const Rgb& colour) 
   frame[at + 2] = colour.blue;
 }
 
-inline Rgb PixelOf(const PixelFrame& frame, int row, int column) {
+inline Rgb PixelOf(const PixelFrame6& frame, int row, int column) {
   const auto at =
       static_cast<std::size_t>(row) * kFrameRowBytes + static_cast<std::size_t>(column) * 3;
   return Rgb{frame[at], frame[at + 1], frame[at + 2]};
@@ -51,8 +51,8 @@ inline std::uint8_t ClampChannel(double value) {
   return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(value)), 0, 63));
 }
 
-inline PixelFrame FlatPicture(const Rgb& colour) {
-  PixelFrame frame{};
+inline PixelFrame6 FlatPicture(const Rgb& colour) {
+  PixelFrame6 frame{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) SetPixel(frame, y, x, colour);
   }
@@ -61,19 +61,19 @@ inline PixelFrame FlatPicture(const Rgb& colour) {
 
 // Every channel of every pixel drawn anew: nearly every pixel has a cell of
 // its own, so the dithering searches for almost every pixel.
-inline PixelFrame NoisePicture(std::uint64_t seed) {
+inline PixelFrame6 NoisePicture(std::uint64_t seed) {
   PictureRandom random(seed);
-  PixelFrame frame{};
+  PixelFrame6 frame{};
   for (auto& channel : frame) channel = static_cast<std::uint8_t>(random.Below(64));
   return frame;
 }
 
 // Smooth gradients with a little noise, as a scanned or rendered picture
 // reduced to 105 x 93 looks.
-inline PixelFrame PhotoLikePicture(std::uint64_t seed) {
+inline PixelFrame6 PhotoLikePicture(std::uint64_t seed) {
   PictureRandom random(seed);
   const double phase = random.Below(100) / 10.0;
-  PixelFrame frame{};
+  PixelFrame6 frame{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const double red = 8 + 44.0 * x / (kFrameWidth - 1) + 6 * std::sin(y / 9.0 + phase);
@@ -91,7 +91,7 @@ inline PixelFrame PhotoLikePicture(std::uint64_t seed) {
 // Colours whose cells all lie within the 16-colour threshold of a base
 // colour: no candidate is ever taken into the 16-colour palette, so the
 // palette builder offers every occupied cell before it stops.
-inline PixelFrame NearBasePicture(std::uint64_t seed) {
+inline PixelFrame6 NearBasePicture(std::uint64_t seed) {
   const Palette256& fixed = FixedPalette();
   std::vector<int> nearCells;
   for (int cell = 0; cell < ColourCube::kSide * ColourCube::kSide * ColourCube::kSide; ++cell) {
@@ -107,7 +107,7 @@ inline PixelFrame NearBasePicture(std::uint64_t seed) {
   const auto value = [&](int index) {
     return static_cast<std::uint8_t>(2 * index + random.Below(2));
   };
-  PixelFrame frame{};
+  PixelFrame6 frame{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const int cell =
@@ -120,7 +120,7 @@ inline PixelFrame NearBasePicture(std::uint64_t seed) {
 
 // A few large areas of a few colours with equal-sized areas, so that many
 // cells tie on their counts.
-inline PixelFrame BlockPicture(std::uint64_t seed) {
+inline PixelFrame6 BlockPicture(std::uint64_t seed) {
   PictureRandom random(seed);
   std::vector<Rgb> colours(static_cast<std::size_t>(random.Between(2, 90)));
   for (auto& colour : colours) {
@@ -129,7 +129,7 @@ inline PixelFrame BlockPicture(std::uint64_t seed) {
                  static_cast<std::uint8_t>(random.Below(64))};
   }
   const int block = random.Between(1, 8);
-  PixelFrame frame{};
+  PixelFrame6 frame{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const auto which =
@@ -142,7 +142,7 @@ inline PixelFrame BlockPicture(std::uint64_t seed) {
 
 struct NamedPicture {
   std::string name;
-  PixelFrame frame;
+  PixelFrame6 frame;
 };
 
 // Every kind above from several seeds, for tests that compare two ways of

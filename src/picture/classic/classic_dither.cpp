@@ -1,0 +1,634 @@
+#include "picture/classic/classic_dither.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+#include "picture/classic/colour_distance.h"
+#include "picture/classic/fixed_entry_lists.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define PICTORIX_X86_KERNELS 1
+#endif
+
+namespace pictorix {
+namespace {
+
+#define PICTORIX_ALWAYS_INLINE __attribute__((always_inline)) inline
+
+// The lanes of a working pixel hold channel value + kLaneBias, so that 63
+// is the top of a signed 16-bit lane: a saturating addition then keeps a
+// channel within 63 by itself, and only the floor at 0 takes a step.
+constexpr int kLaneBias = 32767 - 63;
+inline std::int16_t Biased(int value) { return static_cast<std::int16_t>(value + kLaneBias); }
+
+#if PICTORIX_X86_KERNELS
+// Each channel value's curve level in all 8 lanes.
+constexpr std::array<std::array<std::int16_t, 8>, 64> MakeLevelLanes() {
+  std::array<std::array<std::int16_t, 8>, 64> lanes{};
+  for (std::size_t v = 0; v < 64; ++v) {
+    for (auto& lane : lanes[v]) lane = kCurveLevels[v];
+  }
+  return lanes;
+}
+alignas(16) constexpr std::array<std::array<std::int16_t, 8>, 64> kLevelLanes = MakeLevelLanes();
+
+// A lane times 16 (ValueOffsets), in 16 bits: value x 16 + kOffsetBias.
+constexpr std::size_t kOffsetBias = (kLaneBias * 16) & 0xFFFF;
+
+// A table of one 16-bit number per cube cell (the cube, the fixed lists'
+// first groups), at the byte offset that CellBytes gives: twice the cell.
+template <typename Number>
+PICTORIX_ALWAYS_INLINE Number& CellEntry(Number* table, std::size_t bytes) {
+  static_assert(sizeof(Number) == 2);
+  using Byte = std::conditional_t<std::is_const_v<Number>, const char, char>;
+  return *reinterpret_cast<Number*>(reinterpret_cast<Byte*>(table) + bytes);
+}
+
+// A channel value's row in a table of rows of 16-byte multiples, found
+// from the lane times 16. One vector shift gives that offset for all the
+// lanes of a pixel, and the processor's address scaling does the rest.
+template <typename Row>
+PICTORIX_ALWAYS_INLINE const Row& RowAt(const std::array<Row, 64>& table, int offset) {
+  static_assert(sizeof(Row) % 16 == 0 && sizeof(Row) / 16 <= 8);
+  return *reinterpret_cast<const Row*>(reinterpret_cast<const char*>(table.data()) +
+                                       (static_cast<std::size_t>(offset) - kOffsetBias) *
+                                           (sizeof(Row) / 16));
+}
+// A channel value's row of the per-picture tables, from the lane times 16.
+// Indexing the flat table (instead of adding to the table's address) lets
+// the compiler fold the table's place into the address instead of keeping a
+// register for each table.
+PICTORIX_ALWAYS_INLINE const std::uint16_t* PictureRow(const SearchTables& tables,
+                                                       std::size_t channel, int offset) {
+  constexpr std::size_t kSlots = SearchTables::kPictureSlots;
+  return &tables.picture[channel * 64 * kSlots +
+                         (static_cast<std::size_t>(offset) - kOffsetBias) * (kSlots / 16)];
+}
+PICTORIX_ALWAYS_INLINE const std::uint16_t* SixteenRow(const SearchTables& tables,
+                                                       std::size_t channel, int offset) {
+  return &tables.sixteen[channel * 64 * 16 + static_cast<std::size_t>(offset) - kOffsetBias];
+}
+
+// The smallest lane of a vector and the first lane that holds it.
+struct LaneMinimum {
+  int value;
+  unsigned lane;
+};
+#endif  // PICTORIX_X86_KERNELS
+
+// ---------------------------------------------------------------------------
+// Plain C++, for processors without a vector path here. It follows the same
+// rules and reads the same tables as the vector paths, but pixel by pixel
+// with the three channels as plain numbers: emulating the vector steps
+// lane by lane (biased lanes, saturating additions, two pixels in one
+// vector) costs a plain loop far more than it saves, so this path has its
+// own short body instead of classic_dither_body.inc. Its inner loops are
+// written so that compilers make vector steps of them where they can.
+namespace portable {
+
+// Numbers of the width of an address, so that the table reads below need
+// no step to widen them.
+using Channels = std::array<std::ptrdiff_t, 3>;
+
+inline Channels ChannelsOf(const Rgb& c) { return {c.red, c.green, c.blue}; }
+inline Channels FramePixel(const std::uint8_t* bytes) { return {bytes[0], bytes[1], bytes[2]}; }
+inline std::ptrdiff_t CellOf(const Channels& c) {
+  static_assert(ColourCube::Index(1, 1, 1) == 1024 + 32 + 1);
+  return (c[0] >> 1) * 1024 + (c[1] >> 1) * 32 + (c[2] >> 1);
+}
+
+struct NearestEntry {
+  int distance;
+  int index;
+};
+
+// The nearest of the fixed entries in the block list of the colour's cell:
+// the first of equally near ones, which is the lowest index (the padding
+// repeats the list's first entry, so it never comes first).
+inline NearestEntry NearestFixed(const Channels& colour) {
+  const FixedEntryGroup* groups =
+      kFixedEntries.groups.data() + kFixedEntries.firstGroupOfCell[CellOf(colour)];
+  const int red = kCurveLevels[colour[0]];
+  const int green = kCurveLevels[colour[1]];
+  const int blue = kCurveLevels[colour[2]];
+  NearestEntry nearest{std::numeric_limits<int>::max(), 0};
+  for (int g = 0; g <= groups[0].furtherGroups; ++g) {
+    const FixedEntryGroup& group = groups[g];
+    // The group's distances first, in 16 bits (at most 3 x 63^2), a form
+    // that compilers turn into vector steps.
+    std::array<std::int16_t, kFixedGroupLanes> distances;
+#pragma GCC unroll 1
+    for (std::size_t k = 0; k < kFixedGroupLanes; ++k) {
+      const auto dr = static_cast<std::int16_t>(group.red[k] - red);
+      const auto dg = static_cast<std::int16_t>(group.green[k] - green);
+      const auto db = static_cast<std::int16_t>(group.blue[k] - blue);
+      distances[k] = static_cast<std::int16_t>(dr * dr + dg * dg + db * db);
+    }
+    for (std::size_t k = 0; k < kFixedGroupLanes; ++k) {
+      if (distances[k] < nearest.distance) nearest = {distances[k], group.index[k]};
+    }
+  }
+  return nearest;
+}
+
+// The smallest 64 x distance + slot over the picture's entries (see
+// SearchTables); 65535 when it has none. The tables' terms without their
+// low 6 bits are the squares; their sum held below 1024 (from there on it
+// never wins) times 64 plus the slot fits 16 bits, and moved down by 32768
+// it compares as a signed number: loops of signed 16-bit steps are what
+// compilers turn into 8-lane vector steps best.
+inline int NearestPictureCode(const SearchTables& tables, const Channels& colour) {
+  constexpr std::size_t kSlots = SearchTables::kPictureSlots;
+  const std::uint16_t* red = &tables.picture[static_cast<std::size_t>(colour[0]) * kSlots];
+  const std::uint16_t* green = &tables.picture[(64 + static_cast<std::size_t>(colour[1])) * kSlots];
+  const std::uint16_t* blue = &tables.picture[(128 + static_cast<std::size_t>(colour[2])) * kSlots];
+  constexpr std::int16_t kFlip = -32768;
+  std::int16_t best = std::numeric_limits<std::int16_t>::max();
+  // All the slots: one not in use has all bits set in the red table, so its
+  // sum is held and never wins, and a fixed count lets the loop be unrolled.
+#pragma GCC unroll 8
+  for (std::size_t slot = 0; slot < kSlots; ++slot) {
+    const std::uint16_t r = red[slot];
+    const auto distance =
+        static_cast<std::uint16_t>((r >> 6) + (green[slot] >> 6) + (blue[slot] >> 6));
+    const auto code =
+        static_cast<std::uint16_t>(std::min<std::uint16_t>(distance, 1023) << 6 | (r & 63));
+    best = std::min(best, static_cast<std::int16_t>(code ^ kFlip));
+  }
+  return static_cast<std::uint16_t>(best ^ kFlip);
+}
+
+inline int Nearest256Of(const SearchTables& tables, const Channels& colour) {
+  const NearestEntry fixed = NearestFixed(colour);
+  const int code = NearestPictureCode(tables, colour);
+  // The fixed entries have the lower indices.
+  if (fixed.distance <= code >> SearchTables::kSlotBits) return fixed.index;
+  return kFixedEntryEnd + (code & ((1 << SearchTables::kSlotBits) - 1));
+}
+
+// The same form as NearestPictureCode: the squares are the terms without
+// their low 4 bits, and a distance held below 4096 (the nearest is never
+// farther than 2658, see SearchTables) times 16 plus the entry fits 16 bits.
+inline int Nearest16Of(const SearchTables& tables, const Channels& colour) {
+  const std::uint16_t* red = &tables.sixteen[static_cast<std::size_t>(colour[0]) * 16];
+  const std::uint16_t* green = &tables.sixteen[(64 + static_cast<std::size_t>(colour[1])) * 16];
+  const std::uint16_t* blue = &tables.sixteen[(128 + static_cast<std::size_t>(colour[2])) * 16];
+  constexpr std::int16_t kFlip = -32768;
+  std::int16_t best = std::numeric_limits<std::int16_t>::max();
+#pragma GCC unroll 1
+  for (std::size_t k = 0; k < 16; ++k) {
+    const std::uint16_t r = red[k];
+    const auto distance = static_cast<std::uint16_t>((r >> 4) + (green[k] >> 4) + (blue[k] >> 4));
+    const auto code =
+        static_cast<std::uint16_t>(std::min<std::uint16_t>(distance, 4095) << 4 | (r & 15));
+    best = std::min(best, static_cast<std::int16_t>(code ^ kFlip));
+  }
+  return best & 0x0F;
+}
+
+// A quarter of a difference of channel values, rounded toward zero, by the
+// difference + 63, and a channel value plus an error held within 0..63, by
+// the sum + kClampOffset (for frame values up to 255): one table read each
+// instead of a few steps.
+constexpr std::array<std::int8_t, 127> kQuarterOf = [] {
+  std::array<std::int8_t, 127> quarter{};
+  for (int d = -63; d <= 63; ++d)
+    quarter[static_cast<std::size_t>(d + 63)] = static_cast<std::int8_t>(d / 4);
+  return quarter;
+}();
+constexpr int kClampOffset = 15;
+constexpr std::array<std::uint8_t, 256 + 2 * kClampOffset> kClamped = [] {
+  std::array<std::uint8_t, 256 + 2 * kClampOffset> clamped{};
+  for (int sum = -kClampOffset; sum < 256 + kClampOffset; ++sum)
+    clamped[static_cast<std::size_t>(sum + kClampOffset)] =
+        static_cast<std::uint8_t>(std::clamp(sum, 0, 63));
+  return clamped;
+}();
+
+// The error of a pixel whose entry's channels (carrying the vector paths'
+// bias) start at `firstLane`.
+inline Channels ErrorOf(const Channels& pixel, const std::array<std::int16_t, 8>& entry,
+                        std::size_t firstLane) {
+  Channels error;
+  for (std::size_t c = 0; c < 3; ++c) {
+    error[c] =
+        kQuarterOf[static_cast<std::size_t>(pixel[c] - entry[firstLane + c] + kLaneBias + 63)];
+  }
+  return error;
+}
+inline Channels ClampAdd(const Channels& value, const Channels& error) {
+  Channels sum;
+  for (std::size_t c = 0; c < 3; ++c)
+    sum[c] = kClamped[static_cast<std::size_t>(value[c] + error[c] + kClampOffset)];
+  return sum;
+}
+
+// One pass's working row: pixels x + 1 onwards hold the row being converted
+// with the errors from above, pixels before x - 1 the row below with all
+// their errors; the pixel below x - 1 waits in `pending` for its second
+// share.
+struct PassRow {
+  Channels* pixels;
+  Channels pixel;  // the pixel being converted, with the error from its left
+  Channels pending;
+};
+
+// Passes the error of pixel x on: to the right, below, and below left.
+template <bool kBelow, bool kFirstColumn, bool kLastColumn>
+inline void SpreadError(PassRow& row, int x, const Channels& error,
+                        const std::uint8_t* frameBelow) {
+  if constexpr (!kLastColumn) row.pixel = ClampAdd(row.pixels[x + 1], error);
+  if constexpr (kBelow) {
+    const Channels down = ClampAdd(FramePixel(frameBelow + 3 * x), error);
+    if constexpr (!kFirstColumn) row.pixels[x - 1] = ClampAdd(row.pending, error);
+    row.pending = down;
+  }
+}
+
+// One pixel of both passes (only the 256-colour one without kWith16).
+template <bool kWith16, bool kBelow, bool kFirstColumn, bool kLastColumn>
+inline void DitherPixel(const SearchTables& tables, std::int16_t* cube, PassRow& row256,
+                        PassRow& row16, int x, const std::uint8_t* frameBelow, std::uint8_t* out256,
+                        std::uint8_t* out16) {
+  // The answer is cached per 5-bit cell (see Dither256), as minus the
+  // entry's index.
+  std::int16_t& cell = cube[CellOf(row256.pixel)];
+  int answer = cell;
+  if (answer >= 0) {
+    answer = -Nearest256Of(tables, row256.pixel);
+    cell = static_cast<std::int16_t>(answer);
+  }
+  const auto answerRow = static_cast<std::size_t>(SearchTables::kAnswerRows + answer);
+  out256[x] = tables.storedIndexOfAnswer[answerRow];
+  SpreadError<kBelow, kFirstColumn, kLastColumn>(
+      row256, x, ErrorOf(row256.pixel, tables.entryOfAnswer[answerRow], 0), frameBelow);
+  if constexpr (kWith16) {
+    const int index16 = Nearest16Of(tables, row16.pixel);
+    std::uint8_t& byte16 = out16[x / 2];
+    byte16 = static_cast<std::uint8_t>(x % 2 == 0 ? index16 : byte16 | index16 << 4);
+    SpreadError<kBelow, kFirstColumn, kLastColumn>(
+        row16, x, ErrorOf(row16.pixel, tables.entries16[static_cast<std::size_t>(index16)], 4),
+        frameBelow);
+  }
+}
+
+template <bool kWith16, bool kBelow>
+void DitherRow(const SearchTables& tables, std::int16_t* cube, Channels* pixels256,
+               Channels* pixels16, const std::uint8_t* frameBelow, std::uint8_t* out256,
+               std::uint8_t* out16) {
+  PassRow row256{pixels256, pixels256[0], {}};
+  PassRow row16{pixels16, kWith16 ? pixels16[0] : Channels{}, {}};
+  DitherPixel<kWith16, kBelow, true, false>(tables, cube, row256, row16, 0, frameBelow, out256,
+                                            out16);
+  for (int x = 1; x < kFrameWidth - 1; ++x) {
+    DitherPixel<kWith16, kBelow, false, false>(tables, cube, row256, row16, x, frameBelow, out256,
+                                               out16);
+  }
+  DitherPixel<kWith16, kBelow, false, true>(tables, cube, row256, row16, kFrameWidth - 1,
+                                            frameBelow, out256, out16);
+  if constexpr (kBelow) {
+    pixels256[kFrameWidth - 1] = row256.pending;
+    if constexpr (kWith16) pixels16[kFrameWidth - 1] = row16.pending;
+  }
+}
+
+template <bool kWith16>
+void DitherRows(const PixelFrame6& frame, const SearchTables& tables, std::int16_t* cube,
+                std::uint8_t* pixels256, std::uint8_t* pixels16) {
+  // One working row per pass: each pixel of the row below replaces the
+  // pixel above it once that one has passed on its errors.
+  std::array<Channels, kFrameWidth> row256;
+  std::array<Channels, kFrameWidth> row16;
+  const std::uint8_t* frameRow = frame.data();
+  for (int x = 0; x < kFrameWidth; ++x) row256[x] = row16[x] = FramePixel(frameRow + 3 * x);
+  for (int y = 0; y < kFrameHeight - 1; ++y) {
+    frameRow += kFrameRowBytes;
+    DitherRow<kWith16, true>(tables, cube, row256.data(), row16.data(), frameRow, pixels256,
+                             pixels16);
+    pixels256 += kFrameWidth;
+    if constexpr (kWith16) pixels16 += kPixels16RowBytes;
+  }
+  // The errors passed below the last row are dropped.
+  DitherRow<kWith16, false>(tables, cube, row256.data(), row16.data(), nullptr, pixels256,
+                            pixels16);
+}
+
+void Dither(const PixelFrame6& frame, const SearchTables& tables, std::int16_t* cube,
+            std::uint8_t* pixels256, std::uint8_t* pixels16) {
+  if (pixels16 != nullptr) {
+    DitherRows<true>(frame, tables, cube, pixels256, pixels16);
+  } else {
+    DitherRows<false>(frame, tables, cube, pixels256, nullptr);
+  }
+}
+
+int Nearest256(const SearchTables& tables, const Rgb& colour) {
+  return Nearest256Of(tables, ChannelsOf(colour));
+}
+int Nearest16(const SearchTables& tables, const Rgb& colour) {
+  return Nearest16Of(tables, ChannelsOf(colour));
+}
+
+}  // namespace portable
+
+#if PICTORIX_X86_KERNELS
+// ---------------------------------------------------------------------------
+// x86-64: the pixel steps are SSE2, which every such processor has; the
+// AVX2 path compiles the same steps with its own encoding when inlined.
+namespace x86 {
+
+using Pix = __m128i;
+inline constexpr int kPixBitsPerLane = 2;  // one byte mask bit per byte
+
+inline Pix PixLoad(const std::int16_t* p) {
+  return _mm_load_si128(reinterpret_cast<const Pix*>(p));
+}
+inline Pix PixLoad(const std::uint16_t* p) {
+  return _mm_load_si128(reinterpret_cast<const Pix*>(p));
+}
+inline Pix PixSet(int value) { return _mm_set1_epi16(static_cast<short>(value)); }
+inline Pix PixFar() { return PixSet(32767); }
+inline Pix PixAdd(Pix a, Pix b) { return _mm_add_epi16(a, b); }
+inline Pix PixSub(Pix a, Pix b) { return _mm_sub_epi16(a, b); }
+inline Pix PixMul(Pix a, Pix b) { return _mm_mullo_epi16(a, b); }
+inline Pix PixMin(Pix a, Pix b) { return _mm_min_epi16(a, b); }
+inline unsigned PixEqBits(Pix a, Pix b) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(a, b)));
+}
+template <int k>
+inline int PixLane(Pix a) {
+  return _mm_extract_epi16(a, k);
+}
+inline Pix ValueOffsets(Pix a) { return _mm_slli_epi16(a, 4); }
+inline int CountTrailingZerosOf(unsigned bits) { return __builtin_ctz(bits); }
+inline Pix PixOfColour(const Rgb& c) {
+  return _mm_add_epi16(_mm_setr_epi16(c.red, c.green, c.blue, 0, 0, 0, 0, 0), PixSet(kLaneBias));
+}
+
+inline std::uint32_t FourBytes(const std::uint8_t* bytes) {
+  std::uint32_t four;
+  std::memcpy(&four, bytes, sizeof four);
+  return four;
+}
+// The last pixel of the frame has no fourth byte behind it: its bytes are
+// read from one byte earlier.
+inline std::uint32_t ThreeBytes(const std::uint8_t* bytes) { return FourBytes(bytes - 1) >> 8; }
+
+// Twice the cube cell of the pixel in lanes 0..2, ((r >> 1) * 1024 +
+// (g >> 1) * 32 + (b >> 1)) * 2: the lanes' low 6 bits are the channel
+// values (kLaneBias has none), so each value with its lowest bit cleared
+// is twice its half; one multiply-add and the sum of its two lowest
+// results.
+inline Pix CellTerms(Pix a) {
+  const Pix evenValues = _mm_and_si128(a, _mm_set_epi16(0, 0, 0, 0, 0, 62, 62, 62));
+  return _mm_madd_epi16(evenValues, _mm_set_epi16(0, 0, 0, 0, 0, 1, 32, 1024));
+}
+inline Pix ClampAdd(Pix value, Pix error) {
+  return _mm_max_epi16(_mm_adds_epi16(value, error), PixSet(kLaneBias));
+}
+
+}  // namespace x86
+
+// ---------------------------------------------------------------------------
+namespace sse2 {
+
+using namespace x86;
+#define KERNEL
+
+inline Pix PixMinAll(Pix a) {
+  a = _mm_min_epi16(a, _mm_shuffle_epi32(a, 0x4E));
+  a = _mm_min_epi16(a, _mm_shuffle_epi32(a, 0xB1));
+  return _mm_min_epi16(a, _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xB1), 0xB1));
+}
+inline LaneMinimum FirstSmallest(Pix a) {
+  const Pix smallest = PixMinAll(a);
+  return {PixLane<0>(smallest),
+          static_cast<unsigned>(CountTrailingZerosOf(PixEqBits(a, smallest)) / kPixBitsPerLane)};
+}
+inline Pix PixAddSaturated(Pix a, Pix b) { return _mm_adds_epu16(a, b); }
+// SSE2 has no unsigned 16-bit minimum: a - (a - b, stopped at 0) is it.
+inline Pix PixMinUnsigned(Pix a, Pix b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+// SSE2 compares signed lanes only: flipping the top bit orders unsigned
+// lanes as signed ones.
+inline int PixSmallestUnsigned(Pix a) {
+  const Pix flip = _mm_set1_epi16(-32768);
+  return PixLane<0>(_mm_xor_si128(PixMinAll(_mm_xor_si128(a, flip)), flip));
+}
+
+#include "picture/classic/wide_is_pix.inc"
+
+inline int Nearest16At(const SearchTables& tables, int red16, int green16, int blue16) {
+  const std::uint16_t* r = SixteenRow(tables, 0, red16);
+  const std::uint16_t* g = SixteenRow(tables, 1, green16);
+  const std::uint16_t* b = SixteenRow(tables, 2, blue16);
+  const Pix low = _mm_adds_epu16(_mm_adds_epu16(PixLoad(r), PixLoad(g)), PixLoad(b));
+  const Pix high = _mm_adds_epu16(_mm_adds_epu16(PixLoad(r + 8), PixLoad(g + 8)), PixLoad(b + 8));
+  // Flipped as in PixSmallestUnsigned, which keeps the low 4 bits.
+  const Pix flip = _mm_set1_epi16(-32768);
+  Pix best = _mm_min_epi16(_mm_xor_si128(low, flip), _mm_xor_si128(high, flip));
+  best = _mm_min_epi16(best, _mm_shuffle_epi32(best, 0x4E));
+  best = _mm_min_epi16(best, _mm_shuffle_epi32(best, 0xB1));
+  best = _mm_min_epi16(best, _mm_shufflelo_epi16(best, 0xB1));
+  return _mm_cvtsi128_si32(best) & 0x0F;
+}
+
+// Lanes 0..2 and 4..6 of the pixel at `bytes`; lanes 3 and 7 hold the next
+// byte, which nothing reads.
+inline Pix WidenFour(std::uint32_t four) {
+  const Pix bytes =
+      _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), _mm_setzero_si128());
+  return _mm_unpacklo_epi64(bytes, bytes);
+}
+inline Pix WidenPixel(const std::uint8_t* bytes) { return WidenFour(FourBytes(bytes)); }
+inline Pix WidenLastPixel(const std::uint8_t* bytes) { return WidenFour(ThreeBytes(bytes)); }
+inline std::size_t CellBytes(Pix a) {
+  const Pix terms = CellTerms(a);
+  return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi32(terms, _mm_srli_si128(terms, 4))));
+}
+// A quarter of the difference, rounded toward zero: a negative difference
+// is raised by 3 before the arithmetic shift.
+inline Pix QuarterOf(Pix difference) {
+  const Pix bias = _mm_and_si128(_mm_srai_epi16(difference, 15), _mm_set1_epi16(3));
+  return _mm_srai_epi16(_mm_add_epi16(difference, bias), 2);
+}
+
+#include "picture/classic/classic_dither_body.inc"
+
+#undef KERNEL
+
+}  // namespace sse2
+
+// ---------------------------------------------------------------------------
+namespace avx2 {
+
+using namespace x86;
+#define KERNEL __attribute__((target("avx2")))
+
+// Distances are never negative, so the unsigned minimum of the 8 lanes,
+// one instruction here, is the smallest.
+KERNEL inline Pix PixMinAll(Pix a) { return _mm_broadcastw_epi16(_mm_minpos_epu16(a)); }
+
+KERNEL inline LaneMinimum FirstSmallest(Pix a) {
+  const Pix smallest = _mm_minpos_epu16(a);  // the value in lane 0, its place in lane 1
+  return {_mm_extract_epi16(smallest, 0), static_cast<unsigned>(_mm_extract_epi16(smallest, 1))};
+}
+
+using Wide = __m256i;
+inline constexpr int kWideLanes = 16;
+KERNEL inline Wide WideLoad(const std::uint16_t* p) {
+  return _mm256_load_si256(reinterpret_cast<const Wide*>(p));
+}
+KERNEL inline Wide WideAddSaturated(Wide a, Wide b) { return _mm256_adds_epu16(a, b); }
+KERNEL inline Wide WideMinUnsigned(Wide a, Wide b) { return _mm256_min_epu16(a, b); }
+KERNEL inline int SmallestOf(Wide a) {
+  const Pix folded = _mm_min_epu16(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+  return _mm_extract_epi16(_mm_minpos_epu16(folded), 0);
+}
+
+KERNEL inline int Nearest16At(const SearchTables& tables, int red16, int green16, int blue16) {
+  const Wide all = WideAddSaturated(WideAddSaturated(WideLoad(SixteenRow(tables, 0, red16)),
+                                                     WideLoad(SixteenRow(tables, 1, green16))),
+                                    WideLoad(SixteenRow(tables, 2, blue16)));
+  const Pix folded = _mm_min_epu16(_mm256_castsi256_si128(all), _mm256_extracti128_si256(all, 1));
+  return _mm_cvtsi128_si32(_mm_minpos_epu16(folded)) & 0x0F;
+}
+
+// Bytes 0..3 to lanes 0..3 and again 4..7, in one byte shuffle.
+KERNEL inline Pix WidenFour(std::uint32_t four) {
+  const Pix spread = _mm_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 0, -1, 1, -1, 2, -1, 3, -1);
+  return _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), spread);
+}
+KERNEL inline Pix WidenPixel(const std::uint8_t* bytes) { return WidenFour(FourBytes(bytes)); }
+KERNEL inline Pix WidenLastPixel(const std::uint8_t* bytes) { return WidenFour(ThreeBytes(bytes)); }
+KERNEL inline std::size_t CellBytes(Pix a) {
+  const Pix terms = CellTerms(a);
+  return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_hadd_epi32(terms, terms)));
+}
+// A quarter of the difference, rounded toward zero: the quarter of its
+// size, with its sign.
+KERNEL inline Pix QuarterOf(Pix difference) {
+  return _mm_sign_epi16(_mm_srli_epi16(_mm_abs_epi16(difference), 2), difference);
+}
+
+#include "picture/classic/classic_dither_body.inc"
+
+#undef KERNEL
+
+}  // namespace avx2
+#endif  // PICTORIX_X86_KERNELS
+
+}  // namespace
+
+void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
+  constexpr std::size_t kSlots = SearchTables::kPictureSlots;
+  const Palette256& palette = colours.palette;
+  tables.pictureEntries = colours.paletteCount - kFixedEntryEnd;
+  const auto used = static_cast<std::size_t>(tables.pictureEntries);
+  // The loops below run on 16-bit lanes, so that the compiler makes vector
+  // steps of them.
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    const auto levelOf = [channel](const Rgb& entry) {
+      return kCurveLevels[channel == 0 ? entry.red : channel == 1 ? entry.green : entry.blue];
+    };
+    std::array<std::int16_t, kSlots> levels{};
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
+      levels[slot] = levelOf(palette[kFixedEntryEnd + slot]);
+    }
+    std::array<std::int16_t, 16> levels16{};
+    for (std::size_t k = 0; k < levels16.size(); ++k) levels16[k] = levelOf(palette[k]);
+    // The red table holds the slot's or entry's number (see SearchTables),
+    // and all bits set for a slot not in use.
+    std::array<std::uint16_t, kSlots> numbers{};
+    std::array<std::uint16_t, 16> numbers16{};
+    if (channel == 0) {
+      for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        numbers[slot] = static_cast<std::uint16_t>(slot < used ? slot : 0xFFFF);
+      }
+      for (std::size_t k = 0; k < numbers16.size(); ++k)
+        numbers16[k] = static_cast<std::uint16_t>(k);
+    }
+    for (std::size_t value = 0; value < 64; ++value) {
+      const std::int16_t level = kCurveLevels[value];
+      std::uint16_t* row = &tables.picture[(channel * 64 + value) * kSlots];
+      for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        const auto difference = static_cast<std::int16_t>(level - levels[slot]);
+        const auto square = static_cast<std::int16_t>(difference * difference);
+        // A square from 1023 on reaches the saturation on its own, and
+        // the scaled one stays within 16 bits.
+        row[slot] = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>(std::min<std::int16_t>(square, 1023)
+                                       << SearchTables::kSlotBits) |
+            numbers[slot]);
+      }
+      std::uint16_t* row16 = &tables.sixteen[(channel * 64 + value) * 16];
+      for (std::size_t k = 0; k < 16; ++k) {
+        const auto difference = static_cast<std::int16_t>(level - levels16[k]);
+        row16[k] = static_cast<std::uint16_t>(
+            static_cast<std::uint16_t>(difference * difference << 4) | numbers16[k]);
+      }
+    }
+  }
+  // Entry i at the answer -i. The picture stores the repeated base colours
+  // 32..47 under the base colours' own 0..15; their colours are the same.
+  tables.entryOfAnswer[0] = {};
+  tables.storedIndexOfAnswer[0] = 0;
+  for (std::size_t i = 1; i < palette.size(); ++i) {
+    const std::size_t row = SearchTables::kAnswerRows - i;
+    tables.entryOfAnswer[row] = {Biased(palette[i].red),
+                                 Biased(palette[i].green),
+                                 Biased(palette[i].blue),
+                                 Biased(0),
+                                 0,
+                                 0,
+                                 0,
+                                 0};
+    tables.storedIndexOfAnswer[row] = static_cast<std::uint8_t>(i < 48 ? i & 0x0F : i);
+  }
+  for (std::size_t i = 0; i < tables.entries16.size(); ++i) {
+    tables.entries16[i] = {0,
+                           0,
+                           0,
+                           0,
+                           Biased(palette[i].red),
+                           Biased(palette[i].green),
+                           Biased(palette[i].blue),
+                           Biased(0)};
+  }
+}
+
+int Nearest256(const SearchTables& tables, const Rgb& colour, KernelPath path) {
+#if PICTORIX_X86_KERNELS
+  if (path == KernelPath::Avx2) return avx2::Nearest256(tables, colour);
+  if (path == KernelPath::Sse2) return sse2::Nearest256(tables, colour);
+#endif
+  static_cast<void>(path);
+  return portable::Nearest256(tables, colour);
+}
+
+int Nearest16(const SearchTables& tables, const Rgb& colour, KernelPath path) {
+#if PICTORIX_X86_KERNELS
+  if (path == KernelPath::Avx2) return avx2::Nearest16(tables, colour);
+  if (path == KernelPath::Sse2) return sse2::Nearest16(tables, colour);
+#endif
+  static_cast<void>(path);
+  return portable::Nearest16(tables, colour);
+}
+
+void DitherPictures(const PixelFrame6& frame, const PictureColours& colours, ColourCube& cube,
+                    SearchTables& tables, Pixels256& pixels256, Pixels16* pixels16,
+                    KernelPath path) {
+  PrepareSearchTables(colours, tables);
+  std::int16_t* cells = &cube.Cell(0, 0, 0);
+  std::uint8_t* out16 = pixels16 != nullptr ? pixels16->data() : nullptr;
+#if PICTORIX_X86_KERNELS
+  if (path == KernelPath::Avx2) return avx2::Dither(frame, tables, cells, pixels256.data(), out16);
+  if (path == KernelPath::Sse2) return sse2::Dither(frame, tables, cells, pixels256.data(), out16);
+#endif
+  static_cast<void>(path);
+  portable::Dither(frame, tables, cells, pixels256.data(), out16);
+}
+
+}  // namespace pictorix

@@ -1,0 +1,141 @@
+#include "picture/fine/fine_conversion.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "picture/fine/fine_dither.h"
+#include "picture/fine/fine_entries.h"
+#include "picture/fine/fine_palette.h"
+
+namespace pictorix {
+namespace {
+
+// The refinement leaves out pixels whose boxes are already well below the
+// mean box error: with many entries a move gains less, so the line is
+// higher.
+constexpr float kQuiet256 = 0.8f;
+constexpr float kQuiet16 = 0.6f;
+
+// The entries each form may store, in rising order: the fixed ones and,
+// from `first` on, `free` entries of the picture's own. The 256-colour
+// picture leaves 10..14 to the 16-colour picture and 16..47, which repeat
+// the base colours, unused.
+FineEntrySet FormEntries(bool colours256, const std::vector<Rgb>& chosen) {
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> entries;
+  const auto add = [&](int index, const Rgb& colour) {
+    entries.push_back({static_cast<std::uint8_t>(index), colour});
+  };
+  for (int i = 0; i < 10; ++i) add(i, fixed[static_cast<std::size_t>(i)]);
+  add(15, fixed[15]);
+  if (colours256) {
+    for (int i = 48; i < 192; ++i) add(i, fixed[static_cast<std::size_t>(i)]);
+  }
+  const int first = colours256 ? 192 : 10;
+  for (std::size_t k = 0; k < chosen.size(); ++k) add(first + static_cast<int>(k), chosen[k]);
+  return FineEntrySet(entries);
+}
+
+const FineEntrySet& FixedEntries(bool colours256) {
+  static const FineEntrySet fixed256 = FormEntries(true, {});
+  static const FineEntrySet fixed16 = FormEntries(false, {});
+  return colours256 ? fixed256 : fixed16;
+}
+
+// The free colours of a form, written into `palette` from its first free
+// entry on (unused ones black), and the entries its pixels may take.
+FineEntrySet ChooseForm(const FineHistogram& histogram, bool colours256, Palette256& palette) {
+  const int first = colours256 ? 192 : 10;
+  const int count = colours256 ? 64 : 5;
+  const std::vector<Rgb> chosen = ChooseFreeColours(histogram, FixedEntries(colours256), count);
+  for (int k = 0; k < count; ++k) {
+    palette[static_cast<std::size_t>(first + k)] =
+        k < static_cast<int>(chosen.size()) ? chosen[static_cast<std::size_t>(k)] : Rgb{};
+  }
+  return FormEntries(colours256, chosen);
+}
+
+Pixels16 Packed16(const PixelIndices& indices) {
+  Pixels16 pixels{};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::uint8_t index = indices[static_cast<std::size_t>(y * kFrameWidth + x)];
+      auto& byte =
+          pixels[static_cast<std::size_t>(y) * kPixels16RowBytes + static_cast<std::size_t>(x / 2)];
+      byte = static_cast<std::uint8_t>(byte | (x % 2 == 0 ? index : index << 4));
+    }
+  }
+  return pixels;
+}
+
+}  // namespace
+
+void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
+                    Pixels256& pixels) {
+  FineHistogram histogram(6);
+  histogram.Count(source, measure.SourceLinear());
+  const FineEntrySet entries = ChooseForm(histogram, true, palette);
+  DiffuseFine(measure.SourceLinear(), entries, pixels);
+  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kQuiet256, pixels);
+}
+
+void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
+                   Pixels16& pixels) {
+  FineHistogram histogram(5);
+  histogram.Count(source, measure.SourceLinear());
+  const FineEntrySet entries = ChooseForm(histogram, false, palette);
+  PixelIndices indices{};
+  DiffuseFine(measure.SourceLinear(), entries, indices);
+  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kQuiet16, indices);
+  pixels = Packed16(indices);
+}
+
+FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
+                                   Pixels256& pixels256, Pixels16& pixels16) {
+  FineWorkspace workspace;
+  return ImproveByFineConversion(source, with16, palette, pixels256, pixels16, workspace);
+}
+
+FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palette256& palette,
+                                   Pixels256& pixels256, Pixels16& pixels16,
+                                   FineWorkspace& workspace) {
+  PictureMeasure& measure = workspace.measure;
+  measure.Reset(source);
+  workspace.histogram256.Count(source, measure.SourceLinear());
+  if (with16) workspace.histogram16.Count(source, measure.SourceLinear());
+  // The fine results go into a copy of the palette: each form's entries are
+  // its own (192..255, 10..14), so the form that stays classic keeps its.
+  Palette256 fine = palette;
+  const FineEntrySet entries256 = ChooseForm(workspace.histogram256, true, fine);
+  std::optional<FineEntrySet> entries16;
+  if (with16) entries16.emplace(ChooseForm(workspace.histogram16, false, fine));
+  // Both pictures diffused side by side, the same bytes as one by one.
+  Pixels256 fine256{};
+  PixelIndices fine16{};
+  std::vector<FineForm> forms{{&entries256, &fine256}};
+  if (with16) forms.push_back({&*entries16, &fine16});
+  DiffuseFine(measure.SourceLinear(), forms);
+
+  FineChoice choice;
+  workspace.refiner.SetSource(measure.SourceLinear(), measure.BlurredSource());
+  workspace.refiner.Refine(entries256, kQuiet256, fine256);
+  choice.fine256 = measure.ErrorOf(fine, fine256) < measure.ErrorOf(palette, pixels256);
+  if (choice.fine256) {
+    std::copy(fine.begin() + 192, fine.end(), palette.begin() + 192);
+    pixels256 = fine256;
+  }
+  if (with16) {
+    workspace.refiner.Refine(*entries16, kQuiet16, fine16);
+    const Pixels16 packed = Packed16(fine16);
+    choice.fine16 = measure.ErrorOf(fine, packed) < measure.ErrorOf(palette, pixels16);
+    if (choice.fine16) {
+      std::copy(fine.begin() + 10, fine.begin() + 15, palette.begin() + 10);
+      pixels16 = packed;
+    }
+  }
+  return choice;
+}
+
+}  // namespace pictorix

@@ -1,0 +1,512 @@
+#include "picture/fine/fine_dither.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "picture/fine/fine_lanes.h"
+
+namespace pictorix {
+namespace {
+
+constexpr float kStrength = 0.9f;
+
+std::size_t At(int y, int x) { return static_cast<std::size_t>(y * kFrameWidth + x); }
+
+// A linear colour in the first three lanes, the fourth 0.
+Float4 InLanes(const LinearRgb& c) { return Float4{c.red, c.green, c.blue, 0}; }
+
+}  // namespace
+
+namespace {
+
+// One picture's diffusion, a row of carried errors at a time.
+class Diffusion {
+ public:
+  Diffusion(const FineEntrySet& entries, PixelIndices& indices)
+      : nearest_(entries), indices_(indices) {}
+
+  void StartRow() {
+    current_ = below_;
+    below_.fill(Float4{});
+  }
+
+  // The three channels go side by side in lanes, each worked out as it
+  // would be alone.
+  // Inlined, so that the pictures' steps mix in one stream of instructions.
+  __attribute__((always_inline)) void Pixel(const LinearRgb& pixel, int y, int x, int step) {
+    const Float4 black{};
+    const Float4 white = black + 1.0f;
+    Float4 wanted = InLanes(pixel) + current_[Column(x)];
+    // Into the gamut, as std::clamp(v, 0, 1) would.
+    wanted = wanted < black ? black : wanted;
+    wanted = white < wanted ? white : wanted;
+    const FineEntry& entry = nearest_.Nearest(wanted);
+    indices_[At(y, x)] = entry.index;
+    const Float4 error = (wanted - InLanes(entry.linear)) * kStrength;
+    current_[Column(x + step)] += error * 0.5f;
+    below_[Column(x - step)] += error * 0.25f;
+    below_[Column(x)] += error * 0.25f;
+  }
+
+ private:
+  // One column of margin on each side takes the shares that leave the row.
+  static constexpr int kPadded = kFrameWidth + 2;
+  static std::size_t Column(int x) { return static_cast<std::size_t>(x + 1); }
+
+  FineNearestCache nearest_;
+  PixelIndices& indices_;
+  std::array<Float4, kPadded> current_{};
+  std::array<Float4, kPadded> below_{};
+};
+
+// The pictures' diffusions side by side, pixel by pixel: each waits mostly
+// on its own last step, so the processor works on the others meanwhile.
+template <std::size_t kCount>
+void DiffuseTogether(std::span<const LinearRgb> source, std::span<const FineForm> forms) {
+  std::array<std::optional<Diffusion>, kCount> diffusions;
+  for (std::size_t k = 0; k < kCount; ++k)
+    diffusions[k].emplace(*forms[k].entries, *forms[k].indices);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (auto& d : diffusions) d->StartRow();
+    const bool rightwards = y % 2 == 0;
+    const int step = rightwards ? 1 : -1;
+    for (int i = 0; i < kFrameWidth; ++i) {
+      const int x = rightwards ? i : kFrameWidth - 1 - i;
+      const LinearRgb& pixel = source[At(y, x)];
+      for (auto& d : diffusions) d->Pixel(pixel, y, x, step);
+    }
+  }
+}
+
+}  // namespace
+
+void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> forms) {
+  if (forms.size() == 2) {
+    DiffuseTogether<2>(source, forms);
+  } else {
+    for (const FineForm& form : forms) DiffuseTogether<1>(source, {&form, 1});
+  }
+}
+
+void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
+                 PixelIndices& indices) {
+  const FineForm form{&entries, &indices};
+  DiffuseFine(source, {&form, 1});
+}
+
+namespace {
+
+// The refinement's working planes: one value per box (a box is the 3 x 3
+// neighbourhood of a pixel), with a margin of boxes around the frame that
+// take part in the arithmetic but weigh nothing, so that every pixel's nine
+// boxes are three rows of four neighbouring values (the fourth also weighs
+// nothing) and four lanes load them at once.
+constexpr int kMargin = 1;
+constexpr int kStride = kFrameWidth + 3;  // one margin left, two right
+constexpr int kPlaneRows = kFrameHeight + 2;
+constexpr std::size_t kPlaneSize = static_cast<std::size_t>(kStride * kPlaneRows);
+// Passes of the refinement; it stops sooner when one changes nothing.
+constexpr int kPasses = 2;
+constexpr float kFarCone = 1.0e6f;   // farther from any colour than any entry, in cone space
+constexpr float kFarther = 3.0e38f;  // than any distance
+
+std::size_t BoxAt(int y, int x) {
+  return static_cast<std::size_t>((y + kMargin) * kStride + x + kMargin);
+}
+
+// Of each entry, the entries a pixel that has it may move to: itself and
+// its nearest others in cone space, up to kCandidates in all, with their
+// cone responses in lanes for the choice of the one nearest a wanted
+// colour; and how far a wanted change must reach before any other entry
+// can be nearer than the entry itself.
+constexpr std::size_t kCandidates = 12;
+constexpr std::size_t kCandidateGroups = kCandidates / 4;
+
+struct Candidates {
+  std::array<std::uint16_t, kCandidates> index{};
+  std::array<Float4, kCandidateGroups> l{}, m{}, s{};
+  float reach = 0;    // squared: a quarter of the nearest other's squared distance
+  bool made = false;  // for the picture: only the entries its pixels have need them
+};
+
+struct BoxPlanes {
+  // The summed cone responses of the result's pixels in the box: they are
+  // linear, so a changed pixel changes them by its own difference.
+  std::vector<float> l = std::vector<float>(kPlaneSize);
+  std::vector<float> m = std::vector<float>(kPlaneSize);
+  std::vector<float> s = std::vector<float>(kPlaneSize);
+  std::vector<float> share = std::vector<float>(kPlaneSize);      // 1 / pixels in the box
+  std::vector<float> weight = std::vector<float>(kPlaneSize);     // 1 inside the frame, 0 outside
+  std::vector<float> lightness = std::vector<float>(kPlaneSize);  // the blurred source
+  std::vector<float> a = std::vector<float>(kPlaneSize);
+  std::vector<float> b = std::vector<float>(kPlaneSize);
+  // The box mean's state: its OKLab difference to the blurred source and
+  // that difference's length, and how fast the cube root of each cone
+  // response moves with the box sum there (the slopes that estimate a
+  // change before it is worked out exactly).
+  std::vector<float> offL = std::vector<float>(kPlaneSize);
+  std::vector<float> offA = std::vector<float>(kPlaneSize);
+  std::vector<float> offB = std::vector<float>(kPlaneSize);
+  std::vector<float> distance = std::vector<float>(kPlaneSize);
+  std::vector<float> slopeL = std::vector<float>(kPlaneSize);
+  std::vector<float> slopeM = std::vector<float>(kPlaneSize);
+  std::vector<float> slopeS = std::vector<float>(kPlaneSize);
+  // The result's indices with the margin around them, laid out like the
+  // planes, and the sums of three neighbours along the rows that the box
+  // sums start from.
+  std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kPlaneSize);
+  std::vector<Cones> rows = std::vector<Cones>(kPlaneSize);
+  // A picture's cone responses, pixel by pixel, the margin's 0.
+  std::vector<Cones> cones = std::vector<Cones>(kPlaneSize);
+  // The source's box sums of cone responses.
+  std::vector<float> tl = std::vector<float>(kPlaneSize);
+  std::vector<float> tm = std::vector<float>(kPlaneSize);
+  std::vector<float> ts = std::vector<float>(kPlaneSize);
+  // The pixels a pass of the refinement looks at, and the next one will.
+  std::vector<std::uint8_t> look = std::vector<std::uint8_t>(kPlaneSize);
+  std::vector<std::uint8_t> lookNext = std::vector<std::uint8_t>(kPlaneSize);
+  std::array<Candidates, 256> candidates{};  // by palette index
+};
+
+Float4 Load4(const std::vector<float>& plane, std::size_t at) {
+  Float4 v;
+  std::memcpy(&v, plane.data() + at, sizeof v);
+  return v;
+}
+
+void Store4(std::vector<float>& plane, std::size_t at, Float4 v) {
+  std::memcpy(plane.data() + at, &v, sizeof v);
+}
+
+struct RowState {
+  OkLab4 off;
+  Float4 distance;
+  Float4 rootL, rootM, rootS;  // x^(-1/3) of the mean cone responses
+};
+
+// The state of the four boxes from `at` on once `delta` is added to their
+// sums.
+inline RowState RowAfter(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
+  const Float4 share = Load4(planes.share, at);
+  const Float4 l = (Load4(planes.l, at) + delta.l) * share;
+  const Float4 m = (Load4(planes.m, at) + delta.m) * share;
+  const Float4 s = (Load4(planes.s, at) + delta.s) * share;
+  RowState row;
+  row.rootL = InverseCubeRoot4(l);
+  row.rootM = InverseCubeRoot4(m);
+  row.rootS = InverseCubeRoot4(s);
+  const OkLab4 lab = OkLabOfRoots4(l * row.rootL * row.rootL, m * row.rootM * row.rootM,
+                                   s * row.rootS * row.rootS);
+  row.off = {lab.lightness - Load4(planes.lightness, at), lab.a - Load4(planes.a, at),
+             lab.b - Load4(planes.b, at)};
+  row.distance = SquareRoot4(row.off.lightness * row.off.lightness + row.off.a * row.off.a +
+                             row.off.b * row.off.b) *
+                 Load4(planes.weight, at);
+  return row;
+}
+
+// Keeps the state of the four boxes from `at` on.
+inline void Refresh(BoxPlanes& planes, std::size_t at) {
+  const RowState row = RowAfter(planes, at, Cones{});
+  const Float4 share = Load4(planes.share, at) * (1.0f / 3.0f);
+  Store4(planes.offL, at, row.off.lightness);
+  Store4(planes.offA, at, row.off.a);
+  Store4(planes.offB, at, row.off.b);
+  Store4(planes.distance, at, row.distance);
+  // d/dsum of (sum x share)^(1/3) = share / 3 x mean^(-2/3).
+  Store4(planes.slopeL, at, share * row.rootL * row.rootL);
+  Store4(planes.slopeM, at, share * row.rootM * row.rootM);
+  Store4(planes.slopeS, at, share * row.rootS * row.rootS);
+}
+
+// The distances of the four boxes from `at` on once `delta` is added to
+// their sums, estimated along the slopes: a few multiplications instead of
+// three cube roots per box.
+inline Float4 EstimatedRowDistances(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
+  const OkLab4 moved =
+      OkLabOfRoots4(Load4(planes.slopeL, at) * delta.l, Load4(planes.slopeM, at) * delta.m,
+                    Load4(planes.slopeS, at) * delta.s);
+  const Float4 dl = Load4(planes.offL, at) + moved.lightness;
+  const Float4 da = Load4(planes.offA, at) + moved.a;
+  const Float4 db = Load4(planes.offB, at) + moved.b;
+  return SquareRoot4(dl * dl + da * da + db * db) * Load4(planes.weight, at);
+}
+
+// No entry: the index of the margin's pixels, whose cone responses are 0.
+constexpr std::uint16_t kNoEntry = 256;
+
+// The result's indices into the planes, the margin's pixels none.
+void PlaceIndices(const PixelIndices& indices, std::vector<std::uint16_t>& plane) {
+  std::fill(plane.begin(), plane.end(), kNoEntry);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) plane[BoxAt(y, x)] = indices[At(y, x)];
+  }
+}
+
+// The sum of the first three lanes of three rows, added up column by
+// column.
+inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
+  const Float4 columns = above + centre + below;
+  return columns[0] + columns[1] + columns[2];
+}
+
+// The box sums of a plane of cone responses whose margin is 0: first the
+// sums of three along the rows, then of three of those down the columns.
+void SumBoxes(const std::vector<Cones>& cones, std::vector<Cones>& rows, std::vector<float>& l,
+              std::vector<float>& m, std::vector<float>& s) {
+  for (int y = -1; y <= kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t at = BoxAt(y, x);
+      const Cones& left = cones[at - 1];
+      const Cones& centre = cones[at];
+      const Cones& right = cones[at + 1];
+      rows[at] = {left.l + centre.l + right.l, left.m + centre.m + right.m,
+                  left.s + centre.s + right.s};
+    }
+  }
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t box = BoxAt(y, x);
+      const Cones& above = rows[box - kStride];
+      const Cones& centre = rows[box];
+      const Cones& below = rows[box + kStride];
+      l[box] = above.l + centre.l + below.l;
+      m[box] = above.m + centre.m + below.m;
+      s[box] = above.s + centre.s + below.s;
+    }
+  }
+}
+
+// The frame's shape in the planes: each box's share (1 / its pixels) and
+// weight (1 inside the frame); the margin's stay 0.
+void MakeShape(BoxPlanes& planes) {
+  const auto span = [](int v, int size) { return (v > 0 ? 2 : 1) + (v + 1 < size ? 1 : 0); };
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t box = BoxAt(y, x);
+      planes.share[box] = 1.0f / static_cast<float>(span(x, kFrameWidth) * span(y, kFrameHeight));
+      planes.weight[box] = 1.0f;
+    }
+  }
+}
+
+// The source's planes: its blurred colours, and its box sums, which the
+// result's are to match.
+void MakeSourcePlanes(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+                      BoxPlanes& planes) {
+  std::vector<Cones>& cones = planes.cones;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t box = BoxAt(y, x);
+      cones[box] = ConeResponse(source[At(y, x)]);
+      const OkLab& lab = blurredSource[At(y, x)];
+      planes.lightness[box] = lab.lightness;
+      planes.a[box] = lab.a;
+      planes.b[box] = lab.b;
+    }
+  }
+  SumBoxes(cones, planes.rows, planes.tl, planes.tm, planes.ts);
+}
+
+// The result's planes, from the indices planes.pixels holds.
+void MakeResultPlanes(const std::array<Cones, 257>& conesOf, BoxPlanes& planes) {
+  std::vector<Cones>& cones = planes.cones;
+  for (std::size_t at = 0; at < kPlaneSize; ++at) cones[at] = conesOf[planes.pixels[at]];
+  SumBoxes(cones, planes.rows, planes.l, planes.m, planes.s);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; x += 4) Refresh(planes, BoxAt(y, x));
+  }
+}
+
+}  // namespace
+
+struct FineRefiner::Planes : BoxPlanes {};
+
+FineRefiner::FineRefiner() : planes_(std::make_unique<Planes>()) { MakeShape(*planes_); }
+
+FineRefiner::~FineRefiner() = default;
+
+void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+                const FineEntrySet& entries, float quietShare, PixelIndices& indices) {
+  FineRefiner refiner;
+  refiner.SetSource(source, blurredSource);
+  refiner.Refine(entries, quietShare, indices);
+}
+
+namespace {
+
+float ConeDistanceSquared(const Cones& p, const Cones& q) {
+  const float dl = p.l - q.l;
+  const float dm = p.m - q.m;
+  const float ds = p.s - q.s;
+  return dl * dl + dm * dm + ds * ds;
+}
+
+// The candidates of the entry `index`: itself, then its nearest others,
+// the first of equally near ones first.
+void MakeCandidates(std::span<const FineEntry> all, const std::array<Cones, 257>& conesOf,
+                    std::uint16_t index, Candidates& c) {
+  const Cones& own = conesOf[index];
+  // The nearest others so far, kept in order by insertion.
+  std::array<std::pair<float, std::uint16_t>, kCandidates - 1> nearest;
+  std::size_t found = 0;
+  for (const FineEntry& f : all) {
+    if (f.index == index) continue;
+    const std::pair<float, std::uint16_t> other{ConeDistanceSquared(own, conesOf[f.index]),
+                                                f.index};
+    if (found == nearest.size() && !(other < nearest.back())) continue;
+    std::size_t at = std::min(found, nearest.size() - 1);
+    while (at > 0 && other < nearest[at - 1]) {
+      nearest[at] = nearest[at - 1];
+      --at;
+    }
+    nearest[at] = other;
+    found = std::min(found + 1, nearest.size());
+  }
+  c.index.fill(index);
+  for (auto* plane : {&c.l, &c.m, &c.s}) plane->fill(Float4{} + kFarCone);
+  c.reach = found > 0 ? nearest[0].first * 0.25f : kFarCone;
+  for (std::size_t k = 0; k <= found; ++k) {
+    const std::uint16_t entry = k == 0 ? index : nearest[k - 1].second;
+    const Cones& cones = conesOf[entry];
+    c.index[k] = entry;
+    c.l[k / 4][static_cast<int>(k % 4)] = cones.l;
+    c.m[k / 4][static_cast<int>(k % 4)] = cones.m;
+    c.s[k / 4][static_cast<int>(k % 4)] = cones.s;
+  }
+  c.made = true;
+}
+
+// The candidate nearest `wanted` in cone space, the first of equally near.
+std::uint16_t NearestCandidate(const Candidates& c, const Cones& wanted) {
+  Float4 best = Float4{} + kFarther;
+  Int4 bestAt = Int4{} + static_cast<std::int32_t>(kCandidates);
+  Int4 at4{0, 1, 2, 3};
+  for (std::size_t g = 0; g < kCandidateGroups; ++g) {
+    const Float4 dl = c.l[g] - wanted.l;
+    const Float4 dm = c.m[g] - wanted.m;
+    const Float4 ds = c.s[g] - wanted.s;
+    const Float4 d = dl * dl + dm * dm + ds * ds;
+    const Int4 nearer = d < best;
+    best = nearer ? d : best;
+    bestAt = nearer ? at4 : bestAt;
+    at4 += 4;
+  }
+  const Float4 nearest = SmallestOfLanes(best);
+  std::int32_t at = static_cast<std::int32_t>(kCandidates);
+  for (int lane = 0; lane < 4; ++lane) {
+    if (best[lane] == nearest[0]) at = std::min(at, bestAt[lane]);
+  }
+  return c.index[static_cast<std::size_t>(at)];
+}
+
+}  // namespace
+
+void FineRefiner::SetSource(std::span<const LinearRgb> source,
+                            std::span<const OkLab> blurredSource) {
+  MakeSourcePlanes(source, blurredSource, *planes_);
+}
+
+void FineRefiner::Refine(const FineEntrySet& entries, float quietShare, PixelIndices& indices,
+                         const MoveWatcher* watcher) {
+  std::array<Cones, 257> conesOf{};
+  for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
+  BoxPlanes& planes = *planes_;
+  std::vector<std::uint16_t>& pixels = planes.pixels;
+  PlaceIndices(indices, pixels);
+  MakeResultPlanes(conesOf, planes);
+  std::array<Candidates, 256>& candidates = planes.candidates;
+  for (Candidates& c : candidates) c.made = false;
+
+  // Which pixels a pass looks at: at first all, then those around a change.
+  std::vector<std::uint8_t>& look = planes.look;
+  std::vector<std::uint8_t>& lookNext = planes.lookNext;
+  std::fill(look.begin(), look.end(), std::uint8_t{1});
+  const Float4 inRow{1, 1, 1, 0};
+  for (int pass = 0; pass < kPasses; ++pass) {
+    std::fill(lookNext.begin(), lookNext.end(), std::uint8_t{0});
+    // Pixels whose nine boxes are already well below the mean box error
+    // have little to gain; leaving them out makes the pass affordable.
+    float total = 0;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) total += planes.distance[BoxAt(y, x)];
+    }
+    const float quiet = quietShare * 9.0f * total / static_cast<float>(kFrameWidth * kFrameHeight);
+    bool changed = false;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const std::size_t centre = BoxAt(y, x);
+        if (look[centre] == 0) continue;
+        // The boxes that hold the pixel are those around it: three rows of
+        // three, starting above left.
+        const std::size_t first = BoxAt(y - 1, x - 1);
+        const auto rowStart = [first](std::size_t row) { return first + row * kStride; };
+        const float before =
+            SumOfNine(Load4(planes.distance, rowStart(0)), Load4(planes.distance, rowStart(1)),
+                      Load4(planes.distance, rowStart(2)));
+        if (before < quiet) continue;
+        // The change of this pixel's cone responses that best cancels the
+        // boxes' remaining differences to the source, each box weighing as
+        // its mean moves with it (1 / its pixels): a least-squares target.
+        Float4 wl{}, wm{}, ws{}, weights{};
+        for (std::size_t row = 0; row < 3; ++row) {
+          const std::size_t at = rowStart(row);
+          const Float4 share = Load4(planes.share, at);
+          const Float4 w = share * share * inRow;
+          wl += w * (Load4(planes.tl, at) - Load4(planes.l, at));
+          wm += w * (Load4(planes.tm, at) - Load4(planes.m, at));
+          ws += w * (Load4(planes.ts, at) - Load4(planes.s, at));
+          weights += w;
+        }
+        const float all = weights[0] + weights[1] + weights[2];
+        const Cones wanted{(wl[0] + wl[1] + wl[2]) / all, (wm[0] + wm[1] + wm[2]) / all,
+                           (ws[0] + ws[1] + ws[2]) / all};
+        const std::uint16_t now = pixels[centre];
+        Candidates& around = candidates[now];
+        if (!around.made) MakeCandidates(entries.Entries(), conesOf, now, around);
+        // A change too small to come nearer any other entry.
+        if (wanted.l * wanted.l + wanted.m * wanted.m + wanted.s * wanted.s < around.reach)
+          continue;
+        const Cones& from = conesOf[now];
+        const std::uint16_t to =
+            NearestCandidate(around, {from.l + wanted.l, from.m + wanted.m, from.s + wanted.s});
+        if (to == now) continue;
+        const Cones& toCones = conesOf[to];
+        const Cones delta{toCones.l - from.l, toCones.m - from.m, toCones.s - from.s};
+        // Most changes make things worse; the estimate finds those cheaply,
+        // and only a change it finds promising is worked out exactly.
+        const float estimate = SumOfNine(EstimatedRowDistances(planes, rowStart(0), delta),
+                                         EstimatedRowDistances(planes, rowStart(1), delta),
+                                         EstimatedRowDistances(planes, rowStart(2), delta));
+        if (!(estimate < before)) continue;
+        const float after = SumOfNine(RowAfter(planes, rowStart(0), delta).distance,
+                                      RowAfter(planes, rowStart(1), delta).distance,
+                                      RowAfter(planes, rowStart(2), delta).distance);
+        if (!(after < before)) continue;
+        for (std::size_t row = 0; row < 3; ++row) {
+          for (std::size_t column = 0; column < 3; ++column) {
+            const std::size_t box = rowStart(row) + column;
+            planes.l[box] += delta.l;
+            planes.m[box] += delta.m;
+            planes.s[box] += delta.s;
+            lookNext[box] = 1;
+          }
+          Refresh(planes, rowStart(row));
+        }
+        pixels[centre] = to;
+        indices[At(y, x)] = static_cast<std::uint8_t>(to);
+        if (watcher != nullptr) (*watcher)(At(y, x), static_cast<std::uint8_t>(to));
+        changed = true;
+      }
+    }
+    if (!changed) break;
+    look.swap(lookNext);
+  }
+}
+
+}  // namespace pictorix

@@ -1,0 +1,62 @@
+// The pixels of a fine picture. First an error diffusion in linear light:
+// rows alternate their direction (serpentine), so the error does not pile
+// up along one side; each pixel takes the entry nearest in OKLab to its
+// wanted colour (FineNearestCache), and nine tenths of the remaining error
+// pass on with the Sierra-lite shares (a half ahead, a quarter below and a
+// quarter below behind) - the whole error would leave a grainy pattern on
+// areas that one entry nearly matches. Then up to two passes of changes on
+// the measure itself: each pixel may move to the entry that best cancels
+// what its nine boxes still lack, chosen among its own entry's nearest
+// neighbours, where that lowers the summed distance of the nine blurred
+// pixels it touches.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "picture/fine/fine_entries.h"
+#include "picture/fine/fine_measure.h"
+
+namespace pictorix {
+
+void DiffuseFine(std::span<const LinearRgb> source, const FineEntrySet& entries,
+                 PixelIndices& indices);
+
+// Several pictures of the same source at once, each as DiffuseFine makes it
+// alone: the same bytes, sooner.
+struct FineForm {
+  const FineEntrySet* entries;
+  PixelIndices* indices;
+};
+void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> forms);
+
+// `source` in linear light and blurred (the measure's); pixels whose nine
+// boxes sum below `quietShare` x nine times the mean box distance are left
+// alone. Every change made lowers that sum of the nine boxes.
+void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
+                const FineEntrySet& entries, float quietShare, PixelIndices& indices);
+
+// RefineFine with its working planes kept from picture to picture.
+class FineRefiner {
+ public:
+  FineRefiner();
+  ~FineRefiner();
+  FineRefiner(const FineRefiner&) = delete;
+  FineRefiner& operator=(const FineRefiner&) = delete;
+
+  // Told of every change as it is made: the pixel and its new index.
+  using MoveWatcher = std::function<void(std::size_t pixel, std::uint8_t index)>;
+  // The picture's source, in linear light and blurred, for the
+  // refinements that follow.
+  void SetSource(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource);
+  void Refine(const FineEntrySet& entries, float quietShare, PixelIndices& indices,
+              const MoveWatcher* watcher = nullptr);
+
+ private:
+  struct Planes;
+  std::unique_ptr<Planes> planes_;
+};
+
+}  // namespace pictorix

@@ -1,0 +1,126 @@
+#include "picture/fine/fine_entries.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pictorix {
+namespace {
+
+constexpr float kFarAway = 1.0e6f;
+
+}  // namespace
+
+FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
+  for (const PaletteEntry& p : entries) {
+    const auto same = std::find_if(entries_.begin(), entries_.end(),
+                                   [&](const FineEntry& e) { return e.colour == p.colour; });
+    if (same != entries_.end()) {
+      same->index = std::min(same->index, p.index);
+      continue;
+    }
+    FineEntry entry;
+    entry.index = p.index;
+    entry.colour = p.colour;
+    entry.linear = LinearOf(p.colour);
+    entry.lab = OkLabOf(entry.linear);
+    entries_.push_back(entry);
+  }
+  walk_ = entries_.size() > 4 * kWholeSearch;
+  std::vector<int> order(entries_.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+  // A walk needs the groups in order of lightness; a whole search takes
+  // them in order of index, so that in each lane the first of equally near
+  // entries is the one with the lowest index.
+  std::sort(order.begin(), order.end(), [this](int p, int q) {
+    const FineEntry& e = entries_[static_cast<std::size_t>(p)];
+    const FineEntry& f = entries_[static_cast<std::size_t>(q)];
+    if (walk_ && e.lab.lightness != f.lab.lightness) return e.lab.lightness < f.lab.lightness;
+    return e.index < f.index;
+  });
+  groups_.clear();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const auto lane = static_cast<int>(k % 4);
+    FineEntry& e = entries_[static_cast<std::size_t>(order[k])];
+    if (lane == 0) {
+      const Float4 far = Float4{} + kFarAway;
+      groups_.push_back({far, far, far, Int4{} + kNoKey, e.lab.lightness, 0});
+    }
+    Lanes& group = groups_.back();
+    group.lightness[lane] = e.lab.lightness;
+    group.a[lane] = e.lab.a;
+    group.b[lane] = e.lab.b;
+    group.key[lane] = e.index * 256 + order[k];
+    group.highest = e.lab.lightness;
+    e.group = static_cast<std::uint16_t>(groups_.size() - 1);
+  }
+}
+
+FineNearestCache::FineNearestCache(const FineEntrySet& entries)
+    : entries_(entries),
+      cells_(std::size_t{1} << kSlotBits, kNoCell),
+      found_(std::size_t{1} << kSlotBits, nullptr) {}
+
+LinearRgb FineNearestCache::CentreOf(std::uint32_t cell) {
+  const auto channel = [cell](int shift) {
+    const float root = static_cast<float>((cell >> shift) & 0xFF) * (1.0f / kLevels);
+    return root * root;
+  };
+  return {channel(16), channel(8), channel(0)};
+}
+
+bool FineEntrySet::Holds(const Rgb& colour) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const FineEntry& e) { return e.colour == colour; });
+}
+
+const FineEntry& FineEntrySet::NearestOnAWalk(const OkLab& lab, const FineEntry* near) const {
+  // Each lane keeps its nearest entry; a lane meets its entries in order of
+  // lightness, so a tie goes to the lower key (the lower index).
+  Float4 best = Float4{} + kFarther;
+  Int4 bestKey = Int4{} + kNoKey;
+  // No entry farther than `near` can win, whichever lane it sits in.
+  float bound = near != nullptr ? DistanceSquared(near->lab, lab) : kFarther;
+  const auto visit = [&](const Lanes& group) {
+    const Float4 d = DistancesTo(group, lab);
+    const Int4 nearer = (d < best) | ((d == best) & (group.key < bestKey));
+    best = nearer ? d : best;
+    bestKey = nearer ? group.key : bestKey;
+    bound = std::min(bound, SmallestOfLanes(d)[0]);
+  };
+  // A group whose lightness gap squared exceeds the best distance cannot
+  // hold a nearer entry, nor can any group farther along that side; an
+  // equal gap can still tie and win on a lower index. The walk may start
+  // anywhere: from the group of `near` when given.
+  const auto size = static_cast<std::ptrdiff_t>(groups_.size());
+  std::ptrdiff_t up =
+      near != nullptr ? near->group
+                      : std::lower_bound(groups_.begin(), groups_.end(), lab.lightness,
+                                         [](const Lanes& g, float l) { return g.highest < l; }) -
+                            groups_.begin();
+  std::ptrdiff_t down = up - 1;
+  while (up < size || down >= 0) {
+    if (up < size) {
+      const Lanes& group = groups_[static_cast<std::size_t>(up)];
+      const float gap = std::max(group.lowest - lab.lightness, 0.0f);
+      if (gap * gap > bound) {
+        up = size;
+      } else {
+        visit(group);
+        ++up;
+      }
+    }
+    if (down >= 0) {
+      const Lanes& group = groups_[static_cast<std::size_t>(down)];
+      const float gap = std::max(lab.lightness - group.highest, 0.0f);
+      if (gap * gap > bound) {
+        down = -1;
+      } else {
+        visit(group);
+        --down;
+      }
+    }
+  }
+  return Chosen(best, bestKey);
+}
+
+}  // namespace pictorix

@@ -1,0 +1,94 @@
+// Four colours at a time through the OKLab conversion, for the fine
+// conversion's refinement pass, which converts some two hundred thousand
+// blurred colours per picture. The lanes do exactly what fine_colour.h does
+// to one colour, operation for operation, so each lane's result is the same
+// bits as the one-colour conversion's; the compiler maps the four lanes to
+// the host's vector unit (SSE2 on x86-64, NEON on ARM) or to plain code.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "picture/fine/fine_colour.h"
+
+namespace pictorix {
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = std::int32_t __attribute__((vector_size(16)));
+
+// x^(-1/3) for x >= 0, values below 2^-60 counting as that: fine_colour.h's
+// InverseCubeRoot, four at a time.
+inline Float4 InverseCubeRoot4(Float4 x) {
+  const Float4 smallest = Float4{} + kSmallestCubed;
+  x = x < smallest ? smallest : x;
+  const Int4 bits = reinterpret_cast<Int4>(x);
+  const Int4 third =
+      __builtin_convertvector(__builtin_convertvector(bits, Float4) * (1.0f / 3.0f), Int4);
+  Float4 r = reinterpret_cast<Float4>(kCubeRootGuess - third);
+  const Float4 e = 1.0f - x * (r * r * r);
+  r = r * (1.0f + e * (1.0f / 3.0f + e * (2.0f / 9.0f)));
+  return r * (4.0f - x * (r * r * r)) * (1.0f / 3.0f);
+}
+
+inline Float4 CubeRoot4(Float4 x) {
+  const Float4 r = InverseCubeRoot4(x);
+  return x * r * r;
+}
+
+struct OkLab4 {
+  Float4 lightness;
+  Float4 a;
+  Float4 b;
+};
+
+// From the cube roots of the cone responses (fine_colour.h), four at a
+// time.
+inline OkLab4 OkLabOfRoots4(Float4 l3, Float4 m3, Float4 s3) {
+  return {0.2104542553f * l3 + 0.7936177850f * m3 - 0.0040720468f * s3,
+          1.9779984951f * l3 - 2.4285922050f * m3 + 0.4505937099f * s3,
+          0.0259040371f * l3 + 0.7827717662f * m3 - 0.8086757660f * s3};
+}
+
+// One colour with its three channels in the first three lanes (the fourth
+// is 0): red, green, blue in, cone responses l, m, s out, each lane summed
+// in the order ConeResponse sums it, so the bits are the same.
+inline Float4 ConeResponseInLanes(Float4 rgb) {
+  const Float4 fromRed{0.4122214708f, 0.2119034982f, 0.0883024619f, 0};
+  const Float4 fromGreen{0.5363325363f, 0.6806995451f, 0.2817188376f, 0};
+  const Float4 fromBlue{0.0514459929f, 0.1073969566f, 0.6299787005f, 0};
+  return fromRed * rgb[0] + fromGreen * rgb[1] + fromBlue * rgb[2];
+}
+
+// The cube roots of one colour's cone responses in the first three lanes
+// in, its lightness, a and b out, as OkLabOfCones works them out: a
+// subtraction there is the addition of a negated factor here, which
+// rounds the same.
+inline Float4 OkLabOfRootsInLanes(Float4 roots) {
+  const Float4 fromL{0.2104542553f, 1.9779984951f, 0.0259040371f, 0};
+  const Float4 fromM{0.7936177850f, -2.4285922050f, 0.7827717662f, 0};
+  const Float4 fromS{-0.0040720468f, 0.4505937099f, -0.8086757660f, 0};
+  return fromL * roots[0] + fromM * roots[1] + fromS * roots[2];
+}
+
+// The smallest of four lanes, in every lane.
+inline Float4 SmallestOfLanes(Float4 v) {
+  const Float4 halves = __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  v = halves < v ? halves : v;
+  const Float4 pairs = __builtin_shufflevector(v, v, 1, 0, 3, 2);
+  return pairs < v ? pairs : v;
+}
+
+// Square roots, correctly rounded like std::sqrt.
+inline Float4 SquareRoot4(Float4 x) {
+#if defined(__SSE2__)
+  return _mm_sqrt_ps(x);
+#else
+  for (int lane = 0; lane < 4; ++lane) x[lane] = std::sqrt(x[lane]);
+  return x;
+#endif
+}
+
+}  // namespace pictorix

@@ -1,0 +1,137 @@
+#include "picture/fine/fine_palette.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+namespace pictorix {
+namespace {}  // namespace
+
+FineHistogram::FineHistogram(int cellBits)
+    : cellBits_(cellBits), slots_(std::size_t{1} << (3 * cellBits), -1) {}
+
+void FineHistogram::Count(const PixelFrame8& source, std::span<const LinearRgb> linear) {
+  // The slots of the picture before are cleared, not all of them.
+  for (const Cell& cell : cells_) slots_[cell.number] = -1;
+  cells_.clear();
+  for (std::size_t i = 0; i < linear.size(); ++i) {
+    const std::uint8_t* rgb = &source.bytes[i * 3];
+    const int drop = 8 - cellBits_;
+    const auto number = static_cast<std::size_t>((rgb[0] >> drop) << (2 * cellBits_) |
+                                                 (rgb[1] >> drop) << cellBits_ | (rgb[2] >> drop));
+    int& at = slots_[number];
+    if (at < 0) {
+      at = static_cast<int>(cells_.size());
+      cells_.push_back({0, {}, {}, number});
+    }
+    Cell& cell = cells_[static_cast<std::size_t>(at)];
+    ++cell.count;
+    cell.mean.red += linear[i].red;
+    cell.mean.green += linear[i].green;
+    cell.mean.blue += linear[i].blue;
+  }
+  for (Cell& cell : cells_) {
+    const float share = 1.0f / static_cast<float>(cell.count);
+    cell.mean = {cell.mean.red * share, cell.mean.green * share, cell.mean.blue * share};
+    cell.lab = OkLabOf(cell.mean);
+  }
+}
+
+Rgb RoundToSixBit(const LinearRgb& colour) {
+  const OkLab wanted = OkLabOf(colour);
+  const Rgb centre{NearestSixBit(colour.red), NearestSixBit(colour.green),
+                   NearestSixBit(colour.blue)};
+  const auto around = [](std::uint8_t v, int step) {
+    return static_cast<std::uint8_t>(std::clamp(v + step, 0, 63));
+  };
+  Rgb best = centre;
+  float bestDistance = DistanceSquared(wanted, OkLabOf(LinearOf(centre)));
+  for (int dr = -1; dr <= 1; ++dr) {
+    for (int dg = -1; dg <= 1; ++dg) {
+      for (int db = -1; db <= 1; ++db) {
+        const Rgb c{around(centre.red, dr), around(centre.green, dg), around(centre.blue, db)};
+        const float d = DistanceSquared(wanted, OkLabOf(LinearOf(c)));
+        if (d < bestDistance) {
+          best = c;
+          bestDistance = d;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+namespace {
+
+// A cell's place in the choice: its weight (pixel count x squared distance
+// to the nearest entry) as last worked out, and how many chosen colours
+// that took into account. Weights only fall as colours are added, so a
+// weight not worked out afresh is an upper bound.
+struct Weighed {
+  float weight = 0;
+  std::uint32_t position = 0;
+  std::uint32_t seen = 0;
+};
+
+// The heaviest first; among equally heavy the first cell.
+bool Lighter(const Weighed& p, const Weighed& q) {
+  return p.weight < q.weight || (p.weight == q.weight && p.position > q.position);
+}
+
+}  // namespace
+
+std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
+                                   int count) {
+  const std::span<const FineHistogram::Cell> cells = histogram.Cells();
+  // Each cell's squared distance to the nearest entry so far. Cells come in
+  // the order the picture first shows them, so one is mostly near the one
+  // before: its entry starts the search.
+  std::vector<float> served(cells.size());
+  std::vector<Weighed> heap(cells.size());
+  const FineEntry* near = nullptr;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    near = &fixed.Nearest(cells[k].lab, near);
+    served[k] = DistanceSquared(cells[k].lab, near->lab);
+    heap[k] = {static_cast<float>(cells[k].count) * served[k], static_cast<std::uint32_t>(k), 0};
+  }
+  std::make_heap(heap.begin(), heap.end(), Lighter);
+  std::vector<Rgb> chosen;
+  std::vector<OkLab> added;
+  // The heaviest cell, its weight brought up to date: a cell on top whose
+  // fresh weight still comes first before every other cell's bound is it.
+  const auto heaviest = [&]() -> std::optional<std::size_t> {
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end(), Lighter);
+      Weighed& top = heap.back();
+      const std::size_t at = top.position;
+      for (std::size_t k = top.seen; k < added.size(); ++k) {
+        served[at] = std::min(served[at], DistanceSquared(cells[at].lab, added[k]));
+      }
+      top.seen = static_cast<std::uint32_t>(added.size());
+      top.weight = static_cast<float>(cells[at].count) * served[at];
+      if (heap.size() == 1 || !Lighter(top, heap.front())) {
+        // Every cell sits on an entry.
+        if (!(top.weight > 0)) return std::nullopt;
+        heap.pop_back();
+        return at;
+      }
+      std::push_heap(heap.begin(), heap.end(), Lighter);
+    }
+    return std::nullopt;
+  };
+  while (static_cast<int>(chosen.size()) < count) {
+    const std::optional<std::size_t> at = heaviest();
+    if (!at) break;
+    // Rounded onto a colour that is there already: this cell is served as
+    // well as six bits allow, and leaves the choice.
+    const Rgb colour = RoundToSixBit(cells[*at].mean);
+    const bool known =
+        fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end();
+    if (known) continue;
+    chosen.push_back(colour);
+    added.push_back(OkLabOf(LinearOf(colour)));
+  }
+  return chosen;
+}
+
+}  // namespace pictorix

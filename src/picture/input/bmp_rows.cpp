@@ -1,0 +1,247 @@
+// The BMP reader's uncompressed rows: one read per frame row of the part
+// the frame shows, turned into frame pixels by depth (bmp_input.h).
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "picture/input/bmp_parts.h"
+#include "picture/input/pixel_rows.h"
+#include "stream/byte_stream.h"
+#include "util/little_endian.h"
+
+namespace pictorix::bmp {
+namespace {
+
+// The widest part of a row that the frame shows: 105 pixels of 32 bits.
+constexpr std::size_t kLongestRowPart = kFrameWidth * 4;
+
+// Frame row `row` from byte `from` on is black, in each frame.
+void BlankRowFrom(const FrameTargets& frames, int row, std::size_t from) {
+  if (from == kFrameRowBytes) return;
+  const std::size_t at = RowStart(row) + from;
+  std::memset(frames.values.bytes.data() + at, 0, kFrameRowBytes - from);
+  if (frames.reduced != nullptr) std::memset(frames.reduced->data() + at, 0, kFrameRowBytes - from);
+}
+
+// A channel of `bits` bits (1 or more) widened to 8: its bits repeated
+// until 8 are filled, so that 0 stays 0 and the largest value becomes 255;
+// a wider channel keeps its top 8 bits.
+std::uint8_t Widen(std::uint32_t value, int bits) {
+  if (bits >= 8) return static_cast<std::uint8_t>(value >> (bits - 8));
+  std::uint32_t wide = 0;
+  int filled = 0;
+  while (filled < 8) {
+    wide = wide << bits | value;
+    filled += bits;
+  }
+  return static_cast<std::uint8_t>(wide >> (filled - 8));
+}
+
+std::uint8_t ChannelValue(std::uint32_t pixel, const Channel& channel) {
+  return Widen((pixel & channel.mask) >> channel.shift, channel.bits);
+}
+
+// The alpha values of the pixels read, and whether any of them is not 0.
+struct AlphaPlane {
+  std::array<std::uint8_t, kPixels256Bytes> values{};
+  bool anySet = false;
+};
+
+// Each channel put on black by its pixel's alpha.
+void PutOnBlack(PixelFrame8& frame, const AlphaPlane& alpha) {
+  for (std::size_t p = 0; p < kPixels256Bytes; ++p) {
+    const unsigned a = alpha.values[p];
+    for (std::size_t c = 0; c < 3; ++c) {
+      std::uint8_t& v = frame.bytes[p * 3 + c];
+      v = static_cast<std::uint8_t>((v * a + 127) / 255);
+    }
+  }
+}
+
+// The file positions of the shown part of picture rows (counted from the
+// top); a row beyond the reach of Seek has none. How many rows Seek reaches
+// is found once: the distance that is left is tracked by subtraction and
+// divided by the stride, so no sum or product can pass 64 bits.
+class RowPositions {
+ public:
+  RowPositions(const BmpHeader& header, const RowGeometry& rows)
+      : header_(header), stride_(rows.stride), first_(header.dataOffset + rows.startByte) {
+    const std::int64_t left = kFarthestPosition - first_;
+    lastReachable_ = left < 0           ? -1
+                     : rows.stride == 0 ? std::numeric_limits<std::int64_t>::max()
+                                        : left / rows.stride;
+  }
+
+  std::optional<std::int32_t> Of(std::int64_t pictureRow) const {
+    const FramePlacement& place = header_.placement;
+    const std::int64_t fileRow = header_.topRowFirst ? pictureRow : place.rowCount - 1 - pictureRow;
+    if (fileRow > lastReachable_) return std::nullopt;
+    return static_cast<std::int32_t>(first_ + fileRow * stride_);
+  }
+
+ private:
+  const BmpHeader& header_;
+  std::int64_t stride_;
+  std::int64_t first_;
+  std::int64_t lastReachable_ = -1;  // file rows counted from the first in the file
+};
+
+// The shown part of one file row after another: one Seek and one
+// ReadExact each. A file held whole in memory gives its rows in place, with
+// the same zeros for a row it cannot give whole and the same state of the
+// stream afterwards, so that the two ways read the same picture.
+class RowReader {
+ public:
+  RowReader(Stream& input, std::uint16_t partBytes)
+      : input_(input), held_(dynamic_cast<ByteStream*>(&input)), partBytes_(partBytes) {}
+
+  const std::uint8_t* Read(std::int32_t position) {
+    input_.Seek(position);
+    if (held_ != nullptr) {
+      const std::span<const std::uint8_t> bytes = held_->ReadInPlace(partBytes_);
+      return bytes.size() == partBytes_ ? bytes.data() : zeros_.data();
+    }
+    input_.ReadExact(buffer_.data(), partBytes_);
+    return buffer_.data();
+  }
+
+ private:
+  Stream& input_;
+  ByteStream* held_;
+  std::uint16_t partBytes_;
+  std::array<std::uint8_t, kLongestRowPart> buffer_;
+  static constexpr std::array<std::uint8_t, kLongestRowPart> zeros_{};
+};
+
+// One row read per frame row that the picture covers; `store` turns the
+// row's bytes into the frame pixels of its used width. The rest of the
+// frames is made black here, so nothing is cleared twice: rows beyond the
+// picture or beyond reach, and every row beyond the used width.
+template <typename StoreRow>
+void ReadRows(Stream& input, const BmpHeader& header, const RowGeometry& rows,
+              const FrameTargets& frames, StoreRow store) {
+  RowReader reader(input, rows.partBytes);
+  const RowPositions positions(header, rows);
+  const FramePlacement& place = header.placement;
+  const auto shownBytes = static_cast<std::size_t>(place.usedWidth) * 3;
+  for (int i = 0; i < kFrameHeight; ++i) {
+    const std::int64_t pictureRow = place.startRow + i;
+    const std::optional<std::int32_t> position =
+        pictureRow < place.rowCount ? positions.Of(pictureRow) : std::nullopt;
+    if (!position) {
+      BlankRowFrom(frames, i, 0);
+      continue;
+    }
+    store(i, reader.Read(*position));
+    BlankRowFrom(frames, i, shownBytes);
+  }
+}
+
+PackedColours PackColourTable(const ColourTable& table) {
+  PackedColours packed{};
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    packed[k] = {table[k].red, table[k].green, table[k].blue, 0};
+  }
+  return packed;
+}
+
+// Frame row `row` of the 6-bit frame, or null when it is not filled here.
+std::uint8_t* ReducedRow(const FrameTargets& frames, int row) {
+  return frames.reduced != nullptr ? frames.reduced->data() + RowStart(row) : nullptr;
+}
+
+}  // namespace
+
+RowGeometry MeasureRows(const FramePlacement& place, std::uint32_t bits) {
+  RowGeometry rows;
+  rows.stride = (place.width * bits + 31) / 32 * 4;
+  rows.startByte = place.startColumn * bits / 8;
+  rows.startBit = place.startColumn * bits % 8;
+  rows.partBytes = static_cast<std::uint16_t>((rows.startBit + place.usedWidth * bits + 7) / 8);
+  return rows;
+}
+
+// Entries beyond the table's count stay black. One beyond the reach of
+// Seek stays black, and so does every colour of the picture.
+ColourTable ReadColourTable(Stream& input, const BmpHeader& header) {
+  std::array<std::uint8_t, 256 * 4> bytes{};
+  const auto size = static_cast<std::uint16_t>(header.tableEntries * header.entryBytes);
+  if (header.tablePosition <= kFarthestPosition) {
+    input.Seek(static_cast<std::int32_t>(header.tablePosition));
+    input.ReadExact(bytes.data(), size);
+  }
+  ColourTable table{};
+  for (std::size_t k = 0; k < header.tableEntries; ++k) {
+    const std::uint8_t* entry = bytes.data() + k * header.entryBytes;
+    table[k] = Colour8{entry[2], entry[1], entry[0]};
+  }
+  return table;
+}
+
+// The 24-bit and 8-bit rows, the kinds nearly every picture has, are
+// reduced to 6 bits as they are read; every other kind afterwards.
+bool ReducesAsItReads(const BmpHeader& header) {
+  return header.kind == PixelKind::Direct24 ||
+         (header.kind == PixelKind::Palette && header.bitsPerPixel == 8);
+}
+
+void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
+                       const FrameTargets& frames) {
+  const ColourTable table = ReadColourTable(input, header);
+  const int bits = header.bitsPerPixel;
+  PixelFrame8& frame = frames.values;
+  const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
+  if (bits == 8) {
+    const PackedColours colours = PackColourTable(table);
+    const KernelPath path = BestKernelPath();
+    ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
+      ConvertIndexedRow(row, usedWidth, colours, frame.bytes.data() + RowStart(i),
+                        ReducedRow(frames, i), path);
+    });
+    return;
+  }
+  const unsigned indexMask = (1u << bits) - 1;
+  ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
+    for (std::int64_t j = 0; j < header.placement.usedWidth; ++j) {
+      const std::int64_t bit = rows.startBit + j * bits;
+      const unsigned index = row[bit / 8] >> (8 - bits - bit % 8) & indexMask;
+      StorePixel(frame, i, j, table[index]);
+    }
+  });
+}
+
+void ReadDirectPixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
+                      const FrameTargets& frames) {
+  const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
+  const KernelPath path = BestKernelPath();
+  ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
+    ConvertBgrRow(row, usedWidth, frames.values.bytes.data() + RowStart(i), ReducedRow(frames, i),
+                  path);
+  });
+}
+
+void ReadMaskedPixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
+                      const FrameTargets& frames) {
+  const auto& ch = header.channels;
+  const bool hasAlpha = ch[kAlpha].bits > 0;
+  AlphaPlane alpha;
+  PixelFrame8& frame = frames.values;
+  ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
+    for (std::int64_t j = 0; j < header.placement.usedWidth; ++j) {
+      const std::uint32_t pixel =
+          header.bitsPerPixel == 16 ? LoadU16(row + j * 2) : LoadU32(row + j * 4);
+      StorePixel(frame, i, j,
+                 Colour8{ChannelValue(pixel, ch[kRed]), ChannelValue(pixel, ch[kGreen]),
+                         ChannelValue(pixel, ch[kBlue])});
+      if (hasAlpha) {
+        const std::uint8_t a = ChannelValue(pixel, ch[kAlpha]);
+        alpha.values[static_cast<std::size_t>(i * kFrameWidth + j)] = a;
+        alpha.anySet = alpha.anySet || a != 0;
+      }
+    }
+  });
+  if (alpha.anySet) PutOnBlack(frame, alpha);
+}
+
+}  // namespace pictorix::bmp

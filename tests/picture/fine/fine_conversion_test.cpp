@@ -1,0 +1,609 @@
+// The fine conversion: members as the game reads them, with only the
+// indices a form may store; the same bytes on every run and host; closer
+// to the source than the classic conversion on pictures players convert.
+#include "picture/fine/fine_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "picture/classic/classic_dither.h"
+#include "picture/converter.h"
+#include "picture/fine/fine_dither.h"
+#include "picture/fine/fine_entries.h"
+#include "picture/fine/fine_lanes.h"
+#include "picture/fine/fine_palette.h"
+#include "picture/input/picture_input.h"
+#include "picture/member/picture_framing.h"
+#include "picture/recording_sink.h"
+#include "stream/dos_stream.h"
+#include "support/memory_stream.h"
+#include "support/test_support.h"
+
+namespace pictorix {
+namespace {
+
+using testing::RecordingSink;
+
+// 105 x 93 pictures by ImageMagick (tools/make_fine_fixtures.sh).
+constexpr const char* kFixtures[] = {"fine-rose.bmp", "fine-plasma.bmp", "fine-navy-gold.bmp",
+                                     "fine-engine.bmp"};
+
+PixelFrame8 LoadFixture(const std::string& name) {
+  const testing::ScratchWorkingDir here;
+  DosStream input(here.CopyOfSource("tests/picture/fixtures/" + name), kOpenReadOnly);
+  PixelFrame8 frame;
+  const LoadOutcome outcome = LoadPicture(input, frame);
+  EXPECT_TRUE(outcome.Loaded()) << name << ": " << DescribeLoadOutcome(outcome);
+  return frame;
+}
+
+PixelFrame8 FlatFrame(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  PixelFrame8 frame;
+  for (std::size_t i = 0; i < kFrameBytes; i += 3) {
+    frame.bytes[i] = red;
+    frame.bytes[i + 1] = green;
+    frame.bytes[i + 2] = blue;
+  }
+  return frame;
+}
+
+// Every channel drawn anew: the hardest picture for the palettes.
+PixelFrame8 NoiseFrame() {
+  PixelFrame8 frame;
+  std::uint32_t state = 12345;
+  for (auto& channel : frame.bytes) {
+    state = state * 1664525u + 1013904223u;
+    channel = static_cast<std::uint8_t>(state >> 24);
+  }
+  return frame;
+}
+
+// Blocks of fixed palette colours as the game shows them in 8 bits: the
+// classic conversion matches them exactly (their channels are even or 63,
+// so each is also the colour that stands for its histogram cell).
+PixelFrame8 FixedColourBlocks() {
+  const Palette256& fixed = FixedPalette();
+  constexpr int kEntries[] = {2, 4, 9, 15, 5, 6, 8, 70, 72, 98};
+  PixelFrame8 frame;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const Rgb& c = fixed[static_cast<std::size_t>(kEntries[(x / 11) % 10])];
+      std::uint8_t* p = &frame.bytes[static_cast<std::size_t>((y * kFrameWidth + x) * 3)];
+      p[0] = WidenTo8Bit(c.red);
+      p[1] = WidenTo8Bit(c.green);
+      p[2] = WidenTo8Bit(c.blue);
+    }
+  }
+  return frame;
+}
+
+// A 24-bit BMP file of a frame, for the converter's input.
+std::string BmpOf(const PixelFrame8& frame) {
+  constexpr std::uint32_t kRowBytes = (kFrameWidth * 3 + 3) / 4 * 4;
+  constexpr std::uint32_t kDataSize = kRowBytes * kFrameHeight;
+  std::string file(54 + kDataSize, '\0');
+  const auto put32 = [&file](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<char>(v >> (8 * k));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kFrameWidth);
+  put32(22, kFrameHeight);
+  file[26] = 1;
+  file[28] = 24;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::uint8_t* p = &frame.bytes[static_cast<std::size_t>((y * kFrameWidth + x) * 3)];
+      const std::size_t at = 54 + (kFrameHeight - 1 - y) * kRowBytes + x * 3;
+      file[at] = static_cast<char>(p[2]);
+      file[at + 1] = static_cast<char>(p[1]);
+      file[at + 2] = static_cast<char>(p[0]);
+    }
+  }
+  return file;
+}
+
+std::vector<RecordingSink::Member> ConvertFine(const PixelFrame8& frame) {
+  testing::MemoryStream input(BmpOf(frame));
+  PictureConverter converter(ConversionQuality::Fine);
+  RecordingSink sink;
+  const PictureReport report =
+      converter.ConvertPicture(input, 7, "fine-input.bmp", sink, PictureForms::Both);
+  EXPECT_FALSE(report.skipMessage);
+  EXPECT_EQ(report.stageLetters, "cadwvw");  // as in the classic conversion
+  return sink.members;
+}
+
+std::uint64_t Fingerprint(const std::vector<RecordingSink::Member>& members) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const auto& member : members) {
+    for (const std::uint8_t byte : member.bytes) hash = (hash ^ byte) * 1099511628211ull;
+  }
+  return hash;
+}
+
+struct Picture {
+  const char* name;
+  PixelFrame8 frame;
+};
+
+std::vector<Picture> PicturesToCheck() {
+  std::vector<Picture> pictures;
+  for (const char* name : kFixtures) pictures.push_back({name, LoadFixture(name)});
+  pictures.push_back({"black", FlatFrame(0, 0, 0)});
+  pictures.push_back({"white", FlatFrame(255, 255, 255)});
+  pictures.push_back({"flat brown", FlatFrame(160, 80, 40)});
+  pictures.push_back({"noise", NoiseFrame()});
+  pictures.push_back({"fixed colours", FixedColourBlocks()});
+  return pictures;
+}
+
+bool Stores256(int index) { return index <= 9 || index == 15 || index >= 48; }
+
+TEST(FineConversion, MembersAreWellFramedAndStoreOnlyTheIndicesOfTheirForm) {
+  for (const Picture& picture : PicturesToCheck()) {
+    SCOPED_TRACE(picture.name);
+    const auto members = ConvertFine(picture.frame);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].id, 20007);
+    EXPECT_EQ(members[1].id, 7);
+    const UnpackedPicture colours256 = UnpackPictureMember(members[0].bytes);
+    const UnpackedPicture colours16 = UnpackPictureMember(members[1].bytes);
+    EXPECT_EQ(colours256.kind, PictureKind::Colours256);
+    EXPECT_EQ(colours16.kind, PictureKind::Colours16);
+    EXPECT_TRUE(colours256.problems.empty()) << colours256.problems.front();
+    EXPECT_TRUE(colours16.problems.empty()) << colours16.problems.front();
+    ASSERT_EQ(colours256.picture.size(), kPicture256Size);
+    ASSERT_EQ(colours16.picture.size(), kPicture16Size);
+
+    // Palette values are 6-bit.
+    for (std::size_t i = 0; i < kPaletteExtension256Bytes; ++i) {
+      ASSERT_LE(colours256.picture[kPictureHeaderSize + i], 63) << "byte " << i;
+    }
+    for (std::size_t i = 0; i < kPaletteExtension16Bytes; ++i) {
+      ASSERT_LE(colours16.picture[kPictureHeaderSize + i], 63) << "byte " << i;
+    }
+    // 10..14 belong to the 16-colour picture, 16..47 repeat the base colours.
+    const std::size_t pixels256 = kPictureHeaderSize + kPaletteExtension256Bytes;
+    for (std::size_t i = 0; i < kPixels256Bytes; ++i) {
+      ASSERT_TRUE(Stores256(colours256.picture[pixels256 + i])) << "pixel " << i;
+    }
+    // Column 104 is the low half of each row's last byte; the high half is 0.
+    const std::size_t pixels16 = kPictureHeaderSize + kPaletteExtension16Bytes;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      const std::size_t last = pixels16 + static_cast<std::size_t>(y) * kPixels16RowBytes + 52;
+      ASSERT_EQ(colours16.picture[last] >> 4, 0) << "row " << y;
+    }
+  }
+}
+
+TEST(FineConversion, OneEntryPerFixedOrChosenColourAndNoneUnused) {
+  // A picture of one colour that no fixed entry shows gets it as a free
+  // colour in both forms, and every pixel takes it.
+  const PixelFrame8 frame = FlatFrame(WidenTo8Bit(40), WidenTo8Bit(20), WidenTo8Bit(10));
+  const PictureMeasure measure(frame);
+  Palette256 palette = FixedPalette();
+  Pixels256 pixels256{};
+  Pixels16 pixels16{};
+  FineConvert256(frame, measure, palette, pixels256);
+  FineConvert16(frame, measure, palette, pixels16);
+  const Rgb brown{40, 20, 10};
+  EXPECT_EQ(palette[192], brown);
+  EXPECT_EQ(palette[10], brown);
+  EXPECT_EQ(palette[193], Rgb{});  // unused entries stay black
+  EXPECT_EQ(palette[11], Rgb{});
+  for (const std::uint8_t index : pixels256) ASSERT_EQ(index, 192);
+  for (const std::uint8_t byte : pixels16) ASSERT_TRUE(byte == 0xAA || byte == 0x0A);
+}
+
+TEST(FineConversion, SameBytesOnEveryRunAndHost) {
+  // The fingerprints hold on Linux and Windows and with every compiler: a
+  // change in them is a change of the method, or of arithmetic that must
+  // not differ between hosts.
+  struct Case {
+    const char* name;
+    std::uint64_t fingerprint;
+  };
+  const Case cases[] = {
+      {"fine-rose.bmp", 0x4678a1aa9b33729dull},
+      {"fine-plasma.bmp", 0x7cbbf678a7b8ada2ull},
+      {"fine-navy-gold.bmp", 0x6329edf4c02e83efull},
+      {"fine-engine.bmp", 0xc7a6daa4fc8a1562ull},
+  };
+  for (const Case& c : cases) {
+    const PixelFrame8 frame = LoadFixture(c.name);
+    const std::uint64_t first = Fingerprint(ConvertFine(frame));
+    EXPECT_EQ(first, Fingerprint(ConvertFine(frame))) << c.name;
+    EXPECT_EQ(first, c.fingerprint) << c.name << std::hex << ": 0x" << first;
+  }
+}
+
+TEST(FineConversion, AConverterCarriesNothingFromOnePictureToTheNext) {
+  // A converter keeps the fine method's planes and tables between
+  // pictures; each picture still gets the bytes a fresh converter gives it,
+  // whatever came before (here every picture after every other kind).
+  const std::vector<Picture> pictures = PicturesToCheck();
+  std::vector<std::uint64_t> fresh;
+  for (const Picture& p : pictures) fresh.push_back(Fingerprint(ConvertFine(p.frame)));
+  PictureConverter converter(ConversionQuality::Fine);
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+      const std::size_t at = round == 0 ? k : pictures.size() - 1 - k;
+      testing::MemoryStream input(BmpOf(pictures[at].frame));
+      RecordingSink sink;
+      converter.ConvertPicture(input, 7, "fine-input.bmp", sink, PictureForms::Both);
+      EXPECT_EQ(Fingerprint(sink.members), fresh[at]) << pictures[at].name << " round " << round;
+    }
+  }
+}
+
+struct Classic {
+  PictureColours colours;
+  Pixels256 pixels256{};
+  Pixels16 pixels16{};
+};
+
+Classic ConvertClassic(const PixelFrame8& source) {
+  PixelFrame6 frame{};
+  ReduceToSixBits(source, frame);
+  ColourCube cube;
+  SearchTables tables;
+  Classic classic;
+  CountColours(frame, cube);
+  BuildPalettes(cube, classic.colours);
+  DitherPictures(frame, classic.colours, cube, tables, classic.pixels256, &classic.pixels16,
+                 BestKernelPath());
+  return classic;
+}
+
+TEST(FineConversion, CloserToTheSourceThanTheClassicConversion) {
+  // The fine method on its own, without falling back to the classic
+  // result: at most this share of the classic error (the figures
+  // measured, with a little room).
+  struct Case {
+    const char* name;
+    double most256;
+    double most16;
+  };
+  const Case cases[] = {
+      {"fine-rose.bmp", 0.37, 0.65},
+      {"fine-plasma.bmp", 0.38, 0.80},
+      {"fine-navy-gold.bmp", 0.16, 0.40},
+      {"fine-engine.bmp", 0.18, 0.20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PixelFrame8 frame = LoadFixture(c.name);
+    const PictureMeasure measure(frame);
+    const Classic classic = ConvertClassic(frame);
+    Palette256 palette = FixedPalette();
+    Pixels256 pixels256{};
+    Pixels16 pixels16{};
+    FineConvert256(frame, measure, palette, pixels256);
+    FineConvert16(frame, measure, palette, pixels16);
+    const double ratio256 = measure.ErrorOf(palette, pixels256) /
+                            measure.ErrorOf(classic.colours.palette, classic.pixels256);
+    const double ratio16 = measure.ErrorOf(palette, pixels16) /
+                           measure.ErrorOf(classic.colours.palette, classic.pixels16);
+    EXPECT_LT(ratio256, c.most256);
+    EXPECT_LT(ratio16, c.most16);
+  }
+}
+
+TEST(FineConversion, AFormStaysClassicWhereTheFineOneIsNoCloser) {
+  // Fixed colours in blocks: the classic conversion shows them exactly, so
+  // the fine one cannot do better, and the classic pictures stay.
+  const PixelFrame8 frame = FixedColourBlocks();
+  Classic classic = ConvertClassic(frame);
+  const PictureMeasure measure(frame);
+  ASSERT_EQ(measure.ErrorOf(classic.colours.palette, classic.pixels256), 0.0);
+  const Classic before = classic;
+  const FineChoice choice = ImproveByFineConversion(frame, true, classic.colours.palette,
+                                                    classic.pixels256, classic.pixels16);
+  EXPECT_FALSE(choice.fine256);
+  const auto& palette = classic.colours.palette;
+  const auto& classicPalette = before.colours.palette;
+  EXPECT_TRUE(std::equal(palette.begin() + 192, palette.end(), classicPalette.begin() + 192));
+  EXPECT_EQ(classic.pixels256, before.pixels256);
+  // The 16-colour form is the one or the other, each with its own entries.
+  const double error16 = measure.ErrorOf(palette, classic.pixels16);
+  const double classicError16 = measure.ErrorOf(classicPalette, before.pixels16);
+  if (choice.fine16) {
+    EXPECT_LT(error16, classicError16);
+  } else {
+    EXPECT_EQ(classic.pixels16, before.pixels16);
+    EXPECT_TRUE(
+        std::equal(palette.begin() + 10, palette.begin() + 15, classicPalette.begin() + 10));
+  }
+}
+
+TEST(FineArithmetic, FourLanesGiveTheBitsOfOneColourAtATime) {
+  // The cube root over the whole range the conversion meets, each lane in
+  // turn, against the one-value function.
+  for (std::uint32_t bits = 0; bits < 0x3F900000u; bits += 0x1357u) {
+    float x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    for (int lane = 0; lane < 4; ++lane) {
+      Float4 v = Float4{} + 0.5f;
+      v[lane] = x;
+      const float fromLanes = CubeRoot4(v)[lane];
+      const float one = CubeRoot(x);
+      ASSERT_EQ(std::memcmp(&fromLanes, &one, sizeof one), 0) << x << " lane " << lane;
+    }
+  }
+  EXPECT_NEAR(CubeRoot(0.125f), 0.5f, 1e-6f);
+  EXPECT_NEAR(CubeRoot(1.0f), 1.0f, 1e-6f);
+  EXPECT_NEAR(CubeRoot(0.001f), 0.1f, 1e-7f);
+}
+
+// Every third colour of the cube against a scan of all the entries in
+// `list`, the lowest index winning a tie; `withHints` also starts the
+// search from a near and from a far entry.
+void ExpectNearestOfAPlainScan(const FineEntrySet& set,
+                               const std::vector<FineEntrySet::PaletteEntry>& list,
+                               bool withHints) {
+  for (int r = 0; r < 64; r += 3) {
+    for (int g = 0; g < 64; g += 3) {
+      for (int b = 0; b < 64; b += 3) {
+        const OkLab lab =
+            OkLabOf(LinearOf(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                 static_cast<std::uint8_t>(b)}));
+        int expected = -1;
+        float best = 0;
+        for (const auto& entry : list) {
+          const float d = DistanceSquared(OkLabOf(LinearOf(entry.colour)), lab);
+          if (expected < 0 || d < best || (d == best && entry.index < expected)) {
+            expected = entry.index;
+            best = d;
+          }
+        }
+        ASSERT_EQ(set.Nearest(lab).index, expected) << r << " " << g << " " << b;
+        if (!withHints) continue;
+        // A hint where to start, near or far, changes nothing.
+        for (const FineEntry& near : {set.Entries().front(), set.Entries().back(),
+                                      set.Entries()[static_cast<std::size_t>(r) % 150]}) {
+          ASSERT_EQ(set.Nearest(lab, &near).index, expected) << r << " " << g << " " << b;
+        }
+      }
+    }
+  }
+}
+
+TEST(FineArithmetic, NearestEntryIsThatOfAPlainScanWithTheLowestIndexOnTies) {
+  // The fixed entries of the 256-colour picture, which hold duplicates (the
+  // blacks, the whites) and many near ties, against a scan of all of them.
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> list;
+  for (int i = 0; i < 192; ++i) {
+    if (i >= 10 && i < 48 && i != 15) continue;
+    list.push_back({static_cast<std::uint8_t>(i), fixed[static_cast<std::size_t>(i)]});
+  }
+  ExpectNearestOfAPlainScan(FineEntrySet(list), list, /*withHints=*/true);
+}
+
+TEST(FineArithmetic, NearestOfASmallSetIsThatOfAPlainScanWithTheLowestIndexOnTies) {
+  // The 16-colour picture's entries, searched whole: with two colours
+  // given twice (a chosen one equal to a fixed one), so ties must go to the
+  // lower index.
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> list;
+  for (int i = 0; i < 10; ++i) list.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+  list.push_back({15, fixed[15]});
+  const Rgb chosen[] = {{40, 20, 10}, fixed[3], {10, 30, 50}, fixed[7], {60, 60, 20}};
+  for (int k = 0; k < 5; ++k) list.push_back({static_cast<std::uint8_t>(10 + k), chosen[k]});
+  ExpectNearestOfAPlainScan(FineEntrySet(list), list, /*withHints=*/false);
+}
+
+// The entries of a form as the conversion gives them: the fixed ones and,
+// for the free ones, `chosen` from `first` on.
+std::vector<FineEntrySet::PaletteEntry> FormList(bool colours256, const std::vector<Rgb>& chosen) {
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> list;
+  for (int i = 0; i < (colours256 ? 192 : 16); ++i) {
+    if (i >= 10 && i < (colours256 ? 48 : 15) && i != 15) continue;
+    list.push_back({static_cast<std::uint8_t>(i), fixed[static_cast<std::size_t>(i)]});
+  }
+  const int first = colours256 ? 192 : 10;
+  for (std::size_t k = 0; k < chosen.size(); ++k) {
+    list.push_back({static_cast<std::uint8_t>(first + static_cast<int>(k)), chosen[k]});
+  }
+  return list;
+}
+
+TEST(FineArithmetic, HistogramCellsAreThoseOfAPlainCount) {
+  const PixelFrame8 frame = LoadFixture("fine-rose.bmp");
+  const std::vector<LinearRgb> linear = LinearFrame(frame);
+  for (const int bits : {5, 6}) {
+    SCOPED_TRACE(bits);
+    FineHistogram histogram(bits);
+    // Counted twice: the second count starts afresh.
+    histogram.Count(NoiseFrame(), LinearFrame(NoiseFrame()));
+    histogram.Count(frame, linear);
+    // Cell by cell in the order first met: the count and the summed colour.
+    std::vector<std::size_t> order;
+    std::map<std::size_t, std::pair<int, LinearRgb>> plain;
+    for (std::size_t i = 0; i < linear.size(); ++i) {
+      const std::uint8_t* rgb = &frame.bytes[i * 3];
+      const std::size_t number = static_cast<std::size_t>(rgb[0] >> (8 - bits)) << (2 * bits) |
+                                 static_cast<std::size_t>(rgb[1] >> (8 - bits)) << bits |
+                                 static_cast<std::size_t>(rgb[2] >> (8 - bits));
+      auto [at, fresh] = plain.try_emplace(number);
+      if (fresh) order.push_back(number);
+      at->second.first += 1;
+      at->second.second.red += linear[i].red;
+      at->second.second.green += linear[i].green;
+      at->second.second.blue += linear[i].blue;
+    }
+    const auto cells = histogram.Cells();
+    ASSERT_EQ(cells.size(), order.size());
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const auto& [count, sum] = plain[order[k]];
+      const float share = 1.0f / static_cast<float>(count);
+      ASSERT_EQ(cells[k].number, order[k]);
+      ASSERT_EQ(cells[k].count, count);
+      ASSERT_EQ(cells[k].mean.red, sum.red * share);
+      ASSERT_EQ(cells[k].mean.green, sum.green * share);
+      ASSERT_EQ(cells[k].mean.blue, sum.blue * share);
+    }
+  }
+}
+
+// The greedy choice as plainly as it can be put: every round a scan of all
+// cells for the heaviest (the first on a tie), each cell's distance to its
+// nearest entry worked out from all the entries so far.
+std::vector<Rgb> PlainFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
+                                  int count) {
+  const auto cells = histogram.Cells();
+  std::vector<float> served;
+  for (const auto& cell : cells) {
+    float best = 3.0e38f;
+    for (const FineEntry& e : fixed.Entries())
+      best = std::min(best, DistanceSquared(cell.lab, e.lab));
+    served.push_back(best);
+  }
+  std::vector<Rgb> chosen;
+  while (static_cast<int>(chosen.size()) < count) {
+    int heaviest = -1;
+    float weight = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const float w = static_cast<float>(cells[k].count) * served[k];
+      if (w > weight) {
+        weight = w;
+        heaviest = static_cast<int>(k);
+      }
+    }
+    if (heaviest < 0) break;
+    const auto at = static_cast<std::size_t>(heaviest);
+    served[at] = 0;
+    const Rgb colour = RoundToSixBit(cells[at].mean);
+    if (fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end()) {
+      continue;
+    }
+    chosen.push_back(colour);
+    const OkLab lab = OkLabOf(LinearOf(colour));
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      served[k] = std::min(served[k], DistanceSquared(cells[k].lab, lab));
+    }
+  }
+  return chosen;
+}
+
+TEST(FineArithmetic, FreeColoursAreThoseOfAPlainGreedyChoice) {
+  // Pictures of many colours, of few, of one (which the fixed entries may
+  // already show) and of fixed colours only (no free colour needed).
+  std::vector<Picture> pictures = PicturesToCheck();
+  for (const Picture& picture : pictures) {
+    SCOPED_TRACE(picture.name);
+    const std::vector<LinearRgb> linear = LinearFrame(picture.frame);
+    for (const bool colours256 : {true, false}) {
+      FineHistogram histogram(colours256 ? 6 : 5);
+      histogram.Count(picture.frame, linear);
+      const FineEntrySet fixed(FormList(colours256, {}));
+      const int count = colours256 ? 64 : 5;
+      EXPECT_EQ(ChooseFreeColours(histogram, fixed, count),
+                PlainFreeColours(histogram, fixed, count))
+          << (colours256 ? "256" : "16");
+    }
+  }
+}
+
+TEST(FineArithmetic, CachedNearestIsTheNearestToTheCellsCentre) {
+  // Colours all over the gamut and its corners, each asked for twice (the
+  // second time from the cache), in both forms' entries.
+  for (const bool colours256 : {true, false}) {
+    const FineEntrySet set(FormList(colours256, {{40, 20, 10}, {10, 30, 50}, {60, 60, 20}}));
+    FineNearestCache cache(set);
+    std::uint32_t state = 99;
+    const auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+    };
+    std::vector<Float4> colours = {Float4{0, 0, 0, 0}, Float4{1, 1, 1, 0}, Float4{1, 0, 0, 0}};
+    for (int k = 0; k < 20000; ++k) {
+      const float r = next(), g = next(), b = next();
+      colours.push_back(Float4{r * r, g * g, b * b, 0});
+    }
+    for (int round = 0; round < 2; ++round) {
+      for (const Float4 wanted : colours) {
+        const std::uint32_t cell = FineNearestCache::CellOf(wanted);
+        const LinearRgb centre = FineNearestCache::CentreOf(cell);
+        const float roots[] = {std::sqrt(centre.red), std::sqrt(centre.green),
+                               std::sqrt(centre.blue)};
+        for (int c = 0; c < 3; ++c) {
+          ASSERT_NEAR(roots[c], std::sqrt(wanted[c]), 0.5f / 127 + 1e-6f);
+        }
+        ASSERT_EQ(cache.Nearest(wanted).index, set.Nearest(OkLabOf(centre)).index)
+            << wanted[0] << " " << wanted[1] << " " << wanted[2];
+      }
+    }
+  }
+}
+
+TEST(FineRefinement, EveryChangeLowersTheMeasure) {
+  for (const char* name : kFixtures) {
+    const PixelFrame8 frame = LoadFixture(name);
+    const PictureMeasure measure(frame);
+    for (const bool colours256 : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (colours256 ? " 256" : " 16"));
+      FineHistogram histogram(colours256 ? 6 : 5);
+      histogram.Count(frame, measure.SourceLinear());
+      const auto fixedList = FormList(colours256, {});
+      const std::vector<Rgb> chosen =
+          ChooseFreeColours(histogram, FineEntrySet(fixedList), colours256 ? 64 : 5);
+      const auto list = FormList(colours256, chosen);
+      const FineEntrySet entries(list);
+      Palette256 palette{};
+      for (const auto& e : list) palette[e.index] = e.colour;
+      PixelIndices indices{};
+      DiffuseFine(measure.SourceLinear(), entries, indices);
+      PixelIndices moved = indices;
+      double error = measure.ErrorOf(palette, moved);
+      int changes = 0;
+      const FineRefiner::MoveWatcher watcher = [&](std::size_t pixel, std::uint8_t index) {
+        ASSERT_NE(moved[pixel], index);
+        moved[pixel] = index;
+        const double after = measure.ErrorOf(palette, moved);
+        ASSERT_LT(after, error) << "pixel " << pixel;
+        error = after;
+        ++changes;
+      };
+      FineRefiner refiner;
+      refiner.SetSource(measure.SourceLinear(), measure.BlurredSource());
+      refiner.Refine(entries, 0.6f, indices, &watcher);
+      EXPECT_GT(changes, 100);
+      EXPECT_EQ(indices, moved);  // every change was told
+    }
+  }
+}
+
+TEST(FineArithmetic, PicturesDiffusedSideBySideAreThoseDiffusedAlone) {
+  const PixelFrame8 frame = LoadFixture("fine-rose.bmp");
+  const PictureMeasure measure(frame);
+  const Palette256& fixed = FixedPalette();
+  std::vector<FineEntrySet::PaletteEntry> few, many;
+  for (int i = 0; i < 192; ++i) {
+    if (i >= 10 && i < 48 && i != 15) continue;
+    many.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+    if (i < 16) few.push_back({static_cast<std::uint8_t>(i), fixed[i]});
+  }
+  const FineEntrySet entriesFew(few), entriesMany(many);
+  PixelIndices aloneFew{}, aloneMany{}, togetherFew{}, togetherMany{};
+  DiffuseFine(measure.SourceLinear(), entriesFew, aloneFew);
+  DiffuseFine(measure.SourceLinear(), entriesMany, aloneMany);
+  const FineForm forms[] = {{&entriesMany, &togetherMany}, {&entriesFew, &togetherFew}};
+  DiffuseFine(measure.SourceLinear(), forms);
+  EXPECT_EQ(togetherFew, aloneFew);
+  EXPECT_EQ(togetherMany, aloneMany);
+}
+
+}  // namespace
+}  // namespace pictorix

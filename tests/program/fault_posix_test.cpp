@@ -450,8 +450,8 @@ void PrintTo(const SystemShortCase& c, std::ostream* out) { *out << c.name; }
 class SystemRunsShort : public ::testing::TestWithParam<SystemShortCase> {};
 
 // With room for only the output's own open files (its folder, its
-// temporary file and the stream that writes it), no picture can be opened. That is the system's
-// fault, not the pictures': an output without them must not replace the earlier one.
+// temporary file and the stream that writes it), no picture can be opened. That is the system's fault, not the
+// pictures': an output without them must not replace the earlier one.
 TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
   ScratchDir korvath;
   FillKorvathFolder(korvath);

@@ -3,7 +3,9 @@
 // and extract agree (a file whose header offers no directory gives no
 // picture, a picture that extract shows has no problem in check, and a
 // file that check passes gives every picture); an extracted BMP holds the
-// pixels that the converter's decoder finds in the member.
+// pixels that the converter's decoder finds in the member; the converter
+// takes a file for one of its own exactly when check passes it and every
+// member is a picture.
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "harness_support.h"
 #include "kvres/commands.h"
+#include "picture/member/picture_file.h"
 #include "picture/member/picture_member.h"
 #include "resource/resource_reader.h"
 #include "support/memory_stream.h"
@@ -115,6 +118,14 @@ void FuzzKvres(Bytes data) {
   Expect(list.exitCode == check.exitCode || list.exitCode == kvres::kExitDone,
          "list works wherever check does");
   Expect(!Contains(list.output, "kvres: "), "list meets no failure of its own: " + list.output);
+  // The converter replaces exactly what it could have written: a file
+  // that check passes and whose members list shows as pictures, or one
+  // that an interrupted run left unfinished.
+  testing::MemoryStream stream(file);
+  const bool unfinished = file.size() >= kResourceHeaderSize && file.compare(0, 2, "rz") == 0;
+  Expect(IsPictureFile(stream) == (unfinished || (check.exitCode == kvres::kExitDone &&
+                                                  !Contains(list.output, "  other data"))),
+         "the converter and check agree on the files a run may replace: " + check.output);
   // Only a complete file offers its directory; its problems are entries'.
   const bool directoryOffered =
       check.exitCode == kvres::kExitDone || Contains(check.output, ": entry ");

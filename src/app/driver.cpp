@@ -259,7 +259,7 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   progress.Erase();
   // An empty file is worth nothing next to the pictures of an earlier run:
   // a run that found none of its pictures leaves that file as it was.
-  const std::string path = settings.hostDirectory + settings.outputFileName;
+  const std::string path = OutputPath(settings);
   if (tally.converted == 0 && earlier == EarlierOutput::PictureFile) {
     Fatal("No picture was converted; `" + path + "' was not changed.");
   }
@@ -270,14 +270,27 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   output.writer.reset();
   // A file whose writes failed never takes the place of the earlier one,
   // and nothing is registered.
-  if (!complete || !output.pending->Commit(&whyNot)) {
+  const auto writeFailed = [&] {
     Fatal("Error writing output file `" + path + "' (" + DosErrorReason(whyNot) + ")");
+  };
+  if (!complete || !output.pending->Flush(&whyNot)) writeFailed();
+  // Everything that can wait or fail comes before either file changes:
+  // the lock on kv-res.cfg, its read and its new text. An interrupt or a
+  // fatal error until then leaves both files as they were; then both are
+  // put in place together.
+  PreparedConfigEdit registration = PrepareRegistration(
+      settings.hostDirectory, settings.outputFileName, "Pictures converted with PICTORIX.EXE",
+      dialogue, &output.pending->Target());
+  bool placed = false;
+  {
+    const InterruptHold hold;
+    placed = output.pending->PutInPlace(&whyNot);
+    if (placed) registration.PutInPlace();
   }
+  if (!placed) writeFailed();
   // The file is in place either way; only a registration that failed
   // leaves it unknown to the client, and the player must hear that.
-  if (RegisterResourceFile(settings.hostDirectory, settings.outputFileName,
-                           "Pictures converted with PICTORIX.EXE",
-                           dialogue) == RegistrationOutcome::Failed) {
+  if (RegistrationOutcomeOf(registration.Finish(dialogue)) == RegistrationOutcome::Failed) {
     Fatal("`" + path +
           "' was written but is not registered: add its name to kv-res.cfg, or mend kv-res.cfg "
           "and run again.");

@@ -7,6 +7,7 @@
 namespace pictorix {
 
 EarlierOutput InspectEarlierOutput(const platform::ReplaceTarget& output) {
+  if (!output.Exists()) return EarlierOutput::Absent;
   if (output.IsFolder()) return EarlierOutput::NotAFile;
   const platform::FileResult opened = output.OpenForReading();
   if (!opened.ok()) {

@@ -7,11 +7,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/warnings.h"
+#include "platform/files.h"
+#include "platform/replace_lock.h"
 
 namespace pictorix {
 
@@ -41,11 +44,51 @@ inline constexpr std::chrono::milliseconds kConfigLockWait{5000};
 // hostDirectory + "kv-res.cfg", as the file services take it.
 std::string ResourceConfigPath(std::string_view hostDirectory);
 
-// Holds the lock on hostDirectory's kv-res.cfg, reads it (a missing file
+// An edit of kv-res.cfg made ready but not yet in place: the lock is held,
+// the file read, the edit made and the new text written and flushed to a
+// temporary file beside the file it replaces. Nothing of kv-res.cfg has
+// changed before PutInPlace, so a run that ends meanwhile (an interrupt, a
+// fatal error) leaves it as it was.
+class PreparedConfigEdit {
+ public:
+  // Kept: nothing to write. Rewritten: the new text is ready to be put in
+  // place. Failed: a warning has said why, and nothing will change.
+  ConfigEditOutcome Outcome() const { return outcome_; }
+  // The rename alone, short enough for the caller's InterruptHold, which
+  // may put another file in place with it. Nothing unless a text is ready.
+  void PutInPlace();
+  // How the edit ended, once PutInPlace has run (or not): a rename that
+  // failed is warned about here. Lets go of the lock.
+  ConfigEditOutcome Finish(Warnings& warnings);
+
+ private:
+  friend PreparedConfigEdit PrepareConfigEdit(std::string_view, Warnings&,
+                                              const std::function<ConfigChange(ConfigText&)>&,
+                                              const platform::ReplaceTarget*,
+                                              std::chrono::milliseconds);
+  ConfigEditOutcome outcome_ = ConfigEditOutcome::Failed;
+  platform::ReplaceLock lock_;
+  std::unique_ptr<platform::PendingFile> pending_;
+  bool placed_ = false;
+  int whyNot_ = 0;
+};
+
+// Takes the lock on hostDirectory's kv-res.cfg, reads it (a missing file
 // is an empty text), gives it to `edit`, and when the edit asks for it
-// writes it back with CR LF line ends and the text after a Ctrl-Z as it
-// was. Whenever the file cannot be locked, read whole or replaced, a
-// warning says so, the file is not changed and the edit has Failed.
+// prepares it to be written back with CR LF line ends and the text after a
+// Ctrl-Z as it was. kv-res.cfg is resolved once, links followed, and the
+// lock, the read and the replace all go to the file at the end: the file
+// of a shared installation, say. That file must be a list of resource
+// files: when it is the game's kv.res, the file `output` (the run's
+// output, which kv-res.cfg must not be either, under any link), or any
+// other resource file, the edit warns and Fails, and so it does whenever
+// the file cannot be locked, read whole or made anew.
+PreparedConfigEdit PrepareConfigEdit(std::string_view hostDirectory, Warnings& warnings,
+                                     const std::function<ConfigChange(ConfigText&)>& edit,
+                                     const platform::ReplaceTarget* output = nullptr,
+                                     std::chrono::milliseconds lockWait = kConfigLockWait);
+
+// The whole edit at once: prepared, put in place and finished.
 ConfigEditOutcome EditResourceConfig(std::string_view hostDirectory, Warnings& warnings,
                                      const std::function<ConfigChange(ConfigText&)>& edit,
                                      std::chrono::milliseconds lockWait = kConfigLockWait);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostcfg/config_file.h"
+#include "platform/process.h"
 #include "util/text.h"
 
 namespace pictorix {
@@ -39,18 +40,25 @@ bool ResourceConfigCanHold(std::string_view name) {
   });
 }
 
-RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
-                                         std::string_view comment, Warnings& warnings) {
-  const ConfigEditOutcome edit =
-      EditResourceConfig(hostDirectory, warnings, [&](ConfigText& config) {
+PreparedConfigEdit PrepareRegistration(std::string_view hostDirectory, std::string_view name,
+                                       std::string_view comment, Warnings& warnings,
+                                       const platform::ReplaceTarget* output) {
+  const std::string line = std::string(name) + "        ; " + std::string(comment);
+  return PrepareConfigEdit(
+      hostDirectory, warnings,
+      [&](ConfigText& config) {
         // Every line stays, however many there are: each may be another
         // file's registration.
         std::vector<std::string>& lines = config.lines;
         if (lines.empty()) lines.emplace_back(kFirstLine);
         if (ListsName(lines, name)) return ConfigChange::Keep;
-        lines.push_back(ShortText(std::string(name) + "        ; " + std::string(comment)));
+        lines.push_back(ShortText(line));
         return ConfigChange::Rewrite;
-      });
+      },
+      output);
+}
+
+RegistrationOutcome RegistrationOutcomeOf(ConfigEditOutcome edit) {
   switch (edit) {
     case ConfigEditOutcome::Kept:
       return RegistrationOutcome::AlreadyListed;
@@ -60,6 +68,17 @@ RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::st
       break;
   }
   return RegistrationOutcome::Failed;
+}
+
+RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
+                                         std::string_view comment, Warnings& warnings) {
+  PreparedConfigEdit registration =
+      PrepareRegistration(hostDirectory, name, comment, warnings, nullptr);
+  {
+    const InterruptHold hold;
+    registration.PutInPlace();
+  }
+  return RegistrationOutcomeOf(registration.Finish(warnings));
 }
 
 }  // namespace pictorix

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/warnings.h"
+#include "hostcfg/config_file.h"
 
 namespace pictorix {
 
@@ -25,7 +26,14 @@ bool ResourceConfigCanHold(std::string_view name);
 enum class RegistrationOutcome { AlreadyListed, Added, Failed };
 
 // Appends "name        ; comment" to hostDirectory + "kv-res.cfg" unless a
-// line already begins with the name; problems go to `warnings`.
+// line already begins with the name; problems go to `warnings`. In two
+// steps for a run: PrepareRegistration does all but the rename of the new
+// text (PreparedConfigEdit), which the run makes together with the rename
+// of its output file, `output`, which kv-res.cfg must never lead to.
+PreparedConfigEdit PrepareRegistration(std::string_view hostDirectory, std::string_view name,
+                                       std::string_view comment, Warnings& warnings,
+                                       const platform::ReplaceTarget* output);
+RegistrationOutcome RegistrationOutcomeOf(ConfigEditOutcome edit);
 RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
                                          std::string_view comment, Warnings& warnings);
 

@@ -1,8 +1,8 @@
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
-#include "platform/code_page_win.h"
 #include "platform/files.h"
 #include "platform/replace_lock.h"
 
@@ -22,7 +22,16 @@ bool HeldByAnother(DWORD error) {
 
 LockOutcome ReplaceLock::Acquire(std::string_view dosPath, std::chrono::milliseconds wait) {
   Release();
-  const std::wstring lockFile = WideFromProgramText(HostPathForCreate(dosPath) + ".lock");
+  const std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath);
+  return target ? Acquire(*target, wait) : LockOutcome::Unavailable;
+}
+
+LockOutcome ReplaceLock::Acquire(const ReplaceTarget& target, std::chrono::milliseconds wait) {
+  Release();
+  // Beside the file that is replaced, a link's target.
+  std::wstring lockFile = target.FolderPath();
+  if (!lockFile.empty() && lockFile.back() != L'\\' && lockFile.back() != L'/') lockFile += L'\\';
+  lockFile += target.Name() + L".lock";
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     // Shared with nobody, and deleted when the handle closes, also when the

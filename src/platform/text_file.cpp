@@ -21,12 +21,19 @@ constexpr int kEndOfText = 26;
 TextFileReader::~TextFileReader() { Close(); }
 
 TextOpen TextFileReader::Open(std::string_view dosPath) {
+  // A DOS file service takes at most 79 characters of a name.
+  return Opened(OpenReadOnly(CutTo(dosPath, kPathStringCapacity)));
+}
+
+TextOpen TextFileReader::Open(const ReplaceTarget& target) {
+  return Opened(target.OpenForReading());
+}
+
+TextOpen TextFileReader::Opened(const FileResult& opened) {
   Close();
   failed_ = false;
   sizeAtOpen_ = 0;
   left_ = 0;
-  // A DOS file service takes at most 79 characters of a name.
-  const FileResult opened = OpenReadOnly(CutTo(dosPath, kPathStringCapacity));
   if (!opened.ok()) {
     const bool missing = opened.dosError == kDosFileNotFound || opened.dosError == kDosPathNotFound;
     return missing ? TextOpen::Missing : TextOpen::Unreadable;

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace pictorix::platform {
 
 enum class TextOpen {
@@ -29,6 +31,9 @@ class TextFileReader {
   TextFileReader& operator=(const TextFileReader&) = delete;
 
   TextOpen Open(std::string_view dosPath);
+  // The file that a replace of `target` would replace, read through that
+  // resolution.
+  TextOpen Open(const ReplaceTarget& target);
   // The file's size when it was opened; nothing beyond it is read.
   std::int64_t SizeAtOpen() const { return sizeAtOpen_; }
   // True when no further line can be read: the end of the data, a Ctrl-Z,
@@ -49,6 +54,7 @@ class TextFileReader {
   void Close();
 
  private:
+  TextOpen Opened(const FileResult& opened);
   std::string ReadLineUpTo(std::size_t capacity);
   int PeekByte();  // -1 at the end of the data or after an error
   void Fill();

@@ -310,5 +310,44 @@ TEST(FileHandles, PipeEndsWhenItsWriterCloses) {
   CloseFile(handle);
 }
 
+// A pending file's temporary file is open without delete sharing while it
+// exists: nobody else can remove it, and it goes with the object.
+TEST(PendingFileWin, NoOtherProgramCanRemoveItsTemporaryFile) {
+  const ScratchDir dir;
+  auto pending = PendingFile::Create(dir.DosText() + "out.res");
+  ASSERT_TRUE(pending);
+  const fs::path temporary = fs::directory_iterator(dir.path())->path();
+  EXPECT_EQ(::DeleteFileW(temporary.c_str()), 0);
+  pending.reset();
+  EXPECT_FALSE(fs::exists(temporary));
+}
+
+// A temporary file of a process that is gone is removed, unless another
+// program still holds it open (a run of another machine on a shared
+// folder); the run's own and every other name stay.
+TEST(RemoveStaleTemporaryFilesWin, RemovesOnlyWhatNoLiveRunHolds) {
+  const ScratchDir dir;
+  // Windows numbers processes in fours; this one is far beyond any in use.
+  const std::string gone = "4000000";
+  const std::string own = std::to_string(::GetCurrentProcessId());
+  dir.Write("bmps.res.pictorix-" + gone + "-0.tmp", "killed run's");
+  dir.Write("held.res.pictorix-" + gone + "-1.tmp", "held elsewhere");
+  dir.Write("bmps.res.pictorix-" + own + "-0.tmp", "this run's");
+  dir.Write("bmps.res.pictorix-x-0.tmp", "not of the pattern");
+  dir.Write("bmps.res", "the output");
+  const OwnedHandle holder(::CreateFileW(
+      (dir.path() / ("held.res.pictorix-" + gone + "-1.tmp")).c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(holder);
+  const std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dir.DosText() + "bmps.res");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(RemoveStaleTemporaryFiles(*target), 1);
+  std::vector<std::string> left;
+  for (const auto& [name, bytes] : Entries(dir)) left.push_back(name);
+  EXPECT_EQ(left, (std::vector<std::string>{"bmps.res", "bmps.res.pictorix-" + own + "-0.tmp",
+                                            "bmps.res.pictorix-x-0.tmp",
+                                            "held.res.pictorix-" + gone + "-1.tmp"}));
+}
+
 }  // namespace
 }  // namespace pictorix::platform

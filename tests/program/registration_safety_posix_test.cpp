@@ -7,13 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/replace_lock.h"
 #include "program/korvath_folder.h"
 #include "support/child_process.h"
+#include "support/signal_program.h"
+#include "support/unprivileged_posix.h"
 
 namespace pictorix {
 namespace {
@@ -38,6 +44,214 @@ void FillKorvathFolder(const ScratchDir& korvath) {
   korvath.Write("kv-res.cfg", kPlayerConfig);
   for (const char* name : {"bmp/vpl1.bmp", "bmp/vpl2.bmp", "bmp/vpl3.bmp"}) {
     korvath.Write(name, FlatBmp24(20, 10, 200, 100, 50));
+  }
+}
+
+const std::string kNotRegistered =
+    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
+    "mend kv-res.cfg and run again.\n";
+
+// --- what kv-res.cfg may lead to ------------------------------------------------
+
+struct ConfigTargetCase {
+  const char* name;
+  std::function<void(const ScratchDir&)> prepare;
+  const char* warning;
+};
+void PrintTo(const ConfigTargetCase& c, std::ostream* out) { *out << c.name; }
+
+class ConfigLeadingElsewhere : public ::testing::TestWithParam<ConfigTargetCase> {};
+
+// A kv-res.cfg that is (or links to) a resource file is no list that a
+// registration could add to: the output is in place, nothing else changes,
+// and the run says that the file is not registered. (A kv-res.cfg that
+// links to the output name ends the run before it converts anything: the
+// output would replace kv-res.cfg.)
+TEST_P(ConfigLeadingElsewhere, ToAResourceFileIsNeverRewritten) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  korvath.Write("bmps.res", KvResWithShips(0));  // an earlier run's, empty
+  fs::remove(korvath / "kv-res.cfg");
+  GetParam().prepare(korvath);
+  Entries expected = Snapshot(korvath.path());
+
+  const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(EndsWith(run.output, std::string("- Registering file with KVH...\n"
+                                               "PICTORIX: warning: ") +
+                                       GetParam().warning + "\n" + kNotRegistered))
+      << run.output;
+  const Entries after = Snapshot(korvath.path());
+  EXPECT_EQ(testing::MemberIds(after.at("bmps.res")),
+            (std::vector<int>{21001, 1001, 21002, 1002, 21003, 1003}));
+  expected["bmps.res"] = after.at("bmps.res");
+  EXPECT_EQ(after, expected) << "kv.res, kv-res.cfg and its target as they were";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigLeadingElsewhere,
+    ::testing::Values(
+        ConfigTargetCase{
+            "LinkToKvRes",
+            [](const ScratchDir& korvath) { fs::create_symlink("kv.res", korvath / "kv-res.cfg"); },
+            "`kv-res.cfg' leads to the game's kv.res -- not changed."},
+        ConfigTargetCase{"LinkToKvResInCapitals",
+                         [](const ScratchDir& korvath) {
+                           // The link names a file that is not there under
+                           // that case: a name of kv.res all the same.
+                           fs::create_symlink("KV.RES", korvath / "kv-res.cfg");
+                         },
+                         "`kv-res.cfg' leads to the game's kv.res -- not changed."},
+        ConfigTargetCase{"LinkToAnotherResourceFile",
+                         [](const ScratchDir& korvath) {
+                           korvath.Write("mods/voices.res", KvResWithShips(2));
+                           fs::create_symlink("mods/voices.res", korvath / "kv-res.cfg");
+                         },
+                         "`kv-res.cfg' is a resource file, not a list of them -- not changed."},
+        ConfigTargetCase{"UnfinishedResourceFileInItsPlace",
+                         [](const ScratchDir& korvath) {
+                           korvath.Write("kv-res.cfg", std::string("rz\0\0\0\0\0\0more", 12));
+                         },
+                         "`kv-res.cfg' is a resource file, not a list of them -- not changed."}),
+    [](const auto& target) { return std::string(target.param.name); });
+
+// Two installations sharing one kv-res.cfg: the file the link names is
+// rewritten, and the link stays.
+TEST(RegistrationSafety, LinkToASharedListRewritesTheListItNames) {
+  ScratchDir root;
+  root.Write("game/kv.res", KvResWithShips(3));
+  for (const char* name : {"game/bmp/vpl1.bmp", "game/bmp/vpl2.bmp", "game/bmp/vpl3.bmp"}) {
+    root.Write(name, FlatBmp24(20, 10, 200, 100, 50));
+  }
+  root.Write("shared/kv-res.cfg", kPlayerConfig);
+  fs::create_symlink("../shared/kv-res.cfg", root / "game/kv-res.cfg");
+  const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, root / "game");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(fs::read_symlink(root / "game/kv-res.cfg"), "../shared/kv-res.cfg");
+  EXPECT_EQ(root.Read("shared/kv-res.cfg"), kPlayerConfig + kRegisteredLine);
+}
+
+// --- the registration is made ready before the output is put in place ----------
+
+// Another program holds kv-res.cfg's lock while the run waits for it, and
+// the player presses Ctrl-C: nothing was done, so nothing may have changed.
+TEST(RegistrationSafety, CtrlCWhileWaitingForTheLockChangesNothing) {
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  korvath.Write("bmps.res", KvResWithShips(0));
+  const Entries before = Snapshot(korvath.path());
+  platform::ReplaceLock other;
+  ASSERT_EQ(other.Acquire(korvath.DosText() + "kv-res.cfg", std::chrono::milliseconds(0)),
+            platform::LockOutcome::Locked);
+  const testing::InterruptedRun run = testing::InterruptProgram(
+      PICTORIX_BINARY, kShipRun, korvath.path(),
+      [](const std::string& output) {
+        return output.find("- Registering file with KVH...\n") != std::string::npos;
+      },
+      SIGINT);
+  ASSERT_TRUE(run.started) << run.output;
+  EXPECT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  other.Release();
+  EXPECT_EQ(Snapshot(korvath.path()), before) << "both files as they were, no temporary file";
+}
+
+// --- runs at the same moment --------------------------------------------------
+
+// Starts one run per output name in `folder` of `names`, all at once, each
+// as the unprivileged user when `unprivileged`; their exit codes.
+std::vector<int> RunTogether(const std::vector<std::pair<fs::path, std::string>>& runs,
+                             bool unprivileged) {
+  const std::string program =
+      unprivileged ? testing::ReachableCopyOf(PICTORIX_BINARY) : PICTORIX_BINARY;
+  int gate[2];
+  if (::pipe(gate) != 0) return {};
+  std::vector<pid_t> children;
+  for (const auto& [folder, name] : runs) {
+    const pid_t pid = ::fork();
+    if (pid < 0) break;
+    if (pid == 0) {
+      ::alarm(60);
+      ::close(gate[1]);
+      char go = 0;
+      // The parent closes its end once every child is there: all start at once.
+      [[maybe_unused]] const ssize_t ignored = ::read(gate[0], &go, 1);
+      if (unprivileged && !testing::DropPrivileges()) _exit(testing::kCannotDropPrivileges);
+      _exit(RunProgram(program, {".", "bmp", "S", name}, folder).exitCode);
+    }
+    children.push_back(pid);
+  }
+  ::close(gate[0]);
+  ::close(gate[1]);
+  std::vector<int> codes;
+  for (const pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  return codes;
+}
+
+std::string RegisteredLine(const std::string& name) {
+  return name + "        ; Pictures converted with PICTORIX.EXE\r\n";
+}
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A game folder that may be written but not read (0333) holds no lock on
+// itself; the runs lock a file beside kv-res.cfg instead, and every one
+// of them keeps its registration.
+TEST(RegistrationSafety, RunsInAFolderThatCannotBeReadKeepEveryRegistration) {
+  constexpr int kRuns = 6;
+  ScratchDir korvath;
+  FillKorvathFolder(korvath);
+  testing::GiveToUnprivileged(korvath.path());
+  std::vector<std::pair<fs::path, std::string>> runs;
+  for (int i = 1; i <= kRuns; ++i) runs.emplace_back(korvath.path(), "pics" + std::to_string(i));
+  fs::permissions(korvath.path(), fs::perms::owner_write | fs::perms::owner_exec |
+                                      fs::perms::group_write | fs::perms::group_exec |
+                                      fs::perms::others_write | fs::perms::others_exec);
+  const std::vector<int> codes = RunTogether(runs, true);
+  fs::permissions(korvath.path(), fs::perms::owner_all);
+  if (!codes.empty() && codes.front() == testing::kCannotDropPrivileges) {
+    GTEST_SKIP() << "cannot drop root privileges";
+  }
+  EXPECT_EQ(codes, std::vector<int>(kRuns, 0));
+  const std::string config = korvath.Read("kv-res.cfg");
+  EXPECT_EQ(config.substr(0, kPlayerConfig.size()), kPlayerConfig);
+  for (int i = 1; i <= kRuns; ++i) {
+    EXPECT_EQ(Count(config, RegisteredLine("pics" + std::to_string(i) + ".res")), 1u) << config;
+  }
+  EXPECT_FALSE(fs::exists(korvath / "kv-res.cfg.lock")) << "the lock file goes with its holder";
+}
+
+// Two installations share one kv-res.cfg through links; their runs lock the
+// shared file, not each its own link, and none of them loses its line.
+TEST(RegistrationSafety, RunsOfTwoInstallationsSharingTheListKeepEveryRegistration) {
+  ScratchDir root;
+  root.Write("shared/kv-res.cfg", kPlayerConfig);
+  std::vector<std::pair<fs::path, std::string>> runs;
+  for (const std::string installation : {"first", "second"}) {
+    const fs::path folder = root / installation;
+    root.Write(installation + "/kv.res", KvResWithShips(3));
+    for (const char* name : {"/bmp/vpl1.bmp", "/bmp/vpl2.bmp", "/bmp/vpl3.bmp"}) {
+      root.Write(installation + name, FlatBmp24(20, 10, 200, 100, 50));
+    }
+    fs::create_symlink("../shared/kv-res.cfg", folder / "kv-res.cfg");
+    for (int i = 1; i <= 3; ++i) runs.emplace_back(folder, installation + std::to_string(i));
+  }
+  EXPECT_EQ(RunTogether(runs, false), std::vector<int>(runs.size(), 0));
+  const std::string config = root.Read("shared/kv-res.cfg");
+  EXPECT_EQ(config.substr(0, kPlayerConfig.size()), kPlayerConfig);
+  for (const auto& [folder, name] : runs) {
+    EXPECT_EQ(Count(config, RegisteredLine(name + ".res")), 1u) << config;
+    EXPECT_EQ(fs::read_symlink(folder / "kv-res.cfg"), "../shared/kv-res.cfg");
   }
 }
 

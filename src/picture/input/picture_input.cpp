@@ -51,7 +51,7 @@ LoadOutcome Load(Stream& input, PixelFrame8* frame, PixelFrame6* reduced, Pictur
   const PictureFormat format = IdentifyFormat(head.View());
   switch (format) {
     case PictureFormat::Bmp:
-      return LoadBmp(input, head.View(), frame, reduced);
+      return LoadBmp(input, head.View(), frame, reduced, fit);
     case PictureFormat::Png:
     case PictureFormat::Jpeg:
     case PictureFormat::Gif:

@@ -14,6 +14,7 @@
 
 #include "picture/converter.h"
 #include "picture/fit/fit_into_frame.h"
+#include "picture/input/picture_input.h"
 #include "picture/recording_sink.h"
 #include "picture/rendering_error.h"
 #include "support/memory_stream.h"
@@ -158,6 +159,36 @@ TEST(FitIntoFrame, AlphaIsPutOnBlackBeforeTheScaling) {
   }
   EXPECT_EQ(frame.bytes[(40 * 105 + 10) * 3], 0);
   EXPECT_EQ(frame.bytes[(40 * 105 + 100) * 3], 90);
+}
+
+TEST(FitIntoFrame, ABmpTooLargeToHoldWholeIsRefusedOnlyWhereItIsScaled) {
+  // 20000 x 2, 24 bits: the frame's part is read as ever; scaled, the
+  // picture would be held whole, beyond the limits of such pictures.
+  std::string bmp = "BM";
+  const auto put32 = [&bmp](std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) bmp += static_cast<char>(v >> (8 * k));
+  };
+  put32(0);
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(20000);
+  put32(2);
+  bmp += std::string("\x01\x00\x18\x00", 4);
+  bmp.resize(54, '\0');  // no compression
+  bmp.resize(54 + 2 * 60000, '\x40');
+  for (const PictureFit fit : kEveryFit) {
+    testing::MemoryStream input(bmp);
+    PixelFrame8 frame;
+    const LoadOutcome outcome = LoadPicture(input, frame, fit);
+    if (fit == kNone) {
+      EXPECT_TRUE(outcome.Loaded());
+    } else {
+      EXPECT_EQ(SkipMessage("big.bmp", outcome),
+                "  . `big.bmp' is a BMP file too large to read (20000 x 2 pixels; at most 16384 a "
+                "side and 16777216 in all) -- skipped");
+    }
+  }
 }
 
 // ---- against ImageMagick

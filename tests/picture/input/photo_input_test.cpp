@@ -1,9 +1,9 @@
-// JPEG and GIF files as cameras, phones, editors and the web write them:
-// each reads like ImageMagick's own decoding of the same file saved as a
-// 24-bit BMP (a GIF exactly; a JPEG, where decoders differ a little, so
-// that its conversion renders that decoding nearly as well as the
-// conversion of the decoding itself), and each kind the program does not
-// read is refused by name.
+// JPEG files as cameras, phones and editors write them: each reads like
+// ImageMagick's own decoding of the same file saved as a 24-bit BMP, where
+// decoders differ a little, so that its conversion renders that decoding
+// nearly as well as the conversion of the decoding itself (GIFs, which
+// decode exactly alike, are among the variants of picture_variants_test).
+// Each kind of JPEG and GIF the program does not read is refused by name.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,19 +18,6 @@ namespace {
 using testing::ExpectRendersNearlyAsWell;
 using testing::FixtureFrame;
 using testing::PictureFixture;
-
-class GifReading : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(GifReading, GivesImageMagicksFirstFrameOnBlackExactly) {
-  const std::string kind = GetParam();
-  EXPECT_EQ(FixtureFrame("colours-" + kind + ".gif").bytes,
-            FixtureFrame("colours-" + kind + "-im.bmp").bytes);
-}
-
-// Still; animated (the first frame counts); transparent with magenta in
-// the transparent slot, which must come out black.
-INSTANTIATE_TEST_SUITE_P(Fixtures, GifReading,
-                         ::testing::Values("still", "animated", "transparent"));
 
 class JpegReading : public ::testing::TestWithParam<const char*> {};
 

@@ -15,25 +15,44 @@ namespace {
 // the decoder's own failure reason is.
 thread_local bool blockRefused = false;
 
+// Every block the decoder takes starts zeroed, and so does the part a
+// block grows by: where a damaged file ends early, the decoder leaves parts
+// of some blocks unwritten (the components of a JPEG whose scans never
+// come), and those must read as the same black on every run and host, not
+// as whatever the memory held. Each block keeps its size in front of it,
+// in a head that keeps the alignment malloc gives.
+constexpr std::size_t kBlockHead = 16;
+
 void* AllocateBlock(void* old, std::size_t size) {
   if (size > kLargestPngBlock) {
     blockRefused = true;
     return nullptr;
   }
-  void* block = std::realloc(old, size == 0 ? 1 : size);
+  auto* base = old != nullptr ? static_cast<std::uint8_t*>(old) - kBlockHead : nullptr;
+  std::size_t oldSize = 0;
+  if (base != nullptr) std::memcpy(&oldSize, base, sizeof oldSize);
+  auto* block = static_cast<std::uint8_t*>(std::realloc(base, kBlockHead + size));
   if (block == nullptr) {
     // A real shortage ends the run as every other one does.
     if (const std::new_handler handler = std::get_new_handler()) handler();
+    return nullptr;
   }
-  return block;
+  std::memcpy(block, &size, sizeof size);
+  if (size > oldSize) std::memset(block + kBlockHead + oldSize, 0, size - oldSize);
+  return block + kBlockHead;
 }
 
 }  // namespace
+
+void FreeDecodedBlock(void* block) {
+  if (block != nullptr) std::free(static_cast<std::uint8_t*>(block) - kBlockHead);
+}
+
 }  // namespace pictorix
 
 #define STBI_MALLOC(size) ::pictorix::AllocateBlock(nullptr, size)
 #define STBI_REALLOC(block, size) ::pictorix::AllocateBlock(block, size)
-#define STBI_FREE(block) std::free(block)
+#define STBI_FREE(block) ::pictorix::FreeDecodedBlock(block)
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG

@@ -19,8 +19,11 @@ namespace pictorix {
 // beyond it is taken: a 2^24-pixel picture of 16-bit RGBA needs half.
 inline constexpr std::uint64_t kLargestPngBlock = std::uint64_t{1} << 28;
 
+// Frees a block the decoder gave.
+void FreeDecodedBlock(void* block);
+
 struct FreeStbBlock {
-  void operator()(std::uint8_t* block) const { std::free(block); }
+  void operator()(std::uint8_t* block) const { FreeDecodedBlock(block); }
 };
 
 struct DecodedImage {

@@ -1,29 +1,48 @@
 # Installing and the release archives.
 #
-# `cmake --install` puts the programs in bin/ and the manual pages in
-# share/man/man1/. CPack (the release-linux and release-windows workflows,
-# tools/release.sh) makes one archive of that tree for players,
-# pictorix-<version>-<system>-x86_64 (.tar.gz on Linux, .zip on Windows),
-# with the README and GETTING-STARTED.txt beside bin/.
+# `cmake --install` puts the programs in bin/ and, but for Windows, the
+# manual pages in share/man/man1/. CPack (the release-linux and
+# release-windows workflows, tools/release.sh) makes one archive of that
+# tree for players, pictorix-<version>-<system>-x86_64 (.tar.gz on Linux,
+# .zip on Windows), with the player's guide as README.txt, LICENSE and
+# example/, a Korvath folder to try the programs on, beside bin/.
 include(GNUInstallDirs)
 
 install(TARGETS pictorix kvres RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/pictorix.1 ${PROJECT_SOURCE_DIR}/man/kvres.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/man/pictorix.1 ${PROJECT_SOURCE_DIR}/man/kvres.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
-# The player's texts stand at the top of the archive only, not in an
-# installed prefix such as /usr/local. A Windows player gets them with
-# CR LF line ends, which every Windows editor shows.
+# The player's files stand at the top of the archive only, not in an
+# installed prefix such as /usr/local. A Windows player gets the texts with
+# CR LF line ends, which every Windows editor shows; the example folder is
+# copied byte for byte, as a Korvath folder holds it.
 set(PICTORIX_ARCHIVE_TOP ${PROJECT_BINARY_DIR}/archive-top)
-foreach(text README.md docs/GETTING-STARTED.txt)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${text})
-  file(READ ${PROJECT_SOURCE_DIR}/${text} content)
+file(REMOVE_RECURSE ${PICTORIX_ARCHIVE_TOP})
+function(pictorix_archive_text source name)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} content)
   if(WIN32)
     string(REPLACE "\n" "\r\n" content "${content}")
   endif()
-  get_filename_component(name ${text} NAME)
   file(WRITE ${PICTORIX_ARCHIVE_TOP}/${name} "${content}")
-endforeach()
+endfunction()
+pictorix_archive_text(${PROJECT_SOURCE_DIR}/docs/player/README.txt README.txt)
+pictorix_archive_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE)
+file(GLOB_RECURSE PICTORIX_EXAMPLE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/korvath/*)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PICTORIX_EXAMPLE_FILES})
+file(COPY ${PROJECT_SOURCE_DIR}/examples/korvath/ DESTINATION ${PICTORIX_ARCHIVE_TOP}/example)
+# Statically linked programs hold the GNU C library, whose licence (LGPL
+# 2.1) goes with every copy.
+if(PICTORIX_STATIC_PROGRAMS AND NOT WIN32)
+  set(PICTORIX_LGPL_TEXT /usr/share/common-licenses/LGPL-2.1 CACHE FILEPATH
+    "The text of the LGPL 2.1, shipped with statically linked programs")
+  if(NOT EXISTS ${PICTORIX_LGPL_TEXT})
+    message(FATAL_ERROR "No LGPL 2.1 text at ${PICTORIX_LGPL_TEXT} (Debian: base-files)")
+  endif()
+  pictorix_archive_text(${PICTORIX_LGPL_TEXT} licences/LGPL-2.1.txt)
+endif()
 set(CPACK_INSTALLED_DIRECTORIES "${PICTORIX_ARCHIVE_TOP};.")
 
 if(WIN32)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hostcfg/config_file.h"
 #include "kvres/commands.h"
@@ -55,11 +56,15 @@ bool MayWriteOver(Context& context, const std::string& outPath, const std::strin
 // written in place.
 bool WriteOutput(Context& context, const std::string& path, const std::string& bytes);
 
+// A wrong command line for a known command: the error line, the command's
+// own usage line and where the whole text is; yields kExitUsage.
+int UsageError(Context& context, const std::string& command, const std::string& error);
+
 // The commands, one file each.
 int List(Context& context, const std::string& path);
 int Check(Context& context, const std::string& path);
-int Extract(Context& context, const std::string& path, const std::string& idText,
-            const std::string& outPath);
+// The arguments after "extract": [--colours=256|16] FILE ID OUT.
+int Extract(Context& context, const std::vector<std::string>& arguments);
 int Sheet(Context& context, const std::string& path, const std::string& outPath);
 // Takes NAME's registration out of KVH-DIR's kv-res.cfg (the resource file
 // stays); waits up to `lockWait` for a run that holds the file's lock.

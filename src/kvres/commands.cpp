@@ -20,10 +20,14 @@ const char kUsageText[] =
     "  kvres extract FILE ID OUT     the picture member ID (the first one with that\n"
     "                                id) as an 8-bit BMP of 105 x 93 in its colours;\n"
     "                                a PNG of its colours when OUT ends in .png\n"
-    "  kvres sheet FILE OUT          every picture on one 24-bit BMP (a PNG when OUT\n"
-    "                                ends in .png): the 256-colour and the 16-colour\n"
-    "                                form of each id side by side, the id written\n"
-    "                                under the pair\n"
+    "  kvres extract --colours=256|16 FILE ID OUT\n"
+    "                                the 256-colour or the 16-colour form of the\n"
+    "                                picture ID (for 1001: member 21001 or 1001)\n"
+    "  kvres sheet FILE OUT          every picture on one picture, a PNG when OUT\n"
+    "                                ends in .png, a 24-bit BMP when it ends in .bmp:\n"
+    "                                the 256-colour and the 16-colour form of each id\n"
+    "                                side by side under a caption row, the id\n"
+    "                                written under the pair\n"
     "  kvres check FILE              verifies the header, the directory, the entries\n"
     "                                and the framing of every picture member; one\n"
     "                                line per problem\n"
@@ -47,6 +51,26 @@ const char kUsageText[] =
 
 namespace {
 
+// Each command's own usage line, shown under a wrong command line for it.
+struct CommandUsage {
+  const char* command;
+  const char* line;
+};
+constexpr CommandUsage kCommandUsages[] = {
+    {"list", "kvres list FILE"},
+    {"check", "kvres check FILE"},
+    {"extract", "kvres extract [--colours=256|16] FILE ID OUT"},
+    {"sheet", "kvres sheet FILE OUT.png|OUT.bmp"},
+    {"unregister", "kvres unregister KVH-DIR NAME"},
+};
+
+const CommandUsage* FindCommand(const std::string& command) {
+  for (const CommandUsage& usage : kCommandUsages) {
+    if (command == usage.command) return &usage;
+  }
+  return nullptr;
+}
+
 int Usage(Context& context) {
   context.console.WriteText(kUsageText);
   return kExitUsage;
@@ -67,23 +91,30 @@ int Dispatch(Context& context, const std::vector<std::string>& arguments) {
   }
   if (command == "list" && count == 1) return List(context, arguments[1]);
   if (command == "check" && count == 1) return Check(context, arguments[1]);
-  if (command == "extract" && count == 3) {
-    return Extract(context, arguments[1], arguments[2], arguments[3]);
+  if (command == "extract") {
+    return Extract(context, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
   }
   if (command == "sheet" && count == 2) return Sheet(context, arguments[1], arguments[2]);
   if (command == "unregister" && count == 2 && !arguments[2].empty()) {
     return Unregister(context, arguments[1], arguments[2]);
   }
-  if (command == "list" || command == "check" || command == "extract" || command == "sheet" ||
-      command == "unregister") {
-    context.Line("kvres: wrong number of arguments for " + command);
-  } else {
-    context.Line("kvres: unknown command " + Quoted(command));
+  if (FindCommand(command) != nullptr) {
+    return UsageError(context, command, "wrong number of arguments for " + command);
   }
+  context.Line("kvres: unknown command " + Quoted(command));
   return Usage(context);
 }
 
 }  // namespace
+
+int UsageError(Context& context, const std::string& command, const std::string& error) {
+  context.Line("kvres: " + error);
+  const CommandUsage* usage = FindCommand(command);
+  if (usage == nullptr) return Usage(context);
+  context.Line(std::string("Usage: ") + usage->line);
+  context.Line("See kvres --help for every command.");
+  return kExitUsage;
+}
 
 int RunKvres(const std::vector<std::string>& arguments, Console& console) {
   Context context{console};

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace pictorix::kvres {
 namespace {
 
-// Each row of a digit is three bits, the leftmost pixel in the highest.
-constexpr std::array<std::array<std::uint8_t, kDigitHeight>, 10> kDigits = {{
+// Each row of a glyph is three bits, the leftmost pixel in the highest:
+// the digits of the ids and the letters of the captions.
+using Glyph = std::array<std::uint8_t, kDigitHeight>;
+constexpr std::array<Glyph, 10> kDigits = {{
     {7, 5, 5, 5, 7},  // 0
     {2, 6, 2, 2, 7},  // 1
     {7, 1, 7, 4, 7},  // 2
@@ -20,9 +23,27 @@ constexpr std::array<std::array<std::uint8_t, kDigitHeight>, 10> kDigits = {{
     {7, 5, 7, 5, 7},  // 8
     {7, 5, 7, 1, 7},  // 9
 }};
+struct Letter {
+  char letter;
+  Glyph glyph;
+};
+constexpr Letter kLetters[] = {
+    {' ', {0, 0, 0, 0, 0}}, {'c', {0, 7, 4, 4, 7}}, {'l', {6, 2, 2, 2, 7}}, {'o', {0, 7, 5, 5, 7}},
+    {'r', {0, 7, 4, 4, 4}}, {'s', {0, 3, 4, 1, 6}}, {'u', {0, 5, 5, 5, 7}},
+};
+
+// A sign without a glyph of its own is drawn blank.
+Glyph GlyphOf(char sign) {
+  if (sign >= '0' && sign <= '9') return kDigits[static_cast<std::size_t>(sign - '0')];
+  for (const Letter& letter : kLetters) {
+    if (letter.letter == sign) return letter.glyph;
+  }
+  return {};
+}
 
 constexpr BmpColour kBackground{28, 30, 38};
 constexpr BmpColour kLabel{230, 230, 230};
+constexpr BmpColour kCaption{150, 160, 180};  // dimmer than the ids it heads
 // A missing form shows as grey stripes, which no converted picture has.
 constexpr BmpColour kMissingDark{48, 48, 48};
 constexpr BmpColour kMissingLight{80, 80, 80};
@@ -72,15 +93,18 @@ void Canvas::Fill(std::int64_t x, std::int64_t y, std::int64_t width, std::int64
   }
 }
 
-std::int64_t NumberWidth(std::uint32_t number, int scale) {
-  const std::size_t digits = std::to_string(number).size();
-  return static_cast<std::int64_t>(digits) * (kDigitWidth + 1) * scale - scale;
+std::int64_t TextWidth(std::string_view text, int scale) {
+  return static_cast<std::int64_t>(text.size()) * (kDigitWidth + 1) * scale - scale;
 }
 
-void DrawNumber(Canvas& canvas, std::int64_t x, std::int64_t y, std::uint32_t number, int scale,
-                BmpColour colour) {
-  for (const char digit : std::to_string(number)) {
-    const auto& glyph = kDigits[static_cast<std::size_t>(digit - '0')];
+std::int64_t NumberWidth(std::uint32_t number, int scale) {
+  return TextWidth(std::to_string(number), scale);
+}
+
+void DrawText(Canvas& canvas, std::int64_t x, std::int64_t y, std::string_view text, int scale,
+              BmpColour colour) {
+  for (const char sign : text) {
+    const Glyph glyph = GlyphOf(sign);
     for (int row = 0; row < kDigitHeight; ++row) {
       for (int column = 0; column < kDigitWidth; ++column) {
         if ((glyph[static_cast<std::size_t>(row)] >> (kDigitWidth - 1 - column) & 1) != 0) {
@@ -92,12 +116,18 @@ void DrawNumber(Canvas& canvas, std::int64_t x, std::int64_t y, std::uint32_t nu
   }
 }
 
+void DrawNumber(Canvas& canvas, std::int64_t x, std::int64_t y, std::uint32_t number, int scale,
+                BmpColour colour) {
+  DrawText(canvas, x, y, std::to_string(number), scale, colour);
+}
+
 std::uint32_t SheetLayout::PairX(std::size_t index) const {
   return kSheetMargin + static_cast<std::uint32_t>(index % columns) * (kPairWidth + kSheetMargin);
 }
 
 std::uint32_t SheetLayout::PairY(std::size_t index) const {
-  return kSheetMargin + static_cast<std::uint32_t>(index / columns) * (kPairHeight + kSheetMargin);
+  return kSheetMargin + kSheetCaptionHeight +
+         static_cast<std::uint32_t>(index / columns) * (kPairHeight + kSheetMargin);
 }
 
 SheetLayout PlanSheet(std::size_t pairs) {
@@ -108,13 +138,23 @@ SheetLayout PlanSheet(std::size_t pairs) {
                     ? 0
                     : static_cast<std::uint32_t>((pairs + layout.columns - 1) / layout.columns);
   layout.width = kSheetMargin + layout.columns * (kPairWidth + kSheetMargin);
-  layout.height = kSheetMargin + layout.rows * (kPairHeight + kSheetMargin);
+  layout.height = kSheetMargin + kSheetCaptionHeight + layout.rows * (kPairHeight + kSheetMargin);
   return layout;
 }
 
 Canvas DrawSheet(const std::vector<SheetPair>& pairs) {
   const SheetLayout layout = PlanSheet(pairs.size());
   Canvas canvas(layout.width, layout.height, kBackground);
+  // The caption row names the two forms over every column of pairs.
+  for (std::uint32_t column = 0; column < layout.columns; ++column) {
+    const std::uint32_t left = layout.PairX(column);
+    const std::uint32_t forms[] = {left, left + kFrameWidth + kSheetPairGap};
+    for (std::size_t form = 0; form < 2; ++form) {
+      const std::string_view caption = kSheetCaptions[form];
+      DrawText(canvas, forms[form] + (kFrameWidth - TextWidth(caption, kSheetLabelScale)) / 2,
+               kSheetMargin, caption, kSheetLabelScale, kCaption);
+    }
+  }
   const std::size_t shown = std::min(pairs.size(), kSheetMostPairs);
   for (std::size_t i = 0; i < shown; ++i) {
     const std::uint32_t left = layout.PairX(i);

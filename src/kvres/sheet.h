@@ -1,12 +1,14 @@
 // A contact sheet: every picture of a resource file on one 24-bit picture,
 // the 256-colour and the 16-colour form of each id side by side, the id
-// written under the pair in a tiny digit font.
+// written under the pair in a tiny font, a caption row on top naming the
+// two forms.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kvres/picture_image.h"
@@ -32,11 +34,14 @@ class Canvas {
   std::vector<std::uint8_t> rgb_;
 };
 
-// Digits 3 pixels wide and 5 high, drawn `scale` times as large, one
-// blank column of the same scale between digits.
+// Digits and the captions' letters, 3 pixels wide and 5 high, drawn
+// `scale` times as large, one blank column of the same scale between signs.
 inline constexpr int kDigitWidth = 3;
 inline constexpr int kDigitHeight = 5;
+std::int64_t TextWidth(std::string_view text, int scale);
 std::int64_t NumberWidth(std::uint32_t number, int scale);
+void DrawText(Canvas& canvas, std::int64_t x, std::int64_t y, std::string_view text, int scale,
+              BmpColour colour);
 void DrawNumber(Canvas& canvas, std::int64_t x, std::int64_t y, std::uint32_t number, int scale,
                 BmpColour colour);
 
@@ -64,6 +69,9 @@ inline constexpr std::uint32_t kSheetMargin = 8;
 inline constexpr std::uint32_t kSheetPairGap = 3;  // between the two forms
 inline constexpr int kSheetLabelScale = 2;
 inline constexpr std::uint32_t kSheetLabelHeight = kDigitHeight * kSheetLabelScale + 6;
+// Over the pairs: the captions of the left and the right form.
+inline constexpr std::uint32_t kSheetCaptionHeight = kSheetLabelHeight;
+inline constexpr std::string_view kSheetCaptions[2] = {"256 colours", "16 colours"};
 
 SheetLayout PlanSheet(std::size_t pairs);
 

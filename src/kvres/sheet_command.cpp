@@ -1,4 +1,4 @@
-// kvres sheet FILE OUT.bmp: every picture on one 24-bit BMP.
+// kvres sheet FILE OUT.png|OUT.bmp: every picture on one 24-bit picture.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -9,10 +9,23 @@
 #include "kvres/picture_image.h"
 #include "kvres/sheet.h"
 #include "picture/input/stb_codecs.h"
+#include "util/text.h"
 
 namespace pictorix::kvres {
+namespace {
+
+// A sheet is a PNG or a BMP, and its name says which, in any case: any
+// other name (out.jpg) would get bytes its name belies.
+bool NamesASheetFormat(const std::string& path) {
+  return WantsPng(path) || (path.size() >= 4 && UpperCase(path.substr(path.size() - 4)) == ".BMP");
+}
+
+}  // namespace
 
 int Sheet(Context& context, const std::string& path, const std::string& outPath) {
+  if (!NamesASheetFormat(outPath)) {
+    return UsageError(context, "sheet", Quoted(outPath) + " ends neither in .png nor in .bmp");
+  }
   if (!MayWriteOver(context, outPath, path)) return kExitProblem;
   const std::unique_ptr<ResourceFile> file = OpenComplete(context, path);
   if (!file) return kExitProblem;

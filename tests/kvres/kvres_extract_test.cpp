@@ -131,6 +131,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExtractRefusal,
                            return "Id" + id;
                          });
 
+// --colours=256|16 takes the picture's own id and selects its form; the
+// member so chosen is written exactly as its own id would write it.
+struct FormCase {
+  const char* name;
+  const char* option;
+  const char* id;
+  const char* memberId;  // the id that gives the same picture without the option
+  int exitCode;
+  const char* message;
+};
+void PrintTo(const FormCase& c, std::ostream* out) { *out << c.name; }
+
+class ExtractForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(ExtractForm, SelectsTheMemberOfThatForm) {
+  const FormCase& c = GetParam();
+  const pictorix::testing::ScratchWorkingDir here;
+  here.dir().Write("in.res", testing::GoodFile());
+  const KvresRun run = Kvres({"extract", c.option, "in.res", c.id, "out.bmp"});
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+  EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+  if (c.exitCode != kExitDone) {
+    EXPECT_FALSE(here.dir().Exists("out.bmp"));
+    return;
+  }
+  ASSERT_EQ(Kvres({"extract", "in.res", c.memberId, "plain.bmp"}).exitCode, kExitDone);
+  EXPECT_EQ(here.dir().Read("out.bmp"), here.dir().Read("plain.bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtractForm,
+    ::testing::Values(
+        FormCase{"Colours256", "--colours=256", "1001", "21001", kExitDone,
+                 "out.bmp: 256-colour picture of member 21001"},
+        FormCase{"Colours16", "--colours=16", "1001", "1001", kExitDone,
+                 "out.bmp: 16-colour picture of member 1001"},
+        FormCase{"Colours16OnlyForm", "--colours=16", "1002", "1002", kExitDone,
+                 "16-colour picture of member 1002"},
+        FormCase{"MissingForm", "--colours=256", "1002", "", kExitProblem, "holds no member 21002"},
+        FormCase{"StoredIdOfTheOtherForm", "--colours=16", "21001", "", kExitProblem,
+                 "member 21001 of `in.res' is a 256-colour picture, not a 16-colour picture"},
+        FormCase{"NoSuchForm", "--colours=8", "1001", "", kExitUsage,
+                 "`--colours=8': use --colours=256 or --colours=16"},
+        FormCase{"UnknownOption", "--colors=256", "1001", "", kExitUsage,
+                 "unknown option `--colors=256'"}),
+    [](const auto& c) { return std::string(c.param.name); });
+
 TEST(KvresExtract, ADamagedPictureIsRefused) {
   std::string member = testing::Packed16();
   member[member.size() - 1] = 7;

@@ -75,10 +75,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OutputCase>& param) { return param.param.name; });
 
 TEST(KvresPngOutput, OtherNamesStillGetABmp) {
+  // A sheet's name must end in .png or .bmp (a wrong command line
+  // otherwise); an extracted picture of any other name is a BMP.
   ScratchDir dir;
   dir.Write("in.res", testing::GoodFile());
-  for (const char* name : {"out.png.bmp", "out.pn", "png"}) {
+  for (const char* name : {"out.png.bmp", "OUT.BMP"}) {
     const KvresRun run = Kvres({"sheet", (dir / "in.res").string(), (dir / name).string()});
+    ASSERT_EQ(run.exitCode, kExitDone) << run.output;
+    EXPECT_TRUE(BmpView(dir.Read(name)).Signature()) << name;
+  }
+  for (const char* name : {"out.pn", "png", "out.dib"}) {
+    const KvresRun run =
+        Kvres({"extract", (dir / "in.res").string(), "1001", (dir / name).string()});
     ASSERT_EQ(run.exitCode, kExitDone) << run.output;
     EXPECT_TRUE(BmpView(dir.Read(name)).Signature()) << name;
   }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kvres/kvres_fixtures.h"
 #include "kvres/picture_image.h"
@@ -95,19 +97,63 @@ TEST(KvresSheet, GridKeepsEveryPairInsideTheSheet) {
   }
 }
 
-TEST(KvresSheet, DigitsOfTheLabelsDifferFromEachOther) {
-  // Every digit drawn alone; no two may look the same.
-  std::array<std::vector<std::uint8_t>, 10> looks;
-  for (std::uint32_t digit = 0; digit < 10; ++digit) {
+TEST(KvresSheet, SignsOfTheLabelsDifferFromEachOther) {
+  // Every digit and every letter of the captions drawn alone; no two may
+  // look the same, and only the blank is empty.
+  const std::string signs = "0123456789 colurs";
+  std::vector<std::vector<std::uint8_t>> looks;
+  for (const char sign : signs) {
     Canvas canvas(kDigitWidth, kDigitHeight, {0, 0, 0});
-    DrawNumber(canvas, 0, 0, digit, 1, {255, 255, 255});
-    looks[digit] = canvas.Rgb();
-    for (std::uint32_t before = 0; before < digit; ++before) {
-      EXPECT_NE(looks[digit], looks[before]) << digit << " looks like " << before;
+    DrawText(canvas, 0, 0, std::string(1, sign), 1, {255, 255, 255});
+    for (std::size_t before = 0; before < looks.size(); ++before) {
+      EXPECT_NE(canvas.Rgb(), looks[before]) << sign << " looks like " << signs[before];
     }
+    looks.push_back(canvas.Rgb());
   }
+  Canvas digit(kDigitWidth, kDigitHeight, {0, 0, 0});
+  DrawNumber(digit, 0, 0, 7, 1, {255, 255, 255});
+  EXPECT_EQ(digit.Rgb(), looks[7]);
   EXPECT_EQ(NumberWidth(7, 2), 6);
   EXPECT_EQ(NumberWidth(21001, 2), 5 * 8 - 2);
+  EXPECT_EQ(TextWidth("16 colours", 2), 10 * 8 - 2);
+}
+
+TEST(KvresSheet, CaptionRowNamesTheTwoFormsOverEveryColumn) {
+  // Over each column of pairs "256 colours" heads the left form and
+  // "16 colours" the right one, centred; the row is otherwise background.
+  for (const std::size_t count : {1u, 9u}) {
+    std::vector<SheetPair> pairs(count);
+    for (std::size_t i = 0; i < count; ++i) pairs[i].id = static_cast<std::uint16_t>(1001 + i);
+    const Canvas sheet = DrawSheet(pairs);
+    const SheetLayout layout = PlanSheet(count);
+    const BmpColour background = sheet.At(0, 0);
+    const auto isBackground = [&](std::uint32_t x, std::uint32_t y) {
+      const BmpColour c = sheet.At(x, y);
+      return c.red == background.red && c.green == background.green && c.blue == background.blue;
+    };
+    for (std::uint32_t column = 0; column < layout.columns; ++column) {
+      const char* captions[] = {"256 colours", "16 colours"};
+      for (std::uint32_t form = 0; form < 2; ++form) {
+        const std::uint32_t left = layout.PairX(column) + form * (105 + kSheetPairGap);
+        std::uint32_t first = sheet.Width();
+        std::uint32_t last = 0;
+        for (std::uint32_t y = 0; y < layout.PairY(0); ++y) {
+          for (std::uint32_t x = left; x < left + 105; ++x) {
+            if (!isBackground(x, y)) {
+              first = std::min(first, x);
+              last = std::max(last, x);
+            }
+          }
+        }
+        const auto width = static_cast<std::uint32_t>(TextWidth(captions[form], kSheetLabelScale));
+        ASSERT_LE(first, last) << "no caption over form " << form << " of column " << column;
+        EXPECT_EQ(last - first + 1, width) << captions[form] << ", column " << column;
+        EXPECT_EQ(first - left, (105 - width) / 2) << captions[form] << ", column " << column;
+      }
+    }
+    EXPECT_GE(layout.PairY(0), kSheetMargin + kDigitHeight * kSheetLabelScale)
+        << "the pairs start below the caption row";
+  }
 }
 
 TEST(KvresSheet, AFileWithoutPicturesGivesNoSheet) {

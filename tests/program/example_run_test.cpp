@@ -2,6 +2,7 @@
 // quick start runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +51,72 @@ TEST(ExampleFolder, DefaultRunConvertsEveryShipPictureAndRegistersTheFile) {
   EXPECT_EQ(MemberIds((dir / "korvath" / "bmps.res").string()), expected);
   EXPECT_EQ(testing::ReadFileBytes(dir / "korvath" / "kv-res.cfg"),
             configBefore + "bmps.res        ; Pictures converted with PICTORIX.EXE\r\n");
+}
+
+// What a terminal shows of the run: each line as it stands after its
+// carriage returns and backspaces (the progress bar draws over itself and
+// is wiped), without blanks at its end.
+std::vector<std::string> ShownLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t column = 0;
+  for (const char c : output) {
+    if (c == '\n') {
+      line.erase(line.find_last_not_of(' ') + 1);
+      lines.push_back(line);
+      line.clear();
+      column = 0;
+    } else if (c == '\r') {
+      column = 0;
+    } else if (c == '\b') {
+      if (column > 0) --column;
+    } else {
+      if (column >= line.size()) line.resize(column + 1, ' ');
+      line[column++] = c;
+    }
+  }
+  return lines;
+}
+
+// The lines a guide shows of the example's first conversion: from
+// "- Scanning KV.RES..." to "All done.", less the block's indentation.
+std::vector<std::string> LinesShownIn(const std::string& guideFile) {
+  const std::string text =
+      testing::ReadFileBytes(std::filesystem::path(PICTORIX_SOURCE_DIR) / guideFile);
+  std::vector<std::string> shown;
+  std::size_t indent = std::string::npos;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t at = line.find("- Scanning KV.RES...");
+    if (indent == std::string::npos && at != std::string::npos &&
+        line.find_first_not_of(' ') == at) {
+      indent = at;
+    }
+    if (indent == std::string::npos) continue;
+    shown.push_back(line.size() > indent ? line.substr(indent) : "");
+    if (shown.back() == "All done.") break;
+  }
+  return shown;
+}
+
+// The README and the player's guide promise what the first conversion of
+// the example folder shows; a change of the run's lines must reach them.
+TEST(ExampleFolder, TheGuidesShowTheLinesOfTheFirstConversion) {
+  ScratchDir dir;
+  std::filesystem::copy(std::filesystem::path(PICTORIX_SOURCE_DIR) / "examples" / "korvath",
+                        dir / "korvath", std::filesystem::copy_options::recursive);
+  const testing::ProgramRun run =
+      RunProgram(PICTORIX_BINARY, {".", "bmp", "S", "bmps.res"}, dir / "korvath");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> lines = ShownLines(run.output);
+  const auto scan = std::find(lines.begin(), lines.end(), "- Scanning KV.RES...");
+  ASSERT_NE(scan, lines.end()) << run.output;
+  lines.erase(lines.begin(), scan);
+  for (const char* guide : {"README.md", "docs/player/README.txt"}) {
+    EXPECT_EQ(LinesShownIn(guide), lines) << guide;
+  }
 }
 
 }  // namespace

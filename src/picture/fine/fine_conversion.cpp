@@ -18,6 +18,12 @@ namespace {
 constexpr float kQuiet256 = 0.8f;
 constexpr float kQuiet16 = 0.6f;
 
+// The 16-colour picture's five free colours are chosen with the dithers
+// between a chosen colour and another entry in mind (ChooseFreeColours):
+// with so few colours, where they go matters most. With the 256-colour
+// picture's 64 the gain is small and the cost large.
+constexpr float kGrain16 = 0.15f;
+
 // The entries each form may store, in rising order: the fixed ones and,
 // from `first` on, `free` entries of the picture's own. The 256-colour
 // picture leaves 10..14 to the 16-colour picture and 16..47, which repeat
@@ -49,7 +55,8 @@ const FineEntrySet& FixedEntries(bool colours256) {
 FineEntrySet ChooseForm(const FineHistogram& histogram, bool colours256, Palette256& palette) {
   const int first = colours256 ? 192 : 10;
   const int count = colours256 ? 64 : 5;
-  const std::vector<Rgb> chosen = ChooseFreeColours(histogram, FixedEntries(colours256), count);
+  const std::vector<Rgb> chosen =
+      ChooseFreeColours(histogram, FixedEntries(colours256), count, colours256 ? 0.0f : kGrain16);
   for (int k = 0; k < count; ++k) {
     palette[static_cast<std::size_t>(first + k)] =
         k < static_cast<int>(chosen.size()) ? chosen[static_cast<std::size_t>(k)] : Rgb{};

@@ -80,9 +80,28 @@ bool Lighter(const Weighed& p, const Weighed& q) {
 
 }  // namespace
 
+float MixDistanceSquared(const OkLab& colour, const OkLab& p, const OkLab& q, float grain) {
+  const OkLab span{q.lightness - p.lightness, q.a - p.a, q.b - p.b};
+  const OkLab off{colour.lightness - p.lightness, colour.a - p.a, colour.b - p.b};
+  const float length = span.lightness * span.lightness + span.a * span.a + span.b * span.b;
+  const float along = off.lightness * span.lightness + off.a * span.a + off.b * span.b;
+  const float near = off.lightness * off.lightness + off.a * off.a + off.b * off.b;
+  if (!(length > 0)) return near;
+  // d(t) = near - 2 t along + t^2 length + grain t (1 - t) length, least at:
+  float t = (2.0f * along - grain * length) / (2.0f * (1.0f - grain) * length);
+  t = std::clamp(t, 0.0f, 1.0f);
+  return near - 2.0f * t * along + t * t * length + grain * t * (1.0f - t) * length;
+}
+
 std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
-                                   int count) {
+                                   int count, float grain) {
   const std::span<const FineHistogram::Cell> cells = histogram.Cells();
+  const bool mixes = grain > 0;
+  // The entries so far: the fixed ones, then the chosen ones. Mixes of two
+  // fixed ones are left out: they cost a lot and gained little.
+  std::vector<OkLab> entries;
+  for (const FineEntry& e : fixed.Entries()) entries.push_back(e.lab);
+  const std::size_t fixedCount = entries.size();
   // Each cell's squared distance to the nearest entry so far. Cells come in
   // the order the picture first shows them, so one is mostly near the one
   // before: its entry starts the search.
@@ -96,7 +115,6 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
   }
   std::make_heap(heap.begin(), heap.end(), Lighter);
   std::vector<Rgb> chosen;
-  std::vector<OkLab> added;
   // The heaviest cell, its weight brought up to date: a cell on top whose
   // fresh weight still comes first before every other cell's bound is it.
   const auto heaviest = [&]() -> std::optional<std::size_t> {
@@ -104,10 +122,15 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
       std::pop_heap(heap.begin(), heap.end(), Lighter);
       Weighed& top = heap.back();
       const std::size_t at = top.position;
-      for (std::size_t k = top.seen; k < added.size(); ++k) {
-        served[at] = std::min(served[at], DistanceSquared(cells[at].lab, added[k]));
+      for (std::size_t k = fixedCount + top.seen; k < entries.size(); ++k) {
+        served[at] = std::min(served[at], DistanceSquared(cells[at].lab, entries[k]));
+        if (!mixes) continue;
+        for (std::size_t q = 0; q < k; ++q) {
+          served[at] = std::min(served[at],
+                                MixDistanceSquared(cells[at].lab, entries[k], entries[q], grain));
+        }
       }
-      top.seen = static_cast<std::uint32_t>(added.size());
+      top.seen = static_cast<std::uint32_t>(entries.size() - fixedCount);
       top.weight = static_cast<float>(cells[at].count) * served[at];
       if (heap.size() == 1 || !Lighter(top, heap.front())) {
         // Every cell sits on an entry.
@@ -129,9 +152,9 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
         fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end();
     if (known) continue;
     chosen.push_back(colour);
-    added.push_back(OkLabOf(LinearOf(colour)));
+    entries.push_back(OkLabOf(LinearOf(colour)));
   }
   return chosen;
 }
 
-}  // namespace pictorix
+}  // namespace

@@ -42,9 +42,18 @@ class FineHistogram {
 };
 
 // Up to `count` 6-bit colours, none equal to an entry of `fixed`, in the
-// order chosen.
+// order chosen. With a `grain` above 0 a cell also counts as served by a
+// dither of a chosen colour and another entry (see MixDistanceSquared), so
+// that few free colours go where dithering shows a colour well enough and
+// rather to the ends of the picture's ramps.
 std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
-                                   int count);
+                                   int count, float grain = 0);
+
+// The squared OKLab distance of `colour` to the nearest mix of p and q
+// (p + t (q - p), t in 0..1), with the dither's grain added: a mix of t is
+// counted as `grain` x t (1 - t) x the squared distance of p and q farther
+// off, since the pixels of a dither between distant colours show.
+float MixDistanceSquared(const OkLab& colour, const OkLab& p, const OkLab& q, float grain);
 
 // The 6-bit colour nearest to a linear colour in OKLab, among the 27 around
 // the per-channel nearest one.

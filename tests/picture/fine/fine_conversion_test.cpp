@@ -214,10 +214,10 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0x4678a1aa9b33729dull},
-      {"fine-plasma.bmp", 0x7cbbf678a7b8ada2ull},
-      {"fine-navy-gold.bmp", 0x6329edf4c02e83efull},
-      {"fine-engine.bmp", 0xc7a6daa4fc8a1562ull},
+      {"fine-rose.bmp", 0x6e8b97bf58439cbaull},
+      {"fine-plasma.bmp", 0x43cec98640416b6aull},
+      {"fine-navy-gold.bmp", 0x3f943c496edc832cull},
+      {"fine-engine.bmp", 0x525c1a96ad79639full},
   };
   for (const Case& c : cases) {
     const PixelFrame8 frame = LoadFixture(c.name);
@@ -461,7 +461,7 @@ TEST(FineArithmetic, HistogramCellsAreThoseOfAPlainCount) {
 // cells for the heaviest (the first on a tie), each cell's distance to its
 // nearest entry worked out from all the entries so far.
 std::vector<Rgb> PlainFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
-                                  int count) {
+                                  int count, float grain) {
   const auto cells = histogram.Cells();
   std::vector<float> served;
   for (const auto& cell : cells) {
@@ -492,6 +492,15 @@ std::vector<Rgb> PlainFreeColours(const FineHistogram& histogram, const FineEntr
     const OkLab lab = OkLabOf(LinearOf(colour));
     for (std::size_t k = 0; k < cells.size(); ++k) {
       served[k] = std::min(served[k], DistanceSquared(cells[k].lab, lab));
+      if (grain == 0) continue;
+      // Mixed with every entry before it.
+      std::vector<OkLab> before;
+      for (const FineEntry& e : fixed.Entries()) before.push_back(e.lab);
+      for (std::size_t c = 0; c + 1 < chosen.size(); ++c)
+        before.push_back(OkLabOf(LinearOf(chosen[c])));
+      for (const OkLab& other : before) {
+        served[k] = std::min(served[k], MixDistanceSquared(cells[k].lab, lab, other, grain));
+      }
     }
   }
   return chosen;
@@ -509,11 +518,38 @@ TEST(FineArithmetic, FreeColoursAreThoseOfAPlainGreedyChoice) {
       histogram.Count(picture.frame, linear);
       const FineEntrySet fixed(FormList(colours256, {}));
       const int count = colours256 ? 64 : 5;
-      EXPECT_EQ(ChooseFreeColours(histogram, fixed, count),
-                PlainFreeColours(histogram, fixed, count))
-          << (colours256 ? "256" : "16");
+      for (const float grain : {0.0f, 0.15f, 0.5f}) {
+        EXPECT_EQ(ChooseFreeColours(histogram, fixed, count, grain),
+                  PlainFreeColours(histogram, fixed, count, grain))
+            << (colours256 ? "256" : "16") << " grain " << grain;
+      }
     }
   }
+}
+
+TEST(FineArithmetic, MixDistanceIsTheLeastOverTheMixes) {
+  // Against a fine scan over t: the least is found, never undercut, and
+  // the ends are the plain distances.
+  const OkLab p{0.3f, 0.05f, -0.02f}, q{0.8f, -0.1f, 0.12f};
+  const OkLab colours[] = {
+      p, q, {0.55f, -0.02f, 0.05f}, {0.1f, 0.2f, 0.2f}, {0.95f, -0.2f, 0.3f}, {0.5f, 0.3f, -0.3f}};
+  for (const float grain : {0.0f, 0.15f, 0.5f, 0.9f}) {
+    for (const OkLab& c : colours) {
+      float least = 3.0e38f;
+      for (int k = 0; k <= 10000; ++k) {
+        const float t = static_cast<float>(k) / 10000;
+        const OkLab mix{p.lightness + t * (q.lightness - p.lightness), p.a + t * (q.a - p.a),
+                        p.b + t * (q.b - p.b)};
+        least =
+            std::min(least, DistanceSquared(c, mix) + grain * t * (1 - t) * DistanceSquared(p, q));
+      }
+      const float found = MixDistanceSquared(c, p, q, grain);
+      EXPECT_NEAR(found, least, 1e-5f) << grain;
+      EXPECT_GE(found, least - 1e-6f) << grain;
+      EXPECT_LE(found, std::min(DistanceSquared(c, p), DistanceSquared(c, q)) + 1e-7f);
+    }
+  }
+  EXPECT_EQ(MixDistanceSquared({0.2f, 0, 0}, p, p, 0.15f), DistanceSquared({0.2f, 0, 0}, p));
 }
 
 TEST(FineArithmetic, CachedNearestIsTheNearestToTheCellsCentre) {

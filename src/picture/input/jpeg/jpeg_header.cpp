@@ -49,7 +49,8 @@ class ByteWalk {
     return true;
   }
 
-  // `count` bytes into `data`; false when the file ends first.
+  // `count` bytes into `data`; false when the file ends first (the bytes
+  // it has are there, the rest as they were).
   bool Take(std::uint8_t* data, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
       if (!Next(data[k])) return false;
@@ -105,12 +106,14 @@ void ReadFrame(const std::vector<std::uint8_t>& data, JpegHeader& header) {
 bool HuffmanTableTooLong(ByteWalk& walk, std::size_t size) {
   std::size_t left = size;
   while (left > 0) {
+    // The decoder reads zeros past the end of the file: counts that the
+    // file cuts short count as 0.
     std::array<std::uint8_t, 17> counts{};
-    if (!walk.Take(counts.data(), counts.size())) return false;
+    const bool whole = walk.Take(counts.data(), counts.size());
     std::size_t codes = 0;
     for (std::size_t k = 1; k < counts.size(); ++k) codes += counts[k];
     if (codes > kMostHuffmanCodes) return true;
-    if (!walk.Skip(std::min(codes, left > 17 ? left - 17 : 0))) return false;
+    if (!whole || !walk.Skip(codes)) return false;
     left = left > 17 + codes ? left - 17 - codes : 0;
   }
   return false;

@@ -13,6 +13,7 @@
 
 #include "picture/converter.h"
 #include "picture/member/picture_encoder.h"
+#include "support/bmp_builder.h"
 #include "support/generated_pictures.h"
 #include "support/memory_stream.h"
 
@@ -26,33 +27,6 @@ class CountingSink final : public MemberSink {
   void WriteExact(std::span<const std::uint8_t> bytes) override { stored += bytes.size(); }
   std::size_t stored = 0;
 };
-
-void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int k = 0; k < bytes; ++k) out += static_cast<char>(value >> (8 * k) & 0xFF);
-}
-
-// A 105 x 93 24-bit file, bottom row first, of a working frame.
-std::string BmpOf(const PixelFrame6& frame) {
-  std::string out = "BM";
-  PutLittleEndian(out, 0, 8);  // file size, reserved
-  PutLittleEndian(out, 54, 4);
-  PutLittleEndian(out, 40, 4);
-  PutLittleEndian(out, kFrameWidth, 4);
-  PutLittleEndian(out, kFrameHeight, 4);
-  PutLittleEndian(out, 1, 2);
-  PutLittleEndian(out, 24, 2);
-  out.resize(54, '\0');
-  for (int y = kFrameHeight - 1; y >= 0; --y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const Rgb c = testing::PixelOf(frame, y, x);
-      out += static_cast<char>(c.blue << 2);
-      out += static_cast<char>(c.green << 2);
-      out += static_cast<char>(c.red << 2);
-    }
-    out += '\0';  // rows of 316 bytes
-  }
-  return out;
-}
 
 struct SourceKind {
   const char* name;
@@ -71,7 +45,7 @@ const SourceKind kSourceKinds[] = {
 
 const bool kRegistered = [] {
   for (const SourceKind& kind : kSourceKinds) {
-    auto file = std::make_shared<const std::string>(BmpOf(kind.make()));
+    auto file = std::make_shared<const std::string>(testing::BmpOfFrame(kind.make()));
     benchmark::RegisterBenchmark(
         (std::string("ConvertPicture/") + kind.name).c_str(),
         [file](benchmark::State& state) {

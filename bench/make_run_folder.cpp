@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "picture/output/bmp_writer.h"
+#include "support/bmp_builder.h"
 #include "support/generated_pictures.h"
 
 namespace {
@@ -36,13 +36,6 @@ PixelFrame6 Draw(std::string_view kind, int number) {
                                     static_cast<std::uint8_t>(number * 29 % 64)});
   }
   return testing::PhotoLikePicture(seed);
-}
-
-// The frame's 6-bit channels as the 8-bit values a BMP file holds.
-std::string BmpOf(const PixelFrame6& frame) {
-  std::vector<std::uint8_t> rgb(frame.size());
-  for (std::size_t i = 0; i < frame.size(); ++i) rgb[i] = static_cast<std::uint8_t>(frame[i] << 2);
-  return WriteBmp24(kFrameWidth, kFrameHeight, rgb);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -76,7 +69,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "p%05d.bmp", i);
-    WriteFile(folder / "bmp" / name, BmpOf(Draw(kind, i)));
+    WriteFile(folder / "bmp" / name, testing::BmpOfFrame(Draw(kind, i)));
     control += std::to_string(i + 1) + "=" + name + "\r\n";
   }
   WriteFile(folder / "pictorix.ctl", control);

@@ -114,10 +114,10 @@ int OfferedCells(const PixelFrame6& frame) {
   Work work;
   CountColours(frame, work.cube);
   int occupied = 0;
-  for (int cell = 0; cell < 32 * 32 * 32; ++cell) occupied += work.cube.Data()[cell] > 0;
+  for (int cell = 0; cell < ColourCube::kCellCount; ++cell) occupied += work.cube.Data()[cell] > 0;
   BuildPalettes(work.cube, work.colours);
   int left = 0;
-  for (int cell = 0; cell < 32 * 32 * 32; ++cell) left += work.cube.Data()[cell] > 0;
+  for (int cell = 0; cell < ColourCube::kCellCount; ++cell) left += work.cube.Data()[cell] > 0;
   return occupied - left;
 }
 

@@ -89,7 +89,7 @@ compare() {  # NAME START-FOLDER THREADS ARGS...
   if ! diff -r "$work/old" "$work/new" >"$work/diff" 2>&1; then
     differences=$((differences + 1))
     echo "DIFFERENT: $name (PICTORIX_THREADS=$threads $*)"
-    sed 's/^/    /' "$work/diff" | head -20
+    head -n 20 "$work/diff" | sed 's/^/    /'
   fi
 }
 

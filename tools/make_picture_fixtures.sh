@@ -163,6 +163,39 @@ convert $w/binary.pam -define png:exclude-chunks=date,time PNG8:"$out/binary-pal
 pnmtopng -transparent '=rgb:c8/1e/28' $w/colours16.ppm >"$out/binary-palette4-trns.png" 2>/dev/null
 convert $w/binary.pam -define png:exclude-chunks=date,time PNG24:"$out/binary-rgb8-trns.png"
 
+# 8-bit colour tables shorter than 256 entries, in files that end before
+# a table of 256 would: Pillow writes only the colours of a palette picture
+# (40 x 20, 4 colours, uncompressed); GIMP the colours of an indexed
+# picture (105 x 93, 20 colours, RLE8 behind a 124-byte header; with 16 or
+# fewer it would write 4 bits).
+/usr/bin/python3 - "$w" <<'EOF2'
+import sys
+from PIL import Image
+w = sys.argv[1]
+FOUR = [(200, 30, 40), (30, 180, 60), (20, 40, 210), (250, 220, 10)]
+TWENTY = FOUR + [(0, 0, 0), (255, 255, 255), (120, 60, 20), (90, 90, 90), (170, 170, 170),
+                 (255, 128, 0), (128, 0, 255), (0, 200, 200), (255, 100, 180), (60, 100, 30),
+                 (10, 20, 60), (230, 200, 160), (40, 40, 120), (200, 200, 40), (100, 0, 50),
+                 (20, 120, 120)]
+four = Image.new("P", (40, 20))
+four.putpalette([c for colour in FOUR for c in colour])
+four.putdata([(x // 5 + y // 4) % 4 for y in range(20) for x in range(40)])
+four.save(f"{w}/colours4-8-pillow.bmp")
+four.convert("RGB").save(f"{w}/colours4.ppm")
+stripes = Image.new("RGB", (105, 93))
+stripes.putdata([TWENTY[(y // 5 + (x >= 60) * 7) % 20] for y in range(93) for x in range(105)])
+stripes.save(f"{w}/stripes20.ppm")
+EOF2
+cp $w/colours4-8-pillow.bmp "$out/"
+ref $w/colours4.ppm colours4-24.bmp
+ref $w/stripes20.ppm stripes20-24.bmp
+HOME=$w gimp -i -n -d -f --batch-interpreter=plug-in-script-fu-eval -b "
+(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE \"$w/stripes20.ppm\" \"stripes20.ppm\"))))
+  (gimp-image-convert-indexed image CONVERT-DITHER-NONE CONVERT-PALETTE-GENERATE 20 FALSE FALSE \"\")
+  (file-bmp-save2 RUN-NONINTERACTIVE image (car (gimp-image-get-active-drawable image))
+                  \"$out/stripes20-rle8-gimp.bmp\" \"stripes20-rle8-gimp.bmp\" 1 0 0)
+  (gimp-quit 0))" >/dev/null 2>&1
+
 # formats that are refused by name, small
 convert $w/colours16.ppm -resize 8x8 -compress none TIFF:"$out/other.tif"
 convert $w/colours16.ppm -resize 8x8 -define tiff:endian=msb TIFF:"$out/other-msb.tif"

@@ -34,7 +34,7 @@ fail() {
 # (a name with a dot or a slash, or in capitals, such as LICENSE) and every
 # relative Markdown link.
 named_files() {  # DOCUMENT
-  tr -d '\r' <"$1" | grep -oE '[Ss]ee [A-Za-z0-9_./-]*[A-Za-z0-9_]' | sed 's/^[Ss]ee //' |
+  tr -d '\r' <"$1" | grep -oE '[Ss]ee [A-Za-z0-9_./-]*[A-Za-z0-9_/]' | sed 's/^[Ss]ee //' |
     grep -E '[./]|^[A-Z][A-Z0-9_.-]+$' || true
   tr -d '\r' <"$1" | grep -oE '\]\([^)#]+' | sed 's/^](//' | grep -v '://' || true
 }

@@ -166,7 +166,7 @@ void ComparePaletteBuilders(const PixelFrame6& frame) {
   Expect(quickColours.paletteCount == plainColours.paletteCount &&
              quickColours.palette == plainColours.palette,
          "the quick palette builder chooses what the plain rules choose");
-  Expect(std::equal(quick.Data(), quick.Data() + 32 * 32 * 32, plain.Data()),
+  Expect(std::equal(quick.Data(), quick.Data() + ColourCube::kCellCount, plain.Data()),
          "both palette builders leave the same cube");
 }
 

@@ -94,8 +94,7 @@ std::optional<std::vector<std::uint8_t>> DecodedIndices(const std::string& file,
   const std::size_t pixels = kPictureHeaderSize + kPaletteExtension16Bytes;
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      const std::uint8_t pair = decoded.bytes[pixels + y * kPixels16RowBytes + x / 2];
-      indices.push_back(static_cast<std::uint8_t>(x % 2 == 0 ? pair & 0x0F : pair >> 4));
+      indices.push_back(Index16At(decoded.bytes.data() + pixels + y * kPixels16RowBytes, x));
     }
   }
   return indices;

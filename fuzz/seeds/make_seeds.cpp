@@ -19,6 +19,7 @@
 #include "picture/output/bmp_writer.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
+#include "support/bmp_builder.h"
 
 namespace {
 
@@ -258,21 +259,15 @@ void BmpSeeds() {
 std::string MaskedBmp(std::uint32_t infoHeaderSize, std::uint16_t bits, std::uint32_t compression,
                       const std::vector<std::uint32_t>& masks, std::int32_t width,
                       std::int32_t height, const std::string& pixels) {
-  std::string info;
-  PutU32(info, infoHeaderSize);
-  PutU32(info, static_cast<std::uint32_t>(width));
-  PutU32(info, static_cast<std::uint32_t>(height));
-  PutU16(info, 1);
-  PutU16(info, bits);
-  PutU32(info, compression);
-  info.resize(40, '\0');
-  for (const std::uint32_t mask : masks) PutU32(info, mask);
-  if (info.size() < infoHeaderSize) info.resize(infoHeaderSize, '\0');
-  std::string file = "BM";
-  PutU32(file, 0);
-  PutU32(file, 0);
-  PutU32(file, static_cast<std::uint32_t>(14 + info.size()));
-  return file + info + pixels;
+  pictorix::testing::BmpParts parts;
+  parts.infoHeaderSize = infoHeaderSize;
+  parts.width = width;
+  parts.height = height;
+  parts.bits = bits;
+  parts.compression = compression;
+  parts.masks = masks;
+  parts.pixels = pixels;
+  return pictorix::testing::MakeBmp(parts);
 }
 
 // The picture decoder's seeds: every variant as the real tools wrote them

@@ -21,10 +21,6 @@ struct PictureImage {
   std::array<BmpColour, 256> colours{};
 };
 
-// A 6-bit channel (0..63) as an 8-bit one: v * 255 / 63, rounded. Values
-// above 63 count as 63.
-std::uint8_t EightBitChannel(std::uint8_t sixBit);
-
 // `picture` holds the complete uncompressed bytes of a picture of `kind`;
 // anything less throws std::invalid_argument.
 PictureImage ImageOfPicture(PictureKind kind, std::span<const std::uint8_t> picture);

@@ -11,19 +11,19 @@
 #include "picture/input/picture_input.h"
 #include "picture/member/picture_encoder.h"
 #include "picture/member/picture_member.h"
+#include "picture/palette_map.h"
 #include "picture/picture_types.h"
 #include "stream/byte_stream.h"
 
 namespace pictorix {
 namespace {
 
-// The per-picture palette entries as stored: red, green, blue per entry.
-template <std::size_t kCount>
-std::array<std::uint8_t, kCount * 3> PaletteExtension(const Palette256& palette,
-                                                      std::size_t first) {
-  std::array<std::uint8_t, kCount * 3> bytes{};
-  for (std::size_t k = 0; k < kCount; ++k) {
-    const Rgb& c = palette[first + k];
+// The picture's own palette entries as stored: red, green, blue per entry.
+template <EntryRange kOwn>
+std::array<std::uint8_t, kOwn.Count() * 3> PaletteExtension(const Palette256& palette) {
+  std::array<std::uint8_t, kOwn.Count() * 3> bytes{};
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kOwn.Count()); ++k) {
+    const Rgb& c = palette[static_cast<std::size_t>(kOwn.first) + k];
     bytes[k * 3 + 0] = c.red;
     bytes[k * 3 + 1] = c.green;
     bytes[k * 3 + 2] = c.blue;
@@ -97,7 +97,7 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
   stages += 'w';
   {
     const auto header = MakePictureHeader(PictureKind::Colours256);
-    const auto extension = PaletteExtension<64>(w.colours.palette, 192);
+    const auto extension = PaletteExtension<kOwnEntries256>(w.colours.palette);
     w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours256),
                            {header, extension, w.pixels256});
   }
@@ -106,7 +106,7 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
   stages += 'v';
   stages += 'w';
   const auto header = MakePictureHeader(PictureKind::Colours16);
-  const auto extension = PaletteExtension<5>(w.colours.palette, 10);
+  const auto extension = PaletteExtension<kOwnEntries16>(w.colours.palette);
   w.encoder.StorePicture(sink, PictureMemberId(entryId, PictureKind::Colours16),
                          {header, extension, w.pixels16});
   return report;

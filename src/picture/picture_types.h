@@ -58,4 +58,18 @@ using Pixels256 = std::array<std::uint8_t, kPixels256Bytes>;
 // Two indices per byte: even column in the low 4 bits, odd in the high 4.
 using Pixels16 = std::array<std::uint8_t, kPixels16Bytes>;
 
+// The 16-colour index of column `x` of a packed row.
+inline std::uint8_t Index16At(const std::uint8_t* row, int x) {
+  const std::uint8_t pair = row[x / 2];
+  return static_cast<std::uint8_t>(x % 2 == 0 ? pair & 0x0F : pair >> 4);
+}
+
+// Puts `index` (0..15) into column `x` of a packed row whose columns are
+// put from the left: an even column begins its byte, an odd one completes
+// it.
+inline void PutIndex16(std::uint8_t* row, int x, int index) {
+  std::uint8_t& pair = row[x / 2];
+  pair = static_cast<std::uint8_t>(x % 2 == 0 ? index : pair | index << 4);
+}
+
 }  // namespace pictorix

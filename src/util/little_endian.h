@@ -1,5 +1,6 @@
-// Numbers as every file of this program stores them: little-endian, the
-// low byte first.
+// Numbers as this program's own files store them (BMP, the resource file,
+// the Korvath picture): little-endian, the low byte first. PNG's are the
+// other way round (big_endian.h).
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/driver.h"
-#include "picture/output/bmp_writer.h"
+#include "support/bmp_builder.h"
 #include "support/generated_pictures.h"
 #include "support/test_support.h"
 
@@ -80,12 +80,6 @@ class ThreadSetting {
   }
 };
 
-std::string BmpOf(const PixelFrame6& frame) {
-  std::vector<std::uint8_t> rgb(frame.begin(), frame.end());
-  for (auto& channel : rgb) channel = static_cast<std::uint8_t>(channel << 2);
-  return WriteBmp24(kFrameWidth, kFrameHeight, rgb);
-}
-
 struct RunResult {
   int exitCode;
   std::string console;
@@ -105,7 +99,7 @@ class ParallelRun : public ::testing::Test {
     };
     for (const auto& picture : testing::GeneratedPictureSet()) {
       const std::string name = "p" + std::to_string(id) + ".bmp";
-      korvath.Write("bmp/" + name, BmpOf(picture.frame));
+      korvath.Write("bmp/" + name, testing::BmpOfFrame(picture.frame));
       add(name);
       // Among the pictures: files that are skipped, entries whose file is
       // missing, and the output file itself.

@@ -110,8 +110,8 @@ TEST(KvresExample, ExtractGivesTheDitheredIndicesInTheirColoursForEveryPicture) 
     const BmpView narrow(dir.Read("out.bmp"));
     for (std::uint32_t y = 0; y < 93; ++y) {
       for (std::uint32_t x = 0; x < 105; ++x) {
-        const std::uint8_t pair = expected.pixels16[y * 53 + x / 2];
-        const auto index = static_cast<std::uint8_t>(x % 2 == 0 ? pair & 15 : pair >> 4);
+        const std::uint8_t index =
+            Index16At(expected.pixels16.data() + y * kPixels16RowBytes, static_cast<int>(x));
         ASSERT_EQ(narrow.Index(x, y), index) << x << "," << y;
         ASSERT_EQ(narrow.TableColour(index), Wide(palette[index])) << x << "," << y;
       }

@@ -27,16 +27,6 @@ std::uint8_t Wide(int v) {
 Colour Wide(int red, int green, int blue) { return {Wide(red), Wide(green), Wide(blue)}; }
 Colour Wide(const Rgb& c) { return Wide(c.red, c.green, c.blue); }
 
-TEST(KvresExtract, ChannelsScaledAndRounded) {
-  for (int v = 0; v <= 63; ++v) EXPECT_EQ(EightBitChannel(static_cast<std::uint8_t>(v)), Wide(v));
-  EXPECT_EQ(EightBitChannel(31), 125);  // 125.48
-  EXPECT_EQ(EightBitChannel(32), 130);  // 129.52
-  EXPECT_EQ(EightBitChannel(63), 255);
-  // A damaged extension may hold more than 6 bits; it must not wrap.
-  EXPECT_EQ(EightBitChannel(64), 255);
-  EXPECT_EQ(EightBitChannel(255), 255);
-}
-
 class ExtractedFile : public ::testing::Test {
  protected:
   void SetUp() override { dir_.Write("in.res", testing::GoodFile()); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kvres/commands.h"
+#include "picture/picture_types.h"
 #include "support/test_support.h"
 
 namespace pictorix::kvres::testing {
@@ -45,11 +46,9 @@ Bytes Picture16(PixelFn pixel) {
     bytes.push_back(static_cast<std::uint8_t>(63 - i));
   }
   for (int y = 0; y < 93; ++y) {
-    for (int x = 0; x < 105; x += 2) {
-      const int low = pixel(x, y) & 15;
-      const int high = x + 1 < 105 ? pixel(x + 1, y) & 15 : 0;
-      bytes.push_back(static_cast<std::uint8_t>(low | high << 4));
-    }
+    std::array<std::uint8_t, kPixels16RowBytes> row{};
+    for (int x = 0; x < 105; ++x) PutIndex16(row.data(), x, pixel(x, y) & 15);
+    bytes.insert(bytes.end(), row.begin(), row.end());
   }
   return bytes;
 }

@@ -14,7 +14,9 @@
 #include "picture/input/picture_input.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
+#include "support/bmp_builder.h"
 #include "support/test_support.h"
+#include "util/little_endian.h"
 
 namespace pictorix {
 
@@ -61,21 +63,19 @@ class LoggedStream final : public Stream {
   std::size_t position_ = 0;
 };
 
-// The 54-byte header with the fields the reader looks at.
+// The 54-byte header with the fields the reader looks at. The info
+// header's size field says `infoHeaderSize`, whatever follows.
 inline std::string BmpHeader(std::uint32_t dataOffset, std::uint32_t infoHeaderSize,
                              std::int32_t width, std::int32_t height, std::uint16_t bitsPerPixel,
                              std::uint32_t compression = 0) {
-  std::string out = "BM";
-  PutU32(out, 0);  // file size: not read
-  PutU32(out, 0);
-  PutU32(out, dataOffset);
-  PutU32(out, infoHeaderSize);
-  PutU32(out, static_cast<std::uint32_t>(width));
-  PutU32(out, static_cast<std::uint32_t>(height));
-  PutU16(out, 1);
-  PutU16(out, bitsPerPixel);
-  PutU32(out, compression);
-  out.resize(54, '\0');
+  BmpParts parts;
+  parts.width = width;
+  parts.height = height;
+  parts.bits = bitsPerPixel;
+  parts.compression = compression;
+  parts.dataOffset = dataOffset;
+  std::string out = MakeBmp(parts);
+  StoreU32(reinterpret_cast<std::uint8_t*>(out.data() + 14), infoHeaderSize);
   return out;
 }
 
@@ -113,14 +113,18 @@ inline std::string Bmp24(std::int32_t width, std::int32_t height, std::int64_t s
 inline std::string Bmp8(std::int32_t width, std::int32_t height, std::int64_t stride,
                         std::uint32_t infoHeaderSize, const std::vector<Rgb>& table,
                         const std::function<std::uint8_t(int x, int y)>& index) {
-  const auto dataOffset = static_cast<std::uint32_t>(14 + infoHeaderSize + table.size() * 4);
-  std::string out = BmpHeader(dataOffset, infoHeaderSize, width, height, 8);
-  out.resize(14 + infoHeaderSize, '\x77');
+  BmpParts parts;
+  parts.infoHeaderSize = infoHeaderSize;
+  parts.width = width;
+  parts.height = height;
+  parts.bits = 8;
+  parts.headerFill = '\x77';
+  parts.tableReserved = '\x55';
   for (std::size_t k = 0; k < table.size(); ++k) {
-    out += FileChannel(table[k].blue, static_cast<int>(k));
-    out += FileChannel(table[k].green, static_cast<int>(k) + 1);
-    out += FileChannel(table[k].red, static_cast<int>(k) + 2);
-    out += '\x55';  // reserved
+    const int low = static_cast<int>(k);
+    parts.table.push_back(Rgb{static_cast<std::uint8_t>(FileChannel(table[k].red, low + 2)),
+                              static_cast<std::uint8_t>(FileChannel(table[k].green, low + 1)),
+                              static_cast<std::uint8_t>(FileChannel(table[k].blue, low))});
   }
   const int rows = std::abs(height);
   for (int fileRow = 0; fileRow < rows; ++fileRow) {
@@ -128,9 +132,9 @@ inline std::string Bmp8(std::int32_t width, std::int32_t height, std::int64_t st
     std::string row;
     for (int x = 0; x < width; ++x) row += static_cast<char>(index(x, y));
     row.resize(static_cast<std::size_t>(stride), '\xEE');
-    out += row;
+    parts.pixels += row;
   }
-  return out;
+  return MakeBmp(parts);
 }
 
 // The picture in `input` as the classic conversion takes it: loaded and

@@ -14,14 +14,6 @@
 namespace pictorix {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PICTORIX_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PICTORIX_UNDER_ASAN 1
-#endif
-#endif
-
 TEST(OutOfMemoryHandler, EndsTheRunWithItsMessageAndExitCode1) {
 #ifdef PICTORIX_UNDER_ASAN
   GTEST_SKIP() << "the address sanitizer's allocator reports huge requests itself";

@@ -453,6 +453,9 @@ class SystemRunsShort : public ::testing::TestWithParam<SystemShortCase> {};
 // temporary file and the stream that writes it), no picture can be opened. That is the system's fault, not the
 // pictures': an output without them must not replace the earlier one.
 TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
+#ifdef PICTORIX_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizers' checks in the program need file handles of their own";
+#endif
   ScratchDir korvath;
   FillKorvathFolder(korvath);
   AddEarlierOutput(korvath);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/output/bmp_writer.h"
 #include "resource/resource_reader.h"
 #include "support/memory_stream.h"
 #include "support/test_support.h"
@@ -25,27 +26,12 @@ inline const std::string kPlayerConfig =
 inline const std::string kRegisteredLine =
     "bmps.res        ; Pictures converted with PICTORIX.EXE\r\n";
 
-// A 24-bit BMP of width x height pixels of one colour, rows padded to 4 bytes.
+// A 24-bit BMP of width x height pixels of one colour.
 inline std::string FlatBmp24(std::uint32_t width, std::uint32_t height, std::uint8_t red,
                              std::uint8_t green, std::uint8_t blue) {
-  const std::uint32_t stride = (3 * width + 3) / 4 * 4;
-  std::string bmp = "BM";
-  PutU32(bmp, 54 + stride * height);
-  PutU32(bmp, 0);
-  PutU32(bmp, 54);
-  PutU32(bmp, 40);
-  PutU32(bmp, width);
-  PutU32(bmp, height);
-  PutU16(bmp, 1);
-  PutU16(bmp, 24);
-  PutU32(bmp, 0);
-  PutU32(bmp, stride * height);
-  for (int i = 0; i < 4; ++i) PutU32(bmp, 0);
-  std::string row;
-  for (std::uint32_t x = 0; x < width; ++x) row += {char(blue), char(green), char(red)};
-  row.resize(stride, '\0');
-  for (std::uint32_t y = 0; y < height; ++y) bmp += row;
-  return bmp;
+  std::vector<std::uint8_t> rgb;
+  for (std::uint32_t i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {red, green, blue});
+  return WriteBmp24(width, height, rgb);
 }
 
 // A 24-bit BMP of width x height pixels in gradients of every channel, so

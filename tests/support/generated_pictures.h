@@ -94,13 +94,14 @@ inline PixelFrame6 PhotoLikePicture(std::uint64_t seed) {
 inline PixelFrame6 NearBasePicture(std::uint64_t seed) {
   const Palette256& fixed = FixedPalette();
   std::vector<int> nearCells;
-  for (int cell = 0; cell < ColourCube::kSide * ColourCube::kSide * ColourCube::kSide; ++cell) {
-    const Rgb candidate = CellColour(cell >> 10, (cell >> 5) & 31, cell & 31);
+  for (int cell = 0; cell < ColourCube::kCellCount; ++cell) {
+    const ColourCube::CellPlace place = ColourCube::PlaceOf(cell);
+    const Rgb candidate = CellColour(place.red, place.green, place.blue);
     int nearest = 32767;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < kSixteenColourEntries.end; ++i) {
       nearest = std::min(nearest, WeightedColourDistance(candidate, fixed[i]));
     }
-    if (nearest <= 20) nearCells.push_back(cell);
+    if (nearest <= kSixteenColourThreshold) nearCells.push_back(cell);
   }
   PictureRandom random(seed);
   // Either channel value of the cell: 2k or 2k + 1.
@@ -112,7 +113,8 @@ inline PixelFrame6 NearBasePicture(std::uint64_t seed) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const int cell =
           nearCells[static_cast<std::size_t>(random.Below(static_cast<int>(nearCells.size())))];
-      SetPixel(frame, y, x, Rgb{value(cell >> 10), value((cell >> 5) & 31), value(cell & 31)});
+      const ColourCube::CellPlace place = ColourCube::PlaceOf(cell);
+      SetPixel(frame, y, x, Rgb{value(place.red), value(place.green), value(place.blue)});
     }
   }
   return frame;

@@ -13,6 +13,17 @@
 #include "platform/console.h"
 #include "util/little_endian.h"
 
+// Defined in the sanitizer build (the address and the undefined-behaviour
+// sanitizers come together there), whose runtime has needs of its own: it
+// reports huge allocations itself, and its checks open files.
+#if defined(__SANITIZE_ADDRESS__)
+#define PICTORIX_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PICTORIX_UNDER_ASAN 1
+#endif
+#endif
+
 namespace pictorix::testing {
 
 class FakeConsole final : public Console {

@@ -9,14 +9,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/classic/colour_cube.h"
 #include "picture/kernel_path.h"
 
 namespace pictorix {
 
 class CandidateOrder {
  public:
-  static constexpr int kCellCount = 32 * 32 * 32;
-  static constexpr int kRowCells = 32;  // the cells of one red and green index
+  static constexpr int kCellCount = ColourCube::kCellCount;
+  static constexpr int kRowCells = ColourCube::kSide;  // the cells of one red and green index
   static constexpr int kRowCount = kCellCount / kRowCells;
   // A cell's place in the order as one number, the count falling, then the
   // cell number rising, holds the cell number in its low bits.

@@ -7,6 +7,7 @@
 
 #include "picture/classic/colour_distance.h"
 #include "picture/classic/fixed_entry_lists.h"
+#include "picture/palette_map.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -166,7 +167,7 @@ inline int Nearest256Of(const SearchTables& tables, const Channels& colour) {
   const int code = NearestPictureCode(tables, colour);
   // The fixed entries have the lower indices.
   if (fixed.distance <= code >> SearchTables::kSlotBits) return fixed.index;
-  return kFixedEntryEnd + (code & ((1 << SearchTables::kSlotBits) - 1));
+  return kOwnEntries256.first + (code & ((1 << SearchTables::kSlotBits) - 1));
 }
 
 // The same form as NearestPictureCode: the squares are the terms without
@@ -267,8 +268,7 @@ inline void DitherPixel(const SearchTables& tables, std::int16_t* cube, PassRow&
       row256, x, ErrorOf(row256.pixel, tables.entryOfAnswer[answerRow], 0), frameBelow);
   if constexpr (kWith16) {
     const int index16 = Nearest16Of(tables, row16.pixel);
-    std::uint8_t& byte16 = out16[x / 2];
-    byte16 = static_cast<std::uint8_t>(x % 2 == 0 ? index16 : byte16 | index16 << 4);
+    PutIndex16(out16, x, index16);
     SpreadError<kBelow, kFirstColumn, kLastColumn>(
         row16, x, ErrorOf(row16.pixel, tables.entries16[static_cast<std::size_t>(index16)], 4),
         frameBelow);
@@ -525,7 +525,7 @@ KERNEL inline Pix QuarterOf(Pix difference) {
 void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
   constexpr std::size_t kSlots = SearchTables::kPictureSlots;
   const Palette256& palette = colours.palette;
-  tables.pictureEntries = colours.paletteCount - kFixedEntryEnd;
+  tables.pictureEntries = colours.paletteCount - kOwnEntries256.first;
   const auto used = static_cast<std::size_t>(tables.pictureEntries);
   // The loops below run on 16-bit lanes, so that the compiler makes vector
   // steps of them.
@@ -535,7 +535,7 @@ void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
     };
     std::array<std::int16_t, kSlots> levels{};
     for (std::size_t slot = 0; slot < kSlots; ++slot) {
-      levels[slot] = levelOf(palette[kFixedEntryEnd + slot]);
+      levels[slot] = levelOf(palette[kOwnEntries256.first + slot]);
     }
     std::array<std::int16_t, 16> levels16{};
     for (std::size_t k = 0; k < levels16.size(); ++k) levels16[k] = levelOf(palette[k]);
@@ -585,7 +585,9 @@ void PrepareSearchTables(const PictureColours& colours, SearchTables& tables) {
                                  0,
                                  0,
                                  0};
-    tables.storedIndexOfAnswer[row] = static_cast<std::uint8_t>(i < 48 ? i & 0x0F : i);
+    // (The entries below them are never an answer of the search.)
+    tables.storedIndexOfAnswer[row] =
+        static_cast<std::uint8_t>(static_cast<int>(i) < kRepeatedBaseColours.end ? i % 16 : i);
   }
   for (std::size_t i = 0; i < tables.entries16.size(); ++i) {
     tables.entries16[i] = {0,

@@ -22,13 +22,14 @@
 
 #include "picture/classic/palette_builder.h"
 #include "picture/kernel_path.h"
+#include "picture/palette_map.h"
 #include "picture/picture_types.h"
 
 namespace pictorix {
 
 // Per-picture tables of the searches, part of a converter's working data.
 struct SearchTables {
-  static constexpr int kPictureSlots = 64;  // entries 192..255
+  static constexpr int kPictureSlots = kOwnEntries256.Count();  // entries 192..255
   // [channel][value][slot]: 64 x (level(value) - level(channel of entry
   // 192 + slot))^2, plus the slot in the red table, so that the smallest
   // sum of the three names its slot in its low 6 bits (the lower slot among

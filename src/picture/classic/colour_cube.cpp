@@ -10,7 +10,6 @@
 namespace pictorix {
 namespace {
 
-constexpr int kCellCount = ColourCube::kSide * ColourCube::kSide * ColourCube::kSide;
 constexpr int kFramePixels = kFrameWidth * kFrameHeight;
 
 // The cell number of a pixel from two lookups: one by its red and green
@@ -49,7 +48,7 @@ void ColourCube::Clear() {
   // The empty asm hides where the pointer goes, so that the compiler
   // cannot turn the loop back into a call of the library's fill.
   std::int16_t* cells = cells_.get();
-  std::int16_t* const end = cells + kCellCount;
+  std::int16_t* const end = cells + ColourCube::kCellCount;
   constexpr int kStoresPerStep = 8;
   while (cells != end) {
     for (int store = 0; store < kStoresPerStep; ++store) {
@@ -81,7 +80,7 @@ void CountByTables(const PixelFrame6& frame, int first, std::int16_t* cells) {
 
 KERNEL void ClearAvx2(std::int16_t* cells) {
   // As in ColourCube::Clear, with stores twice as wide.
-  std::int16_t* const end = cells + kCellCount;
+  std::int16_t* const end = cells + ColourCube::kCellCount;
   constexpr int kStoresPerStep = 8;
   while (cells != end) {
     for (int store = 0; store < kStoresPerStep; ++store) {

@@ -17,11 +17,24 @@ namespace pictorix {
 class ColourCube {
  public:
   static constexpr int kSide = 32;
+  static constexpr int kCellCount = kSide * kSide * kSide;
+
+  // A cell's three indices, and its number in the cube (Index).
+  struct CellPlace {
+    int red;
+    int green;
+    int blue;
+  };
+  static constexpr CellPlace PlaceOf(int number) {
+    return {number / (kSide * kSide), number / kSide % kSide, number % kSide};
+  }
+
   ColourCube();
 
   std::int16_t& Cell(int red, int green, int blue) { return cells_[Index(red, green, blue)]; }
   std::int16_t Cell(int red, int green, int blue) const { return cells_[Index(red, green, blue)]; }
   std::int16_t& CellOf(const Rgb& c) { return Cell(c.red >> 1, c.green >> 1, c.blue >> 1); }
+  std::int16_t& Cell(int number) { return cells_[number]; }
   void Clear();
   const std::int16_t* Data() const { return cells_.get(); }
 

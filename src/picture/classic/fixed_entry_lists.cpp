@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "picture/classic/colour_distance.h"
-#include "picture/classic/fixed_palette.h"
+#include "picture/palette_map.h"
 
 namespace pictorix {
 namespace {
@@ -52,12 +52,11 @@ constexpr FixedEntryLayout Expand() {
   table.firstGroup[kFixedBlockCount] = static_cast<std::uint16_t>(group);
   // A cell holds the channel values 2r, 2r + 1 (and so on), which share the
   // block of 2r.
-  for (int cell = 0; cell < kCubeCellCount; ++cell) {
-    const int red = (cell >> 10) * 2;
-    const int green = (cell >> 5 & 31) * 2;
-    const int blue = (cell & 31) * 2;
+  for (int cell = 0; cell < ColourCube::kCellCount; ++cell) {
+    const ColourCube::CellPlace place = ColourCube::PlaceOf(cell);
     table.firstGroupOfCell[static_cast<std::size_t>(cell)] =
-        table.firstGroup[static_cast<std::size_t>(FixedBlockOf(red, green, blue))];
+        table.firstGroup[static_cast<std::size_t>(
+            FixedBlockOf(place.red * 2, place.green * 2, place.blue * 2))];
   }
   return table;
 }
@@ -86,7 +85,7 @@ std::vector<std::vector<std::uint8_t>> ComputeFixedEntryLists() {
     int red, green, blue;
   };
   std::vector<Levels> distinct;
-  for (int i = kFirstFixedSearched; i < kFixedEntryEnd; ++i) {
+  for (int i = kSearchedFixedEntries.first; i < kSearchedFixedEntries.end; ++i) {
     const Rgb& c = kFixedPalette[static_cast<std::size_t>(i)];
     const Levels levels{i, kCurveLevels[c.red], kCurveLevels[c.green], kCurveLevels[c.blue]};
     const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Levels& d) {

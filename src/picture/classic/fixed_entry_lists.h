@@ -1,4 +1,4 @@
-// The 256-colour search over the fixed entries 32..191, cut down per block
+// The 256-colour search over the fixed entries 32..191 (kSearchedFixedEntries), cut down per block
 // of colours. Each channel's 64 values fall into 16 runs of 4, so the
 // colours fall into 16 x 16 x 16 blocks. Because the curve never falls, a
 // fixed entry's distance to the colours of a block lies between a lower
@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/classic/colour_cube.h"
+
 namespace pictorix {
 
 inline constexpr int kFixedBlockCount = 16 * 16 * 16;
-inline constexpr int kFirstFixedSearched = 32;
-inline constexpr int kFixedEntryEnd = 192;
 
 constexpr int FixedBlockOf(int red, int green, int blue) {
   return (red >> 2) << 8 | (green >> 2) << 4 | (blue >> 2);
@@ -47,10 +47,9 @@ struct alignas(16) FixedEntryGroup {
 // The searches start from a colour's 5-bit cube cell, which lies inside
 // one block, so they read the first group by cell.
 inline constexpr int kFixedGroupCount = 4390;
-inline constexpr int kCubeCellCount = 32 * 32 * 32;
 struct FixedEntryLayout {
   std::array<std::uint16_t, kFixedBlockCount + 1> firstGroup;
-  std::array<std::uint16_t, kCubeCellCount> firstGroupOfCell;
+  std::array<std::uint16_t, ColourCube::kCellCount> firstGroupOfCell;
   std::array<FixedEntryGroup, kFixedGroupCount> groups;
 };
 extern const FixedEntryLayout kFixedEntries;

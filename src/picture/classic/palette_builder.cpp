@@ -5,26 +5,14 @@
 
 #include "picture/classic/candidate_order.h"
 #include "picture/classic/colour_distance.h"
-#include "picture/classic/fixed_palette.h"
+#include "picture/palette_map.h"
 
 namespace pictorix {
 namespace {
 
-constexpr int kFirstPictureEntry = 192;  // 256-colour entries 192..255
-constexpr int kPaletteSize = 256;
-constexpr int kFirstPictureSlot = 10;  // 16-colour slots 10..14
-constexpr int kSlotEnd = 15;
-// The 256-colour picture is searched from entry 32 on, where the base
-// colours repeat without the 16-colour picture's own entries.
-constexpr int kFirstSearched256 = 32;
-// A 16-colour candidate must be clearly apart from every entry it would sit
-// beside; the weighted distance counts green twice.
-constexpr int kSixteenColourThreshold = 20;
-constexpr int kCellCount = ColourCube::kSide * ColourCube::kSide * ColourCube::kSide;
-
 void ResetPictureEntries(PictureColours& colours) {
   colours.palette = kFixedPalette;
-  colours.paletteCount = kFirstPictureEntry;
+  colours.paletteCount = kOwnEntries256.first;
 }
 
 // The channel value that stands for a cell index: index * 63 / 31.
@@ -44,14 +32,14 @@ class CellSet {
   }
 
  private:
-  std::array<std::uint64_t, kCellCount / 64> words_{};
+  std::array<std::uint64_t, ColourCube::kCellCount / 64> words_{};
 };
 
 // The cells whose colour has the curve levels of a fixed entry from 32 on:
 // at distance 0 from it, such a candidate never becomes a 256-colour entry.
 constexpr CellSet MakeCellsLevelledLikeFixedEntries() {
   CellSet cells;
-  for (int entry = kFirstSearched256; entry < kFirstPictureEntry; ++entry) {
+  for (int entry = kSearchedFixedEntries.first; entry < kSearchedFixedEntries.end; ++entry) {
     const Rgb& colour = kFixedPalette[static_cast<std::size_t>(entry)];
     const auto level = [](std::uint8_t value) { return kCurveLevels[value]; };
     for (int red = 0; red < ColourCube::kSide; ++red) {
@@ -73,7 +61,7 @@ constexpr CellSet kCellsLevelledLikeFixedEntries = MakeCellsLevelledLikeFixedEnt
 // slot not yet filled (and is entry 0).
 constexpr CellSet MakeCellsNearFixedSixteenColourEntries() {
   CellSet cells;
-  for (int entry = 0; entry < 16; ++entry) {
+  for (int entry = 0; entry < kSixteenColourEntries.end; ++entry) {
     const Rgb& colour = kFixedPalette[static_cast<std::size_t>(entry)];
     const auto term = [](int index, std::uint8_t value) {
       const int difference = CellLevel(index) - kCurveLevels[value];
@@ -148,7 +136,7 @@ class PictureEntryLevels {
   }
 
  private:
-  std::array<int, kPaletteSize - kFirstPictureEntry> entries_;
+  std::array<int, kOwnEntries256.Count()> entries_;
   int count_ = 0;
 };
 
@@ -158,7 +146,7 @@ class PictureEntryLevels {
 bool ApartFromSixteenColourEntries(int number, const Rgb& candidate, const Palette256& palette,
                                    int slot) {
   if (kCellsNearFixedSixteenColourEntries.Has(number)) return false;
-  for (int filled = kFirstPictureSlot; filled < slot; ++filled) {
+  for (int filled = kOwnEntries16.first; filled < slot; ++filled) {
     if (WeightedColourDistance(candidate, palette[static_cast<std::size_t>(filled)]) <=
         kSixteenColourThreshold) {
       return false;
@@ -179,8 +167,6 @@ constexpr auto kCellValue = MakeCellValues();
 
 }  // namespace
 
-const Palette256& FixedPalette() { return kFixedPalette; }
-
 Rgb CellColour(int red, int green, int blue) {
   return Rgb{kCellValue[static_cast<std::size_t>(red)], kCellValue[static_cast<std::size_t>(green)],
              kCellValue[static_cast<std::size_t>(blue)]};
@@ -197,25 +183,24 @@ void BuildPalettes(ColourCube& cube, PictureColours& colours, KernelPath path) {
   // freed.
   CandidateOrder order(cube.Data(), path);
   PictureEntryLevels pictureEntries;
-  int slot = kFirstPictureSlot;
-  while (colours.paletteCount < kPaletteSize || slot < kSlotEnd) {
+  int slot = kOwnEntries16.first;
+  while (colours.paletteCount < kOwnEntries256.end || slot < kOwnEntries16.end) {
     const int number = order.Next();
     if (number < 0) break;
-    const int red = number >> 10;
-    const int green = (number >> 5) & 31;
-    const int blue = number & 31;
+    const auto [red, green, blue] = ColourCube::PlaceOf(number);
     std::int16_t& chosen = cube.Cell(red, green, blue);
     chosen = 0;
     const Rgb candidate = CellColour(red, green, blue);
     // A candidate whose curve levels equal those of an entry from 32 on
     // (distance 0) would add nothing the 256-colour picture can show.
-    if (colours.paletteCount < kPaletteSize && !kCellsLevelledLikeFixedEntries.Has(number) &&
+    if (colours.paletteCount < kOwnEntries256.end && !kCellsLevelledLikeFixedEntries.Has(number) &&
         pictureEntries.AddIfNew(red, green, blue)) {
       palette[static_cast<std::size_t>(colours.paletteCount)] = candidate;
       chosen = static_cast<std::int16_t>(-colours.paletteCount);
       ++colours.paletteCount;
     }
-    if (slot < kSlotEnd && ApartFromSixteenColourEntries(number, candidate, palette, slot)) {
+    if (slot < kOwnEntries16.end &&
+        ApartFromSixteenColourEntries(number, candidate, palette, slot)) {
       palette[static_cast<std::size_t>(slot++)] = candidate;
     }
   }

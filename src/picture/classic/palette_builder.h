@@ -9,17 +9,20 @@
 
 #include "picture/classic/colour_cube.h"
 #include "picture/kernel_path.h"
+#include "picture/palette_map.h"
 #include "picture/picture_types.h"
 
 namespace pictorix {
 
-// The fixed colours, with the per-picture entries black.
-const Palette256& FixedPalette();
-
 struct PictureColours {
   Palette256 palette = FixedPalette();
-  int paletteCount = 192;  // entries in use, 192..256
+  int paletteCount = kOwnEntries256.first;  // entries in use, 192..256
 };
+
+// A 16-colour candidate must be clearly apart from every entry it would sit
+// beside: farther than this by the weighted distance, which counts green
+// twice.
+inline constexpr int kSixteenColourThreshold = 20;
 
 // Fills the per-picture entries of both palettes and leaves the cube as the
 // dithering expects it: a cell made into a 256-colour entry holds minus its

@@ -45,7 +45,7 @@ std::uint8_t NearestSixBit(float linear) {
   static const std::array<float, 64> levels = [] {
     std::array<float, 64> l{};
     for (int v = 0; v < 64; ++v) {
-      l[static_cast<std::size_t>(v)] = LinearOf8Bit()[WidenTo8Bit(static_cast<std::uint8_t>(v))];
+      l[static_cast<std::size_t>(v)] = LinearOf8Bit()[EightBitLevel(static_cast<std::uint8_t>(v))];
     }
     return l;
   }();

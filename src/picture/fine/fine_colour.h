@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "picture/palette_map.h"
 #include "picture/picture_types.h"
 
 namespace pictorix {
@@ -29,15 +30,11 @@ struct OkLab {
 // Linear light 0..1 of each 8-bit sRGB value.
 const std::array<float, 256>& LinearOf8Bit();
 
-// A 6-bit palette value as the game shows it in 8 bits: the top bits
-// repeated into the low ones, so 0 stays 0 and 63 becomes 255.
-inline std::uint8_t WidenTo8Bit(std::uint8_t six) {
-  return static_cast<std::uint8_t>((six << 2) | (six >> 4));
-}
-
+// A palette colour of 6-bit levels as the game shows it (EightBitLevel).
 inline LinearRgb LinearOf(const Rgb& six) {
   const auto& table = LinearOf8Bit();
-  return {table[WidenTo8Bit(six.red)], table[WidenTo8Bit(six.green)], table[WidenTo8Bit(six.blue)]};
+  return {table[EightBitLevel(six.red)], table[EightBitLevel(six.green)],
+          table[EightBitLevel(six.blue)]};
 }
 
 // x^(-1/3) for x >= 0 to float precision (values below 2^-60 count as

@@ -8,6 +8,7 @@
 #include "picture/fine/fine_dither.h"
 #include "picture/fine/fine_entries.h"
 #include "picture/fine/fine_palette.h"
+#include "picture/palette_map.h"
 
 namespace pictorix {
 namespace {
@@ -34,12 +35,15 @@ FineEntrySet FormEntries(bool colours256, const std::vector<Rgb>& chosen) {
   const auto add = [&](int index, const Rgb& colour) {
     entries.push_back({static_cast<std::uint8_t>(index), colour});
   };
-  for (int i = 0; i < 10; ++i) add(i, fixed[static_cast<std::size_t>(i)]);
-  add(15, fixed[15]);
-  if (colours256) {
-    for (int i = 48; i < 192; ++i) add(i, fixed[static_cast<std::size_t>(i)]);
+  for (int i = kSixteenColourEntries.first; i < kSixteenColourEntries.end; ++i) {
+    if (!kOwnEntries16.Holds(i)) add(i, fixed[static_cast<std::size_t>(i)]);
   }
-  const int first = colours256 ? 192 : 10;
+  if (colours256) {
+    for (int i = kRepeatedBaseColours.end; i < kSearchedFixedEntries.end; ++i) {
+      add(i, fixed[static_cast<std::size_t>(i)]);
+    }
+  }
+  const int first = colours256 ? kOwnEntries256.first : kOwnEntries16.first;
   for (std::size_t k = 0; k < chosen.size(); ++k) add(first + static_cast<int>(k), chosen[k]);
   return FineEntrySet(entries);
 }
@@ -53,8 +57,9 @@ const FineEntrySet& FixedEntries(bool colours256) {
 // The free colours of a form, written into `palette` from its first free
 // entry on (unused ones black), and the entries its pixels may take.
 FineEntrySet ChooseForm(const FineHistogram& histogram, bool colours256, Palette256& palette) {
-  const int first = colours256 ? 192 : 10;
-  const int count = colours256 ? 64 : 5;
+  const EntryRange own = colours256 ? kOwnEntries256 : kOwnEntries16;
+  const int first = own.first;
+  const int count = own.Count();
   const std::vector<Rgb> chosen =
       ChooseFreeColours(histogram, FixedEntries(colours256), count, colours256 ? 0.0f : kGrain16);
   for (int k = 0; k < count; ++k) {
@@ -68,10 +73,8 @@ Pixels16 Packed16(const PixelIndices& indices) {
   Pixels16 pixels{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      const std::uint8_t index = indices[static_cast<std::size_t>(y * kFrameWidth + x)];
-      auto& byte =
-          pixels[static_cast<std::size_t>(y) * kPixels16RowBytes + static_cast<std::size_t>(x / 2)];
-      byte = static_cast<std::uint8_t>(byte | (x % 2 == 0 ? index : index << 4));
+      PutIndex16(pixels.data() + static_cast<std::size_t>(y) * kPixels16RowBytes, x,
+                 indices[static_cast<std::size_t>(y * kFrameWidth + x)]);
     }
   }
   return pixels;
@@ -130,7 +133,8 @@ FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palet
   workspace.refiner.Refine(entries256, kQuiet256, fine256);
   choice.fine256 = measure.ErrorOf(fine, fine256) < measure.ErrorOf(palette, pixels256);
   if (choice.fine256) {
-    std::copy(fine.begin() + 192, fine.end(), palette.begin() + 192);
+    std::copy(fine.begin() + kOwnEntries256.first, fine.begin() + kOwnEntries256.end,
+              palette.begin() + kOwnEntries256.first);
     pixels256 = fine256;
   }
   if (with16) {
@@ -138,7 +142,8 @@ FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palet
     const Pixels16 packed = Packed16(fine16);
     choice.fine16 = measure.ErrorOf(fine, packed) < measure.ErrorOf(palette, pixels16);
     if (choice.fine16) {
-      std::copy(fine.begin() + 10, fine.begin() + 15, palette.begin() + 10);
+      std::copy(fine.begin() + kOwnEntries16.first, fine.begin() + kOwnEntries16.end,
+                palette.begin() + kOwnEntries16.first);
       pixels16 = packed;
     }
   }

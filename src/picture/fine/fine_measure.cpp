@@ -12,10 +12,8 @@ PixelIndices UnpackPixels16(const Pixels16& packed) {
   PixelIndices indices{};
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
-      const std::uint8_t byte =
-          packed[static_cast<std::size_t>(y) * kPixels16RowBytes + static_cast<std::size_t>(x / 2)];
       indices[static_cast<std::size_t>(y * kFrameWidth + x)] =
-          static_cast<std::uint8_t>(x % 2 == 0 ? byte & 0x0F : byte >> 4);
+          Index16At(packed.data() + static_cast<std::size_t>(y) * kPixels16RowBytes, x);
     }
   }
   return indices;

@@ -29,12 +29,10 @@ void* ResamplerBlock(std::size_t size) {
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 
+#include "picture/input/frame_placement.h"
+
 namespace pictorix {
 namespace {
-
-std::uint8_t OnBlack(unsigned channel, unsigned alpha) {
-  return static_cast<std::uint8_t>((channel * alpha + 127) / 255);
-}
 
 // The part of the scaled picture that the frame shows, in its own columns
 // and rows: [first, first + count).

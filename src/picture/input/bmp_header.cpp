@@ -215,8 +215,8 @@ std::optional<LoadOutcome> ParseHeader(std::span<const std::uint8_t> head, BmpHe
   if (info.bitsPerPixel <= 8) {
     header.tablePosition = 14 + std::int64_t{infoHeaderSize};
     const std::uint32_t full = 1u << info.bitsPerPixel;
-    header.tableEntries =
-        info.bitsPerPixel < 8 && coloursUsed > 0 && coloursUsed < full ? coloursUsed : full;
+    header.declaredEntries = coloursUsed > 0 && coloursUsed < full ? coloursUsed : full;
+    header.tableEntries = info.bitsPerPixel < 8 ? header.declaredEntries : full;
   }
   header.placement = PlaceInFrame(info.width, info.height);
   return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "picture/fit/fit_into_frame.h"
 #include "picture/input/bmp_parts.h"
+#include "picture/input/decode_budget.h"
 #include "picture/input/decoded_input.h"
 
 namespace pictorix {
@@ -38,7 +39,12 @@ LoadOutcome LoadWhole(Stream& input, bmp::BmpHeader& header, const LoadOutcome& 
                       PictureFit fit, PixelFrame8& frame, PixelFrame6* reduced) {
   const PictureInfo& info = outcome.info;
   if (auto refused = RefuseBeyondLimits(info.width, info.height, info)) return *refused;
-  std::vector<std::uint8_t> whole(std::size_t{info.width} * info.height * 3);
+  // The whole picture, an alpha plane beside it for masked pixels, and what
+  // the fitting holds: a claim on the budget every worker's decodes share.
+  const std::uint64_t pixels = std::uint64_t{info.width} * info.height;
+  const DecodeBudget::Share share =
+      SharedDecodeBudget().Claim(pixels * 4 + FittingMemory(info, fit));
+  std::vector<std::uint8_t> whole(pixels * 3);
   header.placement = FramePlacement{info.width, info.height, 0, 0, info.width};
   const bmp::FrameTargets targets{whole.data(), info.width, static_cast<int>(info.height)};
   ReadPixels(input, header, targets);

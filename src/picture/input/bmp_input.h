@@ -24,16 +24,17 @@
 //                                     (16 and 32 bits); 4 and 5 hold a JPEG or
 //                                     PNG, which is refused by name
 //   34      12    image size, resolutions  ignored
-//   46      4     colours used        for 1 and 4 bits: the table's entries
-//                                     when fewer than 2^depth (0: 2^depth)
+//   46      4     colours used        the table's entries when fewer than
+//                                     2^depth (0: 2^depth)
 //   50      4     important colours   ignored
 //   54      16    red, green, blue, alpha masks: inside the header from 52
 //                 (56 with alpha) bytes on, or right behind a 40-byte one
 //
 //   colour table (1, 4 and 8 bits): at 14 + info header size, 4-byte entries
 //   blue, green, red, reserved (3-byte ones after an OS/2 header); 8 bits
-//   always take 256 entries, whatever the header says, as the converter
-//   always has.
+//   take 256 entries, whatever the header says, as the converter always
+//   has, unless the file ends before them: then the entries the header
+//   counts, if the file holds them all, and black for the rest.
 //
 //   rows: each a whole number of 4-byte units (bits per pixel x width,
 //   rounded up to 32 bits). Palette pixels fill a byte from its top bit.

@@ -39,7 +39,8 @@ struct BmpHeader {
   PixelKind kind = PixelKind::Palette;
   std::array<Channel, 4> channels{};  // red, green, blue, alpha (alpha may be empty)
   std::int64_t tablePosition = 0;
-  std::uint32_t tableEntries = 0;
+  std::uint32_t tableEntries = 0;     // the entries read
+  std::uint32_t declaredEntries = 0;  // of them, those the header counts
   std::uint32_t entryBytes = 4;
   bool topRowFirst = false;  // a negative height
   FramePlacement placement;
@@ -72,7 +73,8 @@ struct Colour8 {
 using ColourTable = std::array<Colour8, 256>;
 
 // Entries beyond the table's count stay black. One beyond the reach of
-// Seek stays black, and so does every colour of the picture.
+// Seek stays black, and so does every colour of the picture. A file that
+// ends before an 8-bit table of 256 entries keeps those its header counts.
 ColourTable ReadColourTable(Stream& input, const BmpHeader& header);
 
 // Where the rows go: `rows` rows of `width` pixels of 8-bit values (the

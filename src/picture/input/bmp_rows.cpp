@@ -60,7 +60,7 @@ void PutOnBlack(const FrameTargets& frames, const AlphaPlane& alpha) {
     const unsigned a = alpha.values[p];
     for (std::size_t c = 0; c < 3; ++c) {
       std::uint8_t& v = frames.values[p * 3 + c];
-      v = static_cast<std::uint8_t>((v * a + 127) / 255);
+      v = OnBlack(v, a);
     }
   }
 }
@@ -192,15 +192,31 @@ RowGeometry MeasureRows(const FramePlacement& place, std::uint32_t bits) {
 
 // Entries beyond the table's count stay black. One beyond the reach of
 // Seek stays black, and so does every colour of the picture.
+//
+// An 8-bit table is read as 256 entries, so that pixels whose index lies
+// past the entries the header counts take the colours of the bytes that
+// follow, as they always have. A small picture can end before those 256:
+// writers that store only the colours used (Pillow, GIMP) make files of
+// less than 1078 bytes. Where the file holds every entry the header
+// counts, those are the table and the rest is black; a table cut before
+// them leaves every entry black, and the file's end stops every later
+// read, as for any file cut short.
 ColourTable ReadColourTable(Stream& input, const BmpHeader& header) {
   std::array<std::uint8_t, 256 * 4> bytes{};
   const auto size = static_cast<std::uint16_t>(header.tableEntries * header.entryBytes);
+  std::uint32_t entries = header.tableEntries;
   if (header.tablePosition <= kFarthestPosition) {
     input.Seek(static_cast<std::int32_t>(header.tablePosition));
-    input.ReadExact(bytes.data(), size);
+    const std::uint16_t got = input.Read(bytes.data(), size);
+    if (got < size && got >= header.declaredEntries * header.entryBytes) {
+      entries = header.declaredEntries;
+    } else if (got < size) {
+      bytes.fill(0);
+      if (input.Status() == StatusOk) input.Error(ReadError, 0);
+    }
   }
   ColourTable table{};
-  for (std::size_t k = 0; k < header.tableEntries; ++k) {
+  for (std::size_t k = 0; k < entries; ++k) {
     const std::uint8_t* entry = bytes.data() + k * header.entryBytes;
     table[k] = Colour8{entry[2], entry[1], entry[0]};
   }

@@ -35,6 +35,14 @@ std::optional<LoadOutcome> RefuseBeyondLimits(std::uint32_t width, std::uint32_t
   return std::nullopt;
 }
 
+std::uint64_t FittingMemory(const PictureInfo& info, PictureFit fit) {
+  const std::uint64_t copy = std::uint64_t{info.width} * info.height * 3;
+  // The resampler's rows: a few hundred of at most 16384 pixels in floats.
+  constexpr std::uint64_t kResamplerRows = std::uint64_t{4} << 20;
+  return (info.orientation != kUpright ? copy : 0) +
+         (fit != PictureFit::None ? copy + kResamplerRows : 0);
+}
+
 LoadOutcome StoreDecoded(const DecodedImage& decoded, const PictureInfo& info,
                          ExifOrientation orientation, PictureFit fit, PixelFrame8& frame) {
   if (decoded.tooLarge) {

@@ -28,6 +28,12 @@ inline constexpr std::uint64_t kLargestDecodedPixels = std::uint64_t{1} << 24;
 std::optional<LoadOutcome> RefuseBeyondLimits(std::uint32_t width, std::uint32_t height,
                                               const PictureInfo& info);
 
+// What turning a picture of the info's size upright and fitting it into
+// the frame holds beside the decoded pixels, for the claim on the decode
+// budget (decode_budget.h): the turned copy, the copy put on black and the
+// resampler's rows. Nothing where the picture's part is taken as it is.
+std::uint64_t FittingMemory(const PictureInfo& info, PictureFit fit);
+
 // The outcome of a decode: the picture turned upright and fitted into
 // `frame`, or the refusal that names what the decoder found.
 LoadOutcome StoreDecoded(const DecodedImage& decoded, const PictureInfo& info,

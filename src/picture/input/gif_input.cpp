@@ -3,10 +3,16 @@
 #include <cstring>
 #include <string>
 
+#include "picture/input/decode_budget.h"
 #include "picture/input/decoded_input.h"
 #include "util/little_endian.h"
 
 namespace pictorix {
+
+std::uint64_t GifDecodeMemory(std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint64_t kTables = 64 << 10;
+  return std::uint64_t{width} * height * (4 + 4 + 1) + kTables;
+}
 
 LoadOutcome LoadGif(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
                     PictureFit fit) {
@@ -31,6 +37,10 @@ LoadOutcome LoadGif(Stream& input, std::span<const std::uint8_t> head, PixelFram
   }
   if (auto refused = RefuseBeyondLimits(info.width, info.height, info)) return *refused;
   if (frame == nullptr) return OutcomeOf(LoadStatus::Loaded, info);
+  // Every worker's decodes share one budget; the claim is held until the
+  // decoded picture is freed, at the end of this function.
+  const DecodeBudget::Share share = SharedDecodeBudget().Claim(
+      GifDecodeMemory(info.width, info.height) + FittingMemory(info, fit));
   return StoreDecoded(DecodeGif(input), info, kUpright, fit, *frame);
 }
 

@@ -32,4 +32,10 @@ namespace pictorix {
 LoadOutcome LoadGif(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
                     PictureFit fit);
 
+// The most memory the decoder holds at once for a GIF of width x height,
+// the decoded picture included: the claim on the decode budget
+// (decode_budget.h). The frame drawn in 4 channels, the background it is
+// drawn over in 4, a byte a pixel of what the frame drew, and the tables.
+std::uint64_t GifDecodeMemory(std::uint32_t width, std::uint32_t height);
+
 }  // namespace pictorix

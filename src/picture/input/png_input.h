@@ -29,6 +29,12 @@
 
 namespace pictorix {
 
+// The most memory the decoder holds at once for the PNG whose first bytes
+// are `head` (a file of `fileSize` bytes), the decoded picture included:
+// the claim on the decode budget (decode_budget.h). 0 for a header that is
+// refused before anything is decoded.
+std::uint64_t PngDecodeMemory(std::span<const std::uint8_t> head, std::uint64_t fileSize);
+
 // `head` holds the first bytes of the file (the signature and as much as
 // the file has up to 138 bytes). Checks the header; with a `frame`, decodes
 // the file from `input` (read again from its start) into it as `fit` says.

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "util/big_endian.h"
 
 namespace pictorix {
 namespace {
@@ -15,44 +18,59 @@ namespace {
 // the decoder's own failure reason is.
 thread_local bool blockRefused = false;
 
-// Every block the decoder takes starts zeroed, and so does the part a
-// block grows by: where a damaged file ends early, the decoder leaves parts
-// of some blocks unwritten (the components of a JPEG whose scans never
-// come), and those must read as the same black on every run and host, not
-// as whatever the memory held. Each block keeps its size in front of it,
-// in a head that keeps the alignment malloc gives.
-constexpr std::size_t kBlockHead = 16;
+// Every block the decoder takes carries its size in front of it, so that
+// what the decoder holds at once can be counted, and so that it can start
+// zeroed, and so can the part a block grows by: where a damaged file ends
+// early, the decoder leaves parts of some blocks unwritten (the components
+// of a JPEG whose scans never come), and those must read as the same black
+// on every run and host, not as whatever the memory held. The header keeps
+// the block aligned as malloc's own are.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+thread_local std::uint64_t heldBytes = 0;
+thread_local std::uint64_t mostHeldBytes = 0;
+
+std::uint8_t* HeaderOf(void* block) { return static_cast<std::uint8_t*>(block) - kBlockHeader; }
+
+std::size_t SizeOf(const std::uint8_t* header) {
+  std::size_t size = 0;
+  std::memcpy(&size, header, sizeof size);
+  return size;
+}
 
 void* AllocateBlock(void* old, std::size_t size) {
   if (size > kLargestPngBlock) {
     blockRefused = true;
     return nullptr;
   }
-  auto* base = old != nullptr ? static_cast<std::uint8_t*>(old) - kBlockHead : nullptr;
-  std::size_t oldSize = 0;
-  if (base != nullptr) std::memcpy(&oldSize, base, sizeof oldSize);
-  auto* block = static_cast<std::uint8_t*>(std::realloc(base, kBlockHead + size));
-  if (block == nullptr) {
+  std::uint8_t* const oldHeader = old != nullptr ? HeaderOf(old) : nullptr;
+  const std::size_t oldSize = oldHeader != nullptr ? SizeOf(oldHeader) : 0;
+  auto* header = static_cast<std::uint8_t*>(std::realloc(oldHeader, kBlockHeader + size));
+  if (header == nullptr) {
     // A real shortage ends the run as every other one does.
     if (const std::new_handler handler = std::get_new_handler()) handler();
     return nullptr;
   }
-  std::memcpy(block, &size, sizeof size);
-  if (size > oldSize) std::memset(block + kBlockHead + oldSize, 0, size - oldSize);
-  return block + kBlockHead;
+  std::memcpy(header, &size, sizeof size);
+  if (size > oldSize) std::memset(header + kBlockHeader + oldSize, 0, size - oldSize);
+  heldBytes = heldBytes - oldSize + size;
+  mostHeldBytes = std::max(mostHeldBytes, heldBytes);
+  return header + kBlockHeader;
 }
 
 }  // namespace
 
-void FreeDecodedBlock(void* block) {
-  if (block != nullptr) std::free(static_cast<std::uint8_t*>(block) - kBlockHead);
+void FreeDecoderBlock(void* block) {
+  if (block == nullptr) return;
+  std::uint8_t* const header = HeaderOf(block);
+  heldBytes -= std::min<std::uint64_t>(heldBytes, SizeOf(header));
+  std::free(header);
 }
 
 }  // namespace pictorix
 
 #define STBI_MALLOC(size) ::pictorix::AllocateBlock(nullptr, size)
 #define STBI_REALLOC(block, size) ::pictorix::AllocateBlock(block, size)
-#define STBI_FREE(block) ::pictorix::FreeDecodedBlock(block)
+#define STBI_FREE(block) ::pictorix::FreeDecoderBlock(block)
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
@@ -85,11 +103,6 @@ struct PalettePadding {
   std::int64_t bytes = 0;         // zero bytes added there
 };
 
-std::uint32_t BigU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
 // What the chunk headers up to the pixel data say: where the palette of a
 // palette picture (colour type 3) is, and whether a chunk claims a length
 // beyond 2^31 - 1, which the format forbids and which the decoder would
@@ -111,7 +124,7 @@ ChunkWalk WalkChunks(Stream& input) {
     std::array<std::uint8_t, 8> header{};
     input.Seek(static_cast<std::int32_t>(position));
     if (input.Read(header.data(), 8) != 8) break;
-    const std::uint32_t length = BigU32(header.data());
+    const std::uint32_t length = LoadBigU32(header.data());
     if (length > 0x7FFFFFFF) {
       walk.lengthBeyondLimit = true;
       break;
@@ -224,19 +237,22 @@ void AppendBytes(void* context, void* data, int size) {
                                              static_cast<std::size_t>(size));
 }
 
-// The decoder over the stream; `channels` 0 keeps the file's own. Each
-// format's first bytes tell the decoder which one it is, and the callers
-// have checked them.
+// The decoder over the stream, from its start; `channels` 0 keeps the
+// file's own. Each format's first bytes tell the decoder which one it is,
+// and the callers have checked them.
 DecodedImage Decode(Stream& input, const PalettePadding& padding, int channels) {
   DecodedImage decoded;
   StreamSource source(input, padding);
   const stbi_io_callbacks callbacks{ReadBytes, SkipBytes, AtEnd};
   blockRefused = false;
+  const std::uint64_t heldBefore = heldBytes;
+  mostHeldBytes = heldBytes;
   int width = 0;
   int height = 0;
   int fileChannels = 0;
   decoded.pixels.reset(
       stbi_load_from_callbacks(&callbacks, &source, &width, &height, &fileChannels, channels));
+  decoded.peakBytes = mostHeldBytes - heldBefore;
   if (!decoded.pixels) {
     decoded.tooLarge = source.TooLong() || blockRefused;
     const char* reason = stbi_failure_reason();
@@ -261,15 +277,9 @@ DecodedImage DecodePng(Stream& input) {
   return Decode(input, walk.padding, 0);
 }
 
-DecodedImage DecodeJpeg(Stream& input) {
-  input.Seek(0);
-  return Decode(input, PalettePadding{}, 0);
-}
+DecodedImage DecodeJpeg(Stream& input) { return Decode(input, PalettePadding{}, 0); }
 
-DecodedImage DecodeGif(Stream& input) {
-  input.Seek(0);
-  return Decode(input, PalettePadding{}, 4);
-}
+DecodedImage DecodeGif(Stream& input) { return Decode(input, PalettePadding{}, 4); }
 
 std::string EncodePng(std::uint32_t width, std::uint32_t height, int channels,
                       std::span<const std::uint8_t> pixels) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,10 +19,10 @@ namespace pictorix {
 inline constexpr std::uint64_t kLargestPngBlock = std::uint64_t{1} << 28;
 
 // Frees a block the decoder gave.
-void FreeDecodedBlock(void* block);
+void FreeDecoderBlock(void* block);
 
 struct FreeStbBlock {
-  void operator()(std::uint8_t* block) const { FreeDecodedBlock(block); }
+  void operator()(std::uint8_t* block) const { FreeDecoderBlock(block); }
 };
 
 struct DecodedImage {
@@ -35,6 +34,9 @@ struct DecodedImage {
   int channels = 0;
   bool tooLarge = false;  // the file or a working block passed kLargestPngBlock
   std::string failure;    // the decoder's reason when it failed
+  // The most the decoder held at once, the pixels included: what the
+  // claim on the decode budget (decode_budget.h) must cover.
+  std::uint64_t peakBytes = 0;
 };
 
 // Decode the PNG, the JPEG or the GIF that `input` holds from its start,

@@ -7,15 +7,14 @@
 #include <memory>
 #include <optional>
 
+#include "picture/member/picture_member.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
 namespace pictorix {
 namespace {
-constexpr std::size_t kMemberPrefixBytes = 7;  // two size fields and the escape byte
-constexpr std::size_t kLongestTriple = 255;
-constexpr std::size_t kShortestRunTriple = 3;  // below it, plain bytes are no longer
 // Room behind the member for the packing steps, which may write a whole
 // step of up to 32 bytes past the end of the data.
 constexpr std::size_t kStepRoom = 32;
@@ -318,13 +317,11 @@ bool PictureEncoder::StorePicture(MemberSink& sink, std::uint16_t id,
 
   // Every byte stands for itself or is part of a triple no longer than its
   // run, except an escape byte alone or in a pair, which takes three.
-  ReservePacked(kMemberPrefixBytes + size + 2 * escapeCount + 2 + kStepRoom);
+  ReservePacked(kMemberPrefixSize + size + 2 * escapeCount + kMemberEndSize + kStepRoom);
   std::uint8_t* const start = packed_.get();
-  const auto low = static_cast<std::uint8_t>(size & 0xFF);
-  const auto high = static_cast<std::uint8_t>(size >> 8);
-  const std::array<std::uint8_t, kMemberPrefixBytes> prefix = {low, high, 0, 0, low, high, escape_};
+  const auto prefix = MemberPrefix(static_cast<std::uint16_t>(size), escape_);
   std::memcpy(start, prefix.data(), prefix.size());
-  PackingState state{escape_, escapeCount != 0, start + kMemberPrefixBytes};
+  PackingState state{escape_, escapeCount != 0, start + kMemberPrefixSize};
   for (const auto& block : blocks) PackBlock(state, block, path_);
   std::uint8_t* out = FinishPacking(state);
   *out++ = 0;

@@ -25,6 +25,12 @@
 
 namespace pictorix {
 
+// The longest run one triple holds (its count is one byte), and the
+// shortest run of a byte other than the escape byte that becomes a triple:
+// below it, the plain bytes are no longer.
+inline constexpr std::size_t kLongestTriple = 255;
+inline constexpr std::size_t kShortestRunTriple = 3;
+
 // One count per byte value; a count stops at 65535.
 using ByteHistogram = std::array<std::uint16_t, 256>;
 

@@ -37,13 +37,14 @@
 #include <string_view>
 #include <vector>
 
+#include "picture/palette_map.h"
 #include "picture/picture_types.h"
 
 namespace pictorix {
 
 inline constexpr std::size_t kPictureHeaderSize = 6;
-inline constexpr std::size_t kPaletteExtension256Bytes = 64 * 3;  // entries 192..255
-inline constexpr std::size_t kPaletteExtension16Bytes = 5 * 3;    // entries 10..14
+inline constexpr std::size_t kPaletteExtension256Bytes = kOwnEntries256.Count() * 3;
+inline constexpr std::size_t kPaletteExtension16Bytes = kOwnEntries16.Count() * 3;
 inline constexpr std::uint16_t kPicture256Size = 9963;
 inline constexpr std::uint16_t kPicture16Size = 4950;
 static_assert(kPicture256Size == kPictureHeaderSize + kPaletteExtension256Bytes + kPixels256Bytes);
@@ -55,6 +56,15 @@ inline constexpr std::uint16_t kColour256IdOffset = 20000;
 // closing zero bytes behind it.
 inline constexpr std::size_t kMemberPrefixSize = 7;
 inline constexpr std::size_t kMemberEndSize = 2;
+
+// The prefix of the member of a picture of `size` bytes: the size as a
+// u32, again as a u16, and the escape byte.
+constexpr std::array<std::uint8_t, kMemberPrefixSize> MemberPrefix(std::uint16_t size,
+                                                                   std::uint8_t escape) {
+  const auto low = static_cast<std::uint8_t>(size & 0xFF);
+  const auto high = static_cast<std::uint8_t>(size >> 8);
+  return {low, high, 0, 0, low, high, escape};
+}
 
 enum class PictureKind { Colours256, Colours16 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "picture/palette_map.h"
 #include "picture/reference/entry_search.h"
 
 namespace pictorix {
@@ -9,9 +10,6 @@ namespace {
 
 constexpr int kLastColumn = kFrameWidth - 1;
 constexpr int kLastRow = kFrameHeight - 1;
-// Entries 32..47 repeat the base colours for the 256-colour search; the
-// picture stores them under the base colours' own indices 0..15.
-constexpr int kRepeatedBaseEnd = 48;
 
 inline std::uint8_t AddClampedChannel(std::uint8_t value, int error) {
   return static_cast<std::uint8_t>(std::clamp(value + error, 0, 63));
@@ -75,8 +73,9 @@ void SpreadError(ErrorRows& rows, const Palette256& palette, int value, int inde
 
 void Dither256(const PixelFrame6& frame, const PictureColours& colours, ColourCube& cube,
                Pixels256& pixels) {
-  Search256 search(colours.palette[32]);
-  for (int i = 32; i < colours.paletteCount; ++i) search.Set(i, colours.palette[i]);
+  constexpr int kFirst = kSearchedFixedEntries.first;
+  Search256 search(colours.palette[kFirst]);
+  for (int i = kFirst; i < colours.paletteCount; ++i) search.Set(i, colours.palette[i]);
   DiffuseErrors(frame, colours.palette, [&](const Rgb& pixel, int y, int x) {
     // The answer is cached per 5-bit cell: every later pixel of the cell
     // takes it, even where the diffusion has moved the pixel's colour to one
@@ -87,7 +86,9 @@ void Dither256(const PixelFrame6& frame, const PictureColours& colours, ColourCu
       index = search.Find(pixel).index;
       cell = static_cast<std::int16_t>(-index);
     }
-    if (index < kRepeatedBaseEnd) index &= 0x0F;
+    // The picture stores the repeated base colours under the base colours'
+    // own indices.
+    if (index < kRepeatedBaseColours.end) index &= 0x0F;
     // The error is measured against the entry of the index as written;
     // entries 0..9 and 15 hold the same colours as 32..41 and 47.
     pixels[static_cast<std::size_t>(y * kFrameWidth + x)] = static_cast<std::uint8_t>(index);
@@ -97,14 +98,11 @@ void Dither256(const PixelFrame6& frame, const PictureColours& colours, ColourCu
 
 void Dither16(const PixelFrame6& frame, const PictureColours& colours, Pixels16& pixels) {
   Search16 search(colours.palette[0]);
-  for (int i = 0; i < 16; ++i) search.Set(i, colours.palette[i]);
+  for (int i = 0; i < kSixteenColourEntries.end; ++i) search.Set(i, colours.palette[i]);
   pixels.fill(0);
   DiffuseErrors(frame, colours.palette, [&](const Rgb& pixel, int y, int x) {
     const int index = search.Find(pixel).index;
-    // Two pixels to a byte, the even column in the low half.
-    auto& byte =
-        pixels[static_cast<std::size_t>(y) * kPixels16RowBytes + static_cast<std::size_t>(x / 2)];
-    byte = static_cast<std::uint8_t>(byte | (x % 2 == 0 ? index : index << 4));
+    PutIndex16(pixels.data() + static_cast<std::size_t>(y) * kPixels16RowBytes, x, index);
     return index;
   });
 }

@@ -1,8 +1,8 @@
-// Nearest-entry searches over a fixed run of palette entries, shared by the
-// palette builder and the dithering. Each entry's curve levels are looked up
-// once, when the entry is set, so a search is plain integer arithmetic over
-// three arrays that the compiler turns into vector code. The run always has
-// its full length; an entry not in use stands in as a copy of the first.
+// Nearest-entry searches over a fixed run of palette entries, as the plain
+// dithering (dither.h) does them: a distance to every entry of the run.
+// Each entry's curve levels are looked up once, when the entry is set, so a search is plain integer
+// arithmetic over three arrays that the compiler turns into vector code. The run always has its
+// full length; an entry not in use stands in as a copy of the first.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "picture/classic/colour_distance.h"
+#include "picture/palette_map.h"
 #include "picture/picture_types.h"
 
 namespace pictorix {
@@ -18,7 +19,7 @@ namespace pictorix {
 template <int kFirst, int kCount>
 class EntrySearch {
  public:
-  static_assert(kFirst >= 0 && kCount > 0 && kFirst + kCount <= 256);
+  static_assert(kFirst >= 0 && kCount > 0 && kFirst + kCount <= kPaletteEntries);
 
   struct Nearest {
     int index;     // palette index, kFirst .. kFirst + kCount - 1
@@ -86,10 +87,11 @@ class EntrySearch {
   alignas(16) std::array<std::int16_t, kCount> blue_;
 };
 
-// Entries 32 .. PaletteCount - 1 of the 256-colour palette, where both the
-// palette builder and the dithering look for a picture's colours.
-using Search256 = EntrySearch<32, 224>;
+// Entries 32 .. PaletteCount - 1 of the 256-colour palette, where the
+// dithering looks for a picture's colours.
+using Search256 =
+    EntrySearch<kSearchedFixedEntries.first, kPaletteEntries - kSearchedFixedEntries.first>;
 // The 16 entries of the 16-colour palette.
-using Search16 = EntrySearch<0, 16>;
+using Search16 = EntrySearch<kSixteenColourEntries.first, kSixteenColourEntries.Count()>;
 
 }  // namespace pictorix

@@ -3,20 +3,9 @@
 #include <algorithm>
 
 #include "picture/classic/colour_distance.h"
+#include "picture/palette_map.h"
 
 namespace pictorix {
-namespace {
-
-// These name the same entries as the palette builder's.
-constexpr int kFirstPictureEntry = 192;  // 256-colour entries 192..255
-constexpr int kPaletteSize = 256;
-constexpr int kFirstPictureSlot = 10;  // 16-colour slots 10..14
-constexpr int kSlotEnd = 15;
-constexpr int kFirstSearched256 = 32;
-constexpr int kSixteenColourThreshold = 20;
-
-}  // namespace
-
 FullestCell FindFullestCell(const ColourCube& cube) {
   FullestCell best;
   for (int red = 0; red < ColourCube::kSide; ++red) {
@@ -32,18 +21,18 @@ FullestCell FindFullestCell(const ColourCube& cube) {
 
 void BuildPalettesLiteral(ColourCube& cube, PictureColours& colours) {
   colours.palette = FixedPalette();
-  colours.paletteCount = kFirstPictureEntry;
+  colours.paletteCount = kOwnEntries256.first;
   Palette256& palette = colours.palette;
-  int slot = kFirstPictureSlot;
-  while (colours.paletteCount < kPaletteSize || slot < kSlotEnd) {
+  int slot = kOwnEntries16.first;
+  while (colours.paletteCount < kOwnEntries256.end || slot < kOwnEntries16.end) {
     const FullestCell cell = FindFullestCell(cube);
     if (cell.count == 0) break;
     std::int16_t& chosen = cube.Cell(cell.red, cell.green, cell.blue);
     chosen = 0;
     const Rgb candidate = CellColour(cell.red, cell.green, cell.blue);
-    if (colours.paletteCount < kPaletteSize) {
+    if (colours.paletteCount < kOwnEntries256.end) {
       int nearest = 32767;
-      for (int i = kFirstSearched256; i < colours.paletteCount; ++i) {
+      for (int i = kSearchedFixedEntries.first; i < colours.paletteCount; ++i) {
         nearest = std::min(nearest, ColourDistance(candidate, palette[i]));
       }
       if (nearest > 0) {
@@ -52,9 +41,9 @@ void BuildPalettesLiteral(ColourCube& cube, PictureColours& colours) {
         ++colours.paletteCount;
       }
     }
-    if (slot < kSlotEnd) {
+    if (slot < kOwnEntries16.end) {
       int nearest = 32767;
-      for (int i = 0; i < 16; ++i) {
+      for (int i = 0; i < kSixteenColourEntries.end; ++i) {
         nearest = std::min(nearest, WeightedColourDistance(candidate, palette[i]));
       }
       if (nearest > kSixteenColourThreshold) palette[slot++] = candidate;

@@ -1,11 +1,8 @@
 #include "picture/reference/streaming_encoder.h"
 
-namespace pictorix {
-namespace {
-constexpr std::size_t kLongestTriple = 255;
-constexpr std::size_t kShortestRunTriple = 3;  // below it, plain bytes are no longer
-}  // namespace
+#include "picture/member/picture_member.h"
 
+namespace pictorix {
 void StreamingPictureEncoder::ResetHistogram() {
   histogram_.fill(0);
   escape_ = 255;
@@ -24,11 +21,7 @@ void StreamingPictureEncoder::BeginPictureStream(MemberSink& sink, std::uint16_t
   sink_ = &sink;
   memberOpen_ = true;  // the seven bytes below stay in the buffer until the member is begun
   escape_ = ChooseEscapeByte(histogram_);
-  const auto low = static_cast<std::uint8_t>(size & 0xFF);
-  const auto high = static_cast<std::uint8_t>(size >> 8);
-  for (const std::uint8_t b : {low, high, std::uint8_t{0}, std::uint8_t{0}, low, high, escape_}) {
-    PutByte(b);
-  }
+  for (const std::uint8_t b : MemberPrefix(size, escape_)) PutByte(b);
   memberOpen_ = sink.OpenMember(id);
 }
 

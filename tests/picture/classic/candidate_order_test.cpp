@@ -17,7 +17,7 @@ namespace {
 
 using namespace pictorix::testing;
 
-constexpr int kCells = 32 * 32 * 32;
+constexpr int kCells = ColourCube::kCellCount;
 
 struct CubeCase {
   std::string name;
@@ -32,8 +32,7 @@ std::vector<CubeCase> CubeCases() {
       {"one cell", [](ColourCube& cube) { cube.Cell(12, 3, 31) = 9765; }},
       {"every cell once",
        [](ColourCube& cube) {
-         for (int cell = 0; cell < kCells; ++cell)
-           cube.Cell(cell >> 10, (cell >> 5) & 31, cell & 31) = 1;
+         for (int cell = 0; cell < kCells; ++cell) cube.Cell(cell) = 1;
        }},
       // 5400 cells spread over the cube, most of them tied at 1 or 2.
       {"crowded",
@@ -41,7 +40,7 @@ std::vector<CubeCase> CubeCases() {
          PictureRandom random(5400);
          for (int i = 0; i < 5400; ++i) {
            const int cell = i * 6 + random.Below(6);
-           cube.Cell(cell >> 10, (cell >> 5) & 31, cell & 31) = static_cast<std::int16_t>(
+           cube.Cell(cell) = static_cast<std::int16_t>(
                random.Below(10) == 0 ? random.Between(3, 40) : random.Between(1, 2));
          }
        }},
@@ -52,8 +51,7 @@ std::vector<CubeCase> CubeCases() {
        [](ColourCube& cube) {
          const std::int16_t counts[] = {1, 2, 3, 7, 8, 9, 32767, 9765, -1, -255, 0};
          for (int cell = 0; cell < kCells; cell += 7) {
-           cube.Cell(cell >> 10, (cell >> 5) & 31, cell & 31) =
-               counts[static_cast<std::size_t>(cell / 7 % 11)];
+           cube.Cell(cell) = counts[static_cast<std::size_t>(cell / 7 % 11)];
          }
        }},
   };
@@ -99,8 +97,7 @@ TEST(CandidateOrder, GivesTheCellsInTheOrderOfTheFullestCellOnEveryPath) {
       for (int number = order.Next(); number >= 0; number = order.Next()) {
         given.push_back(number);
         // As the builder leaves them: a cache entry or nothing.
-        cube->Cell(number >> 10, (number >> 5) & 31, number & 31) =
-            static_cast<std::int16_t>(given.size() % 2 == 0 ? 0 : -200);
+        cube->Cell(number) = static_cast<std::int16_t>(given.size() % 2 == 0 ? 0 : -200);
       }
       ASSERT_EQ(given, expected);
       EXPECT_EQ(order.Next(), -1);

@@ -191,7 +191,7 @@ TEST(FusedDither, GivesThePlainPassesResultOnGeneratedPictures) {
     PictureColours colours;
     BuildPalettes(built, colours);
     const auto copyOfBuilt = [&](Dithered& d) {
-      std::copy(built.Data(), built.Data() + 32 * 32 * 32, &d.cube.Cell(0, 0, 0));
+      std::copy(built.Data(), built.Data() + ColourCube::kCellCount, &d.cube.Cell(0, 0, 0));
     };
     auto plain = std::make_unique<Dithered>();
     copyOfBuilt(*plain);
@@ -208,8 +208,8 @@ TEST(FusedDither, GivesThePlainPassesResultOnGeneratedPictures) {
         if (with16) {
           EXPECT_EQ(fused->pixels16, plain->pixels16);
         }
-        EXPECT_TRUE(
-            std::equal(fused->cube.Data(), fused->cube.Data() + 32 * 32 * 32, plain->cube.Data()))
+        EXPECT_TRUE(std::equal(fused->cube.Data(), fused->cube.Data() + ColourCube::kCellCount,
+                               plain->cube.Data()))
             << "cube after dithering";
       }
     }

@@ -94,7 +94,7 @@ std::unique_ptr<Converted> Convert(const PixelFrame6& frame, bool fast) {
   } else {
     BuildPalettesLiteral(c->cube, c->colours);
   }
-  c->builtCube.assign(c->cube.Data(), c->cube.Data() + 32 * 32 * 32);
+  c->builtCube.assign(c->cube.Data(), c->cube.Data() + ColourCube::kCellCount);
   if (fast) {
     Dither256(frame, c->colours, c->cube, c->pixels256);
     Dither16(frame, c->colours, c->pixels16);
@@ -113,8 +113,8 @@ TEST(FastBuilder, GivesThePlainRulesResultOnGeneratedPictures) {
     EXPECT_EQ(fast->colours.paletteCount, literal->colours.paletteCount);
     EXPECT_EQ(fast->colours.palette, literal->colours.palette);
     EXPECT_EQ(fast->builtCube, literal->builtCube);
-    EXPECT_TRUE(
-        std::equal(fast->cube.Data(), fast->cube.Data() + 32 * 32 * 32, literal->cube.Data()))
+    EXPECT_TRUE(std::equal(fast->cube.Data(), fast->cube.Data() + ColourCube::kCellCount,
+                           literal->cube.Data()))
         << "cube after dithering";
     EXPECT_EQ(fast->pixels256, literal->pixels256);
     EXPECT_EQ(fast->pixels16, literal->pixels16);
@@ -146,11 +146,10 @@ std::vector<NamedPicture> BuilderEdgePictures() {
     // 5400 cells, each once or twice.
     PixelFrame6 frame{};
     for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
-      const int cell = i % 5400 * 6;
+      const ColourCube::CellPlace cell = ColourCube::PlaceOf(i % 5400 * 6);
       SetPixel(frame, i / kFrameWidth, i % kFrameWidth,
-               {static_cast<std::uint8_t>((cell >> 10) * 2),
-                static_cast<std::uint8_t>(((cell >> 5) & 31) * 2),
-                static_cast<std::uint8_t>((cell & 31) * 2 + 1)});
+               {static_cast<std::uint8_t>(cell.red * 2), static_cast<std::uint8_t>(cell.green * 2),
+                static_cast<std::uint8_t>(cell.blue * 2 + 1)});
     }
     pictures.push_back({"crowded", frame});
   }
@@ -184,8 +183,8 @@ TEST(FastBuilder, GivesThePlainRulesPalettesOnEveryPath) {
       BuildPalettes(fast->cube, fast->colours, path);
       EXPECT_EQ(fast->colours.paletteCount, literal->colours.paletteCount);
       EXPECT_EQ(fast->colours.palette, literal->colours.palette);
-      EXPECT_TRUE(
-          std::equal(fast->cube.Data(), fast->cube.Data() + 32 * 32 * 32, literal->cube.Data()));
+      EXPECT_TRUE(std::equal(fast->cube.Data(), fast->cube.Data() + ColourCube::kCellCount,
+                             literal->cube.Data()));
     }
   }
 }

@@ -96,7 +96,7 @@ TEST(CountColours, CountsEveryChannelValueInTheCellOfItsUpperFiveBits) {
                 static_cast<std::uint8_t>((i * 7 + y) % 64)});
     }
   }
-  std::vector<int> expected(32 * 32 * 32, 0);
+  std::vector<int> expected(ColourCube::kCellCount, 0);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const Rgb pixel = PixelOf(frame, y, x);
@@ -109,7 +109,7 @@ TEST(CountColours, CountsEveryChannelValueInTheCellOfItsUpperFiveBits) {
     ColourCube cube;
     cube.Cell(31, 31, 31) = -200;  // a cache entry of an earlier picture
     CountColours(frame, cube, path);
-    for (int cell = 0; cell < 32 * 32 * 32; ++cell) {
+    for (int cell = 0; cell < ColourCube::kCellCount; ++cell) {
       ASSERT_EQ(cube.Data()[cell], expected[static_cast<std::size_t>(cell)]) << "cell " << cell;
     }
   }
@@ -252,7 +252,7 @@ TEST_P(BothBuilders, StopAt64EntriesAndGoOnUntilFiveSlotsAreFilled) {
   for (int i = 10; i < 15; ++i) EXPECT_NE(built->colours.palette[i], kBlack) << i;
   int cached = 0;
   int counted = 0;
-  for (int cell = 0; cell < 32 * 32 * 32; ++cell) {
+  for (int cell = 0; cell < ColourCube::kCellCount; ++cell) {
     cached += built->cube.Data()[cell] < 0;
     counted += built->cube.Data()[cell] > 0;
   }

@@ -22,6 +22,7 @@
 #include "picture/member/picture_framing.h"
 #include "picture/recording_sink.h"
 #include "stream/dos_stream.h"
+#include "support/bmp_builder.h"
 #include "support/memory_stream.h"
 #include "support/test_support.h"
 
@@ -75,45 +76,16 @@ PixelFrame8 FixedColourBlocks() {
     for (int x = 0; x < kFrameWidth; ++x) {
       const Rgb& c = fixed[static_cast<std::size_t>(kEntries[(x / 11) % 10])];
       std::uint8_t* p = &frame.bytes[static_cast<std::size_t>((y * kFrameWidth + x) * 3)];
-      p[0] = WidenTo8Bit(c.red);
-      p[1] = WidenTo8Bit(c.green);
-      p[2] = WidenTo8Bit(c.blue);
+      p[0] = EightBitLevel(c.red);
+      p[1] = EightBitLevel(c.green);
+      p[2] = EightBitLevel(c.blue);
     }
   }
   return frame;
 }
 
-// A 24-bit BMP file of a frame, for the converter's input.
-std::string BmpOf(const PixelFrame8& frame) {
-  constexpr std::uint32_t kRowBytes = (kFrameWidth * 3 + 3) / 4 * 4;
-  constexpr std::uint32_t kDataSize = kRowBytes * kFrameHeight;
-  std::string file(54 + kDataSize, '\0');
-  const auto put32 = [&file](std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) file[at + k] = static_cast<char>(v >> (8 * k));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kFrameWidth);
-  put32(22, kFrameHeight);
-  file[26] = 1;
-  file[28] = 24;
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const std::uint8_t* p = &frame.bytes[static_cast<std::size_t>((y * kFrameWidth + x) * 3)];
-      const std::size_t at = 54 + (kFrameHeight - 1 - y) * kRowBytes + x * 3;
-      file[at] = static_cast<char>(p[2]);
-      file[at + 1] = static_cast<char>(p[1]);
-      file[at + 2] = static_cast<char>(p[0]);
-    }
-  }
-  return file;
-}
-
 std::vector<RecordingSink::Member> ConvertFine(const PixelFrame8& frame) {
-  testing::MemoryStream input(BmpOf(frame));
+  testing::MemoryStream input(testing::BmpOfFrame(frame));
   PictureConverter converter(ConversionQuality::Fine);
   RecordingSink sink;
   const PictureReport report =
@@ -189,7 +161,7 @@ TEST(FineConversion, MembersAreWellFramedAndStoreOnlyTheIndicesOfTheirForm) {
 TEST(FineConversion, OneEntryPerFixedOrChosenColourAndNoneUnused) {
   // A picture of one colour that no fixed entry shows gets it as a free
   // colour in both forms, and every pixel takes it.
-  const PixelFrame8 frame = FlatFrame(WidenTo8Bit(40), WidenTo8Bit(20), WidenTo8Bit(10));
+  const PixelFrame8 frame = FlatFrame(EightBitLevel(40), EightBitLevel(20), EightBitLevel(10));
   const PictureMeasure measure(frame);
   Palette256 palette = FixedPalette();
   Pixels256 pixels256{};
@@ -214,10 +186,10 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0x6e8b97bf58439cbaull},
-      {"fine-plasma.bmp", 0x43cec98640416b6aull},
-      {"fine-navy-gold.bmp", 0x3f943c496edc832cull},
-      {"fine-engine.bmp", 0x525c1a96ad79639full},
+      {"fine-rose.bmp", 0x152108b5275e3e76ull},
+      {"fine-plasma.bmp", 0x580a34bd0932a7a2ull},
+      {"fine-navy-gold.bmp", 0xb243b15f2afe6dc4ull},
+      {"fine-engine.bmp", 0x1093deb13055ec55ull},
   };
   for (const Case& c : cases) {
     const PixelFrame8 frame = LoadFixture(c.name);
@@ -238,7 +210,7 @@ TEST(FineConversion, AConverterCarriesNothingFromOnePictureToTheNext) {
   for (int round = 0; round < 2; ++round) {
     for (std::size_t k = 0; k < pictures.size(); ++k) {
       const std::size_t at = round == 0 ? k : pictures.size() - 1 - k;
-      testing::MemoryStream input(BmpOf(pictures[at].frame));
+      testing::MemoryStream input(testing::BmpOfFrame(pictures[at].frame));
       RecordingSink sink;
       converter.ConvertPicture(input, 7, "fine-input.bmp", sink, PictureForms::Both);
       EXPECT_EQ(Fingerprint(sink.members), fresh[at]) << pictures[at].name << " round " << round;
@@ -277,7 +249,7 @@ TEST(FineConversion, CloserToTheSourceThanTheClassicConversion) {
   const Case cases[] = {
       {"fine-rose.bmp", 0.37, 0.65},
       {"fine-plasma.bmp", 0.38, 0.80},
-      {"fine-navy-gold.bmp", 0.16, 0.40},
+      {"fine-navy-gold.bmp", 0.22, 0.40},
       {"fine-engine.bmp", 0.18, 0.20},
   };
   for (const Case& c : cases) {

@@ -202,6 +202,49 @@ TEST(BmpColours, ShortColourTableStillTakes1024Bytes) {
   EXPECT_EQ(input.reads[1], 1024);
 }
 
+// A file that ends before 256 table entries: the entries its header
+// counts, when it holds them all; a cut inside them leaves every entry
+// black and stops the reads, as for any file cut short.
+struct ShortTableCase {
+  const char* name;
+  std::uint32_t coloursUsed;  // the header's count; 0 means 256
+  std::size_t fileSize;       // where the file ends
+  bool coloursKept;           // the counted entries are used
+};
+
+TEST(BmpColours, TableOfAFileThatEndsBefore256Entries) {
+  std::vector<Rgb> table;
+  for (int k = 0; k < 16; ++k) table.push_back(Rgb{static_cast<std::uint8_t>(4 * k), 1, 2});
+  const std::uint8_t row[8] = {16, 1, 2, 3, 0, 15, 200, 9};
+  const std::string whole = Bmp8(8, 1, 8, 40, table, [&](int x, int) { return row[x]; });
+  ASSERT_EQ(whole.size(), 54u + 16 * 4 + 8);
+  for (const ShortTableCase& c : {
+           ShortTableCase{"AllCountedEntriesThere", 16, whole.size(), true},
+           ShortTableCase{"FewerCountedThanTheFileHolds", 12, whole.size(), true},
+           ShortTableCase{"CountOfZeroMeans256", 0, whole.size(), false},
+           ShortTableCase{"CountAbove256MeansAll256", 300, whole.size(), false},
+           ShortTableCase{"CutInsideTheCountedEntries", 16, 54 + 15 * 4, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::string file = whole.substr(0, c.fileSize);
+    for (int b = 0; b < 4; ++b) file[46 + b] = static_cast<char>(c.coloursUsed >> (8 * b) & 0xFF);
+    LoggedStream input(file);
+    const Loaded result = Load(input);
+    ASSERT_TRUE(result.loaded);
+    if (!c.coloursKept) {
+      EXPECT_TRUE(AllBlack(result.frame));
+      EXPECT_EQ(input.Status(), ReadError);
+      continue;
+    }
+    EXPECT_EQ(input.Status(), StatusOk);
+    for (int j = 0; j < 8; ++j) {
+      const bool counted = row[j] < (c.coloursUsed == 0 ? 256 : c.coloursUsed);
+      EXPECT_EQ(FramePixel(result.frame, 0, j), counted ? table[row[j]] : kBlack) << j;
+    }
+    EXPECT_EQ(FramePixel(result.frame, 1, 0), kBlack) << "the rows below the picture";
+  }
+}
+
 TEST(BmpColours, ColourTableFollowsALargerInfoHeader) {
   // A 124-byte info header: the table starts at byte 138, and the 84
   // header bytes before it (0x77) would give wrong colours.

@@ -16,53 +16,14 @@
 namespace pictorix {
 namespace {
 
+using testing::BmpParts;
 using testing::FramePixel;
 using testing::LoggedStream;
+using testing::MakeBmp;
 using testing::PutU16;
 using testing::PutU32;
 
 constexpr Rgb kBlack{0, 0, 0};
-
-struct BmpParts {
-  std::uint32_t infoHeaderSize = 40;
-  std::int32_t width = 1;
-  std::int32_t height = 1;
-  std::uint16_t bits = 24;
-  std::uint32_t compression = 0;
-  std::uint32_t coloursUsed = 0;
-  // At byte 54: inside an info header of 52 bytes or more, else behind it.
-  std::vector<std::uint32_t> masks;
-  std::vector<Rgb> table;  // behind the info header, 4 bytes an entry
-  std::string pixels;      // at the data offset, right behind the rest
-};
-
-std::string MakeBmp(const BmpParts& p) {
-  std::string info;
-  PutU32(info, p.infoHeaderSize);
-  PutU32(info, static_cast<std::uint32_t>(p.width));
-  PutU32(info, static_cast<std::uint32_t>(p.height));
-  PutU16(info, 1);
-  PutU16(info, p.bits);
-  PutU32(info, p.compression);
-  info.resize(32, '\0');
-  PutU32(info, p.coloursUsed);
-  info.resize(40, '\0');
-  std::string maskBytes;
-  for (const std::uint32_t mask : p.masks) PutU32(maskBytes, mask);
-  if (p.infoHeaderSize >= 52) {
-    info += maskBytes;
-    maskBytes.clear();
-  }
-  info.resize(p.infoHeaderSize, '\0');
-  std::string rest = info + maskBytes;
-  for (const Rgb& c : p.table) rest += std::string{char(c.blue), char(c.green), char(c.red), 0};
-
-  std::string file = "BM";
-  PutU32(file, 0);
-  PutU32(file, 0);
-  PutU32(file, static_cast<std::uint32_t>(14 + rest.size()));
-  return file + rest + p.pixels;
-}
 
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string out;

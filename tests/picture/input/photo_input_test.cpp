@@ -8,7 +8,11 @@
 
 #include <string>
 
+#include "picture/input/gif_input.h"
+#include "picture/input/jpeg/jpeg_header.h"
+#include "picture/input/jpeg/jpeg_input.h"
 #include "picture/input/picture_input.h"
+#include "picture/input/stb_codecs.h"
 #include "picture/rendering_error.h"
 #include "support/memory_stream.h"
 
@@ -51,6 +55,28 @@ TEST(JpegReading, TheTurnIsTheOneTheCameraRecorded) {
   PixelFrame8 frame;
   ASSERT_TRUE(LoadPicture(input, frame).Loaded());
   EXPECT_GT(testing::RenderingError(frame, upright).colours256, 3 * own.colours256);
+}
+
+TEST(DecodeMemory, TheClaimCoversWhatTheDecoderHolds) {
+  // The claim on the shared decode budget against the decoder's own
+  // largest holding, for every kind of JPEG and GIF among the fixtures.
+  for (const char* name : {"photo-baseline.jpg", "photo-progressive.jpg", "photo-grey.jpg",
+                           "photo-422.jpg", "photo-444.jpg", "photo-exif6.jpg", "photo-cmyk.jpg"}) {
+    SCOPED_TRACE(name);
+    testing::MemoryStream input(PictureFixture(name));
+    const JpegHeader header = ReadJpegHeader(input);
+    const DecodedImage decoded = DecodeJpeg(input);
+    ASSERT_TRUE(decoded.pixels);
+    EXPECT_LE(decoded.peakBytes, JpegDecodeMemory(header));
+  }
+  for (const char* name :
+       {"colours-still.gif", "colours-animated.gif", "colours-transparent.gif"}) {
+    SCOPED_TRACE(name);
+    testing::MemoryStream input(PictureFixture(name));
+    const DecodedImage decoded = DecodeGif(input);
+    ASSERT_TRUE(decoded.pixels);
+    EXPECT_LE(decoded.peakBytes, GifDecodeMemory(decoded.width, decoded.height));
+  }
 }
 
 // ---- refusals

@@ -23,6 +23,8 @@ struct VariantCase {
   const char* reference;  // the same pixels, 24 bits uncompressed
   PictureFormat format;
   std::uint16_t bitsPerPixel;
+  std::uint32_t width = 107;
+  std::uint32_t height = 95;
 };
 
 std::string FixtureCopy(const testing::ScratchWorkingDir& here, const char* name) {
@@ -61,8 +63,8 @@ TEST_P(PictureVariant, DecodesToThePixelsOfThe24BitPicture) {
   const LoadOutcome outcome = Decode(c.file, frame);
   ASSERT_TRUE(outcome.Loaded()) << DescribeLoadOutcome(outcome);
   EXPECT_EQ(outcome.info.format, c.format);
-  EXPECT_EQ(outcome.info.width, 107u);
-  EXPECT_EQ(outcome.info.height, 95u);
+  EXPECT_EQ(outcome.info.width, c.width);
+  EXPECT_EQ(outcome.info.height, c.height);
   EXPECT_EQ(outcome.info.bitsPerPixel, c.bitsPerPixel);
   for (std::size_t i = 0; i < kFrameBytes; i += 3) {
     const std::size_t row = i / kFrameRowBytes;
@@ -130,6 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"Bmp32V5Alpha", "alpha-32-v5.bmp", "alpha-on-black-24.bmp", kBmp, 32},
         // BMP, Pillow: 32 bits without masks, the fourth byte unused
         VariantCase{"Bmp32Rgb", "many-32-pillow.bmp", "many-24.bmp", kBmp, 32},
+        // 8 bits whose table holds only the colours used, in files that end
+        // before 256 entries would: Pillow's 4 colours, GIMP's 20 in RLE8
+        VariantCase{"Bmp8FourColourTable", "colours4-8-pillow.bmp", "colours4-24.bmp", kBmp, 8, 40,
+                    20},
+        VariantCase{"Rle8TwentyColourTable", "stripes20-rle8-gimp.bmp", "stripes20-24.bmp", kBmp, 8,
+                    105, 93},
         // PNG: every colour type, 1 to 16 bits, interlaced, tRNS
         VariantCase{"PngRgb8", "many-rgb8.png", "many-24.bmp", kPng, 24},
         VariantCase{"PngRgb8Interlaced", "many-rgb8-interlaced.png", "many-24.bmp", kPng, 24},

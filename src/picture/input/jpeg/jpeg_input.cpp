@@ -2,10 +2,21 @@
 
 #include <string>
 
+#include "picture/input/decode_budget.h"
 #include "picture/input/decoded_input.h"
 #include "picture/input/jpeg/jpeg_header.h"
 
 namespace pictorix {
+
+std::uint64_t JpegDecodeMemory(const JpegHeader& header) {
+  const auto padded = [](std::uint64_t side) { return (side + 31) / 32 * 32; };
+  const std::uint64_t samples = padded(header.width) * padded(header.height) * header.components;
+  const bool progressive = header.frameMarker == 0xC2;
+  const std::uint64_t picture =
+      std::uint64_t{header.width} * header.height * (header.components >= 3 ? 3 : 1);
+  constexpr std::uint64_t kTables = 64 << 10;
+  return samples * (progressive ? 3 : 1) + picture + kTables;
+}
 
 LoadOutcome LoadJpeg(Stream& input, PixelFrame8* frame, PictureFit fit) {
   const JpegHeader header = ReadJpegHeader(input);
@@ -37,6 +48,10 @@ LoadOutcome LoadJpeg(Stream& input, PixelFrame8* frame, PictureFit fit) {
   }
   if (auto refused = RefuseBeyondLimits(info.width, info.height, info)) return *refused;
   if (frame == nullptr) return OutcomeOf(LoadStatus::Loaded, info);
+  // Every worker's decodes share one budget; the claim is held until the
+  // decoded picture is freed, at the end of this function.
+  const DecodeBudget::Share share =
+      SharedDecodeBudget().Claim(JpegDecodeMemory(header) + FittingMemory(info, fit));
   return StoreDecoded(DecodeJpeg(input), info, header.orientation, fit, *frame);
 }
 

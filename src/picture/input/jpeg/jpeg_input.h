@@ -22,8 +22,18 @@
 
 namespace pictorix {
 
-// Checks the segments of the JPEG in `input` up to its first scan; with a
-// `frame`, decodes it (read again from its start) into it as `fit` says.
+struct JpegHeader;
+
+// Checks the segments of the JPEG in `input`; with a `frame`, decodes it
+// (read again from its start) into it as `fit` says.
 LoadOutcome LoadJpeg(Stream& input, PixelFrame8* frame, PictureFit fit);
+
+// The most memory the decoder holds at once for the JPEG of `header`, the
+// decoded picture included: the claim on the decode budget
+// (decode_budget.h). Each component's samples over the picture padded to
+// whole blocks of the largest sampling (32 pixels at most), a progressive
+// file's coefficients (2 bytes a sample) beside them, and the picture in 1
+// or 3 channels.
+std::uint64_t JpegDecodeMemory(const JpegHeader& header);
 
 }  // namespace pictorix

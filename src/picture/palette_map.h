@@ -1,10 +1,39 @@
-// The colours that the Korvath client knows, as a table the compiler can
-// read: the searches' block lists are built from it at compile time.
+// The palette map: which entries of the 256-colour palette the Korvath
+// client fixes, which a picture brings along, and where the 16-colour
+// palette lies in it; then the fixed colours themselves, as a table the
+// compiler can read (the searches' block lists are built from it at
+// compile time), and the way the client shows a palette's 6-bit levels.
 #pragma once
+
+#include <cstdint>
 
 #include "picture/picture_types.h"
 
 namespace pictorix {
+
+// Entries first .. end - 1 of the palette.
+struct EntryRange {
+  int first;
+  int end;
+  constexpr int Count() const { return end - first; }
+  constexpr bool Holds(int index) const { return index >= first && index < end; }
+};
+
+inline constexpr int kPaletteEntries = 256;
+// The 16-colour palette: the base colours, with the picture's own entries
+// among them.
+inline constexpr EntryRange kSixteenColourEntries{0, 16};
+// The 16-colour picture's own entries (its palette extension).
+inline constexpr EntryRange kOwnEntries16{10, 15};
+// The base colours repeated twice, with black in place of the 16-colour
+// picture's own entries; the second repetition is where the 256-colour
+// search begins, and the picture stores those entries under the base
+// colours' own indices 0..15.
+inline constexpr EntryRange kRepeatedBaseColours{32, 48};
+// The fixed entries the 256-colour search looks at.
+inline constexpr EntryRange kSearchedFixedEntries{32, 192};
+// The 256-colour picture's own entries (its palette extension).
+inline constexpr EntryRange kOwnEntries256{192, 256};
 
 // The colours that the Korvath client knows. Entries 10..14 (the 16-colour
 // picture's own) and 192..255 (the 256-colour picture's own) are black here.
@@ -55,5 +84,17 @@ inline constexpr Palette256 MakeFixedPalette() {
 }
 
 inline constexpr Palette256 kFixedPalette = MakeFixedPalette();
+
+// The fixed colours, with the pictures' own entries black.
+inline const Palette256& FixedPalette() { return kFixedPalette; }
+
+// A 6-bit level (0..63) as an 8-bit channel (0..255). The client's VGA
+// palette shows level v at v / 63 of full scale: v * 255 / 63, rounded to
+// the nearest, which is (v * 85 + 10) / 21 (its fraction is never one
+// half). Levels above 63 count as 63.
+constexpr std::uint8_t EightBitLevel(std::uint8_t sixBit) {
+  const unsigned v = sixBit < 63 ? sixBit : 63;
+  return static_cast<std::uint8_t>((v * 85 + 10) / 21);
+}
 
 }  // namespace pictorix

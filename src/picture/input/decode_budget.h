@@ -20,8 +20,9 @@
 //
 // with `bytes` the decoder's largest holding at once, as PngDecodeMemory
 // (png_input.h), JpegDecodeMemory and GifDecodeMemory give it, with what
-// the fitting holds beside (FittingMemory, decoded_input.h); DecodedImage::peakBytes shows what the
-// decoder really took, for a test that the estimate holds.
+// the fitting holds beside (FittingMemory, decoded_input.h);
+// DecodedImage::peakBytes shows what the decoder really took, for a test
+// that the estimate holds.
 #pragma once
 
 #include <condition_variable>

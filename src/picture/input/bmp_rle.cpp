@@ -5,39 +5,9 @@
 #include <cstdint>
 
 #include "picture/input/bmp_parts.h"
+#include "stream/byte_source.h"
 
 namespace pictorix::bmp {
-namespace {
-
-// The stream read from the current position on through a buffer, a byte
-// at a time; nothing more once it has given no bytes.
-class ByteSource {
- public:
-  explicit ByteSource(Stream& input) : input_(input) {}
-
-  bool Next(std::uint8_t& byte) {
-    if (position_ == end_) {
-      if (ended_) return false;
-      end_ = input_.Read(buffer_.data(), static_cast<std::uint16_t>(buffer_.size()));
-      position_ = 0;
-      if (end_ == 0) {
-        ended_ = true;
-        return false;
-      }
-    }
-    byte = buffer_[position_++];
-    return true;
-  }
-
- private:
-  Stream& input_;
-  std::array<std::uint8_t, 4096> buffer_{};
-  std::size_t position_ = 0;
-  std::size_t end_ = 0;
-  bool ended_ = false;
-};
-
-}  // namespace
 
 // Decodes RLE8 or RLE4 data up to the last row the frame shows. Pixels
 // that no pair gives (passed by a delta, after an early end of a row or of

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "stream/byte_source.h"
+
 namespace pictorix {
 namespace {
 
@@ -30,53 +32,9 @@ bool StandsAlone(std::uint8_t marker) {
          marker == kTemporary;
 }
 
-// The stream from its start, a byte at a time through a buffer.
-class ByteWalk {
- public:
-  explicit ByteWalk(Stream& input) : input_(input) { input_.Seek(0); }
-
-  bool Next(std::uint8_t& byte) {
-    if (position_ == end_) {
-      if (ended_) return false;
-      end_ = input_.Read(buffer_.data(), static_cast<std::uint16_t>(buffer_.size()));
-      position_ = 0;
-      if (end_ == 0) {
-        ended_ = true;
-        return false;
-      }
-    }
-    byte = buffer_[position_++];
-    return true;
-  }
-
-  // `count` bytes into `data`; false when the file ends first (the bytes
-  // it has are there, the rest as they were).
-  bool Take(std::uint8_t* data, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-      if (!Next(data[k])) return false;
-    }
-    return true;
-  }
-
-  bool Skip(std::size_t count) {
-    std::uint8_t byte = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-      if (!Next(byte)) return false;
-    }
-    return true;
-  }
-
- private:
-  Stream& input_;
-  std::array<std::uint8_t, 4096> buffer_{};
-  std::size_t position_ = 0;
-  std::size_t end_ = 0;
-  bool ended_ = false;
-};
-
 // The next marker: bytes up to an FF are passed over, fill bytes FF
 // skipped. False at the end of the file.
-bool NextMarker(ByteWalk& walk, std::uint8_t& marker) {
+bool NextMarker(ByteSource& walk, std::uint8_t& marker) {
   std::uint8_t byte = 0;
   // FF 00 stands for a data byte FF inside entropy-coded data, no marker.
   while (byte == 0) {
@@ -103,7 +61,7 @@ void ReadFrame(const std::vector<std::uint8_t>& data, JpegHeader& header) {
 // number byte, 16 counts of codes by length and the codes' values. True
 // when a table has more than 256 codes, which the decoder would write
 // beyond its table; the walk then stands behind the segment or at the end.
-bool HuffmanTableTooLong(ByteWalk& walk, std::size_t size) {
+bool HuffmanTableTooLong(ByteSource& walk, std::size_t size) {
   std::size_t left = size;
   while (left > 0) {
     // The decoder reads zeros past the end of the file: counts that the
@@ -123,7 +81,8 @@ bool HuffmanTableTooLong(ByteWalk& walk, std::size_t size) {
 
 JpegHeader ReadJpegHeader(Stream& input) {
   JpegHeader header;
-  ByteWalk walk(input);
+  input.Seek(0);
+  ByteSource walk(input);
   bool exifSeen = false;
   std::uint8_t marker = 0;
   std::vector<std::uint8_t> data;

@@ -4,8 +4,9 @@
 // Otherwise the file is written anew: those lines whole (or, for an empty
 // file, the comment line that starts a new one), then "name        ;
 // comment", every line ending in CR LF, then the Ctrl-Z that ended the
-// text and everything after it as it was. A second registration of the
-// same name changes nothing more.
+// text and everything after it as it was. A text that begins as a
+// resource file does ("RZ" or "rz") is warned about and left as it was. A
+// second registration of the same name changes nothing more.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,14 +46,28 @@ bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
   return false;
 }
 
+constexpr char kResourceFileWarning[] =
+    "PICTORIX: warning: `kv-res.cfg' is a resource file, not a list of them -- not changed.\n";
+
+// A text whose first line begins as a resource file's header does ("RZ",
+// or "rz" while it is made) is no list: it is never rewritten.
+bool IsResourceFile(const std::vector<std::string>& lines) {
+  return !lines.empty() && (lines.front().starts_with("RZ") || lines.front().starts_with("rz"));
+}
+
 // The file as the model expects it after registering `name` (nullopt: no
-// file); no text warns, however long. Even a file that does not exist yet
+// file), and the warning on the way: none however long the text is, one
+// for a resource file, which stays as it was. Even a file that does not exist yet
 // may "list" the name: a name that begins like the comment line that a new
 // file would start with.
 std::optional<std::string> ModelRegistration(const std::string& before, std::string_view name,
-                                             bool exists) {
+                                             bool exists, std::string& warnings) {
   std::vector<std::string> lines =
       exists ? DosTextLines(before, std::string::npos) : std::vector<std::string>{};
+  if (IsResourceFile(lines)) {
+    warnings = kResourceFileWarning;
+    return before;
+  }
   if (lines.empty()) lines.emplace_back("; Korvath Resource Configuration File");
   if (ListsName(lines, name)) return exists ? std::optional<std::string>(before) : std::nullopt;
   lines.push_back((std::string(name) + "        ; " + kComment).substr(0, 255));
@@ -91,8 +106,9 @@ void FuzzResourceConfig(Bytes data) {
   Dialogue dialogue(console, {});
   RegisterResourceFile(folder, name, kComment, dialogue);
 
-  const std::optional<std::string> expected = ModelRegistration(before, name, exists);
-  if (!console.Output().empty()) Mismatch("warnings", "", console.Output());
+  std::string warnings;
+  const std::optional<std::string> expected = ModelRegistration(before, name, exists, warnings);
+  if (console.Output() != warnings) Mismatch("warnings", warnings, console.Output());
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry :
        std::filesystem::directory_iterator(ScratchFolder::Instance().path())) {
@@ -108,7 +124,8 @@ void FuzzResourceConfig(Bytes data) {
 
   console.Clear();
   RegisterResourceFile(folder, name, kComment, dialogue);
-  const std::optional<std::string> second = ModelRegistration(after, name, true);
+  std::string again;
+  const std::optional<std::string> second = ModelRegistration(after, name, true, again);
   Expect(ReadWholeFile(config) == after && second == after,
          "a second registration of the same name changes nothing");
 }

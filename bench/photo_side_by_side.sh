@@ -21,11 +21,11 @@ trap 'rm -rf "$work"' EXIT
 build/bench/bench/make_run_folder "$work/korvath" 1 >/dev/null
 cd "$work/korvath"
 rm -f bmp/*
-# The scan takes vpl1.jpg for ship 1 where vpl1.bmp is missing.
+printf '1001=photo.jpg\r\n' >pictorix.ctl
 convert -seed 25 -size 4000x3000 plasma:steelblue-khaki -attenuate 0.3 +noise Gaussian \
   -fill firebrick -draw "circle 2600,1200 2600,1700" -fill 'rgb(40,60,30)' \
-  -draw "rectangle 0,2200 4000,3000" -quality 90 -sampling-factor 2x2 bmp/vpl1.jpg
-printf 'photo: %s, %s bytes\n' "$(identify -format '%wx%h %m' bmp/vpl1.jpg)" "$(stat -c %s bmp/vpl1.jpg)"
+  -draw "rectangle 0,2200 4000,3000" -quality 90 -sampling-factor 2x2 bmp/photo.jpg
+printf 'photo: %s, %s bytes\n' "$(identify -format '%wx%h %m' bmp/photo.jpg)" "$(stat -c %s bmp/photo.jpg)"
 
 best() {  # command... -> the best wall time of RUNS runs, in seconds
   local fastest=""
@@ -39,9 +39,9 @@ best() {  # command... -> the best wall time of RUNS runs, in seconds
   echo "$fastest"
 }
 
-ours=$(PICTORIX_THREADS=1 best "$program" --fit=contain . bmp S out)
-grep -q 'ship 1' <("$program" --list --fit=contain . bmp S) || { echo "the photo was not listed" >&2; exit 1; }
-theirs=$(best convert -limit thread 1 bmp/vpl1.jpg -resize 105x93 "$work/im.bmp")
+"$program" --list --fit=contain . bmp C pictorix.ctl | grep 'photo.jpg'
+ours=$(PICTORIX_THREADS=1 best "$program" --fit=contain . bmp C pictorix.ctl out)
+theirs=$(best convert -limit thread 1 bmp/photo.jpg -resize 105x93 "$work/im.bmp")
 printf 'pictorix --fit=contain, 1 thread:        %.3f s per picture\n' "$ours"
 printf 'convert -resize 105x93, 1 thread:       %.3f s per picture\n' "$theirs"
 printf 'ratio (pictorix / ImageMagick):          %.2f\n' "$(echo "$ours / $theirs" | bc -l)"

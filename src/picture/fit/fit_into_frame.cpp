@@ -24,7 +24,6 @@ void* ResamplerBlock(std::size_t size) {
 
 #define STBIR_MALLOC(size, context) ((void)(context), ::pictorix::ResamplerBlock(size))
 #define STBIR_FREE(block, context) ((void)(context), std::free(block))
-#define STBIR_ASSERT(x) ((void)0)
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>

@@ -4,10 +4,10 @@
 // Otherwise the file is written anew: those lines whole (or, for an empty
 // file, the comment line that starts a new one), then "name        ;
 // comment", every line ending in CR LF, then the Ctrl-Z that ended the
-// text and everything after it as it was. A second registration of the
-// same name changes nothing more. A file that starts like a resource file
-// ("RZ", or "rz" while one is being made) is no list of them: it is warned
-// about, left as it was, and the registration has failed.
+// text and everything after it as it was. A text that begins as a
+// resource file does ("RZ" or "rz") is warned about and left as it was,
+// and the registration has failed. A second registration of the same name
+// changes nothing more.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,11 +47,20 @@ bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
   return false;
 }
 
+constexpr char kResourceFileWarning[] =
+    "PICTORIX: warning: `kv-res.cfg' is a resource file, not a list of them -- not changed.\n";
+
+// A text whose first line begins as a resource file's header does ("RZ",
+// or "rz" while it is made) is no list: it is never rewritten.
+bool IsResourceFile(const std::vector<std::string>& lines) {
+  return !lines.empty() && (lines.front().starts_with("RZ") || lines.front().starts_with("rz"));
+}
+
 // What the model expects of registering `name`: the file afterwards
-// (nullopt: no file), the warnings and the outcome. Even a file that does
-// not exist yet may "list" the name: a name that begins like the comment
-// line that a new file would start with. Only a resource file warns,
-// however long the text.
+// (nullopt: no file), the warnings (none however long the text is, one for
+// a resource file, which stays as it was) and the outcome. Even a file
+// that does not exist yet may "list" the name: a name that begins like the
+// comment line that a new file would start with.
 struct ExpectedRegistration {
   std::optional<std::string> file;
   std::string warnings;
@@ -60,14 +69,9 @@ struct ExpectedRegistration {
 
 ExpectedRegistration ModelRegistration(const std::string& before, std::string_view name,
                                        bool exists) {
-  if (exists && (before.starts_with("RZ") || before.starts_with("rz"))) {
-    return {before,
-            "PICTORIX: warning: `kv-res.cfg' is a resource file, not a list of them -- not "
-            "changed.\n",
-            RegistrationOutcome::Failed};
-  }
   std::vector<std::string> lines =
       exists ? DosTextLines(before, std::string::npos) : std::vector<std::string>{};
+  if (IsResourceFile(lines)) return {before, kResourceFileWarning, RegistrationOutcome::Failed};
   if (lines.empty()) lines.emplace_back("; Korvath Resource Configuration File");
   if (ListsName(lines, name)) {
     return {exists ? std::optional<std::string>(before) : std::nullopt, "",

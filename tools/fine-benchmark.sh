@@ -26,7 +26,10 @@ ir() { # the instructions of a command, or of the functions named by --toggle-co
   awk '/^summary:/ {print $2}' "$out"
   rm -f "$out"
 }
-fine=$(ir --toggle-collect='*Classic::Convert*' --toggle-collect='pictorix::ImproveByFineConversion*' \
+# The classic conversion's four steps, then the fine one.
+fine=$(ir --toggle-collect='pictorix::ReduceToSixBits*' --toggle-collect='pictorix::CountColours*' \
+  --toggle-collect='pictorix::BuildPalettes*' --toggle-collect='pictorix::DitherPictures*' \
+  --toggle-collect='pictorix::ImproveByFineConversion*' \
   build/default/tools/fine_corpus_report --once "$corpus")
 pillow=$(($(ir /usr/bin/python3 tools/fine_peers.py --once "$corpus") - \
   $(ir /usr/bin/python3 tools/fine_peers.py --load "$corpus")))

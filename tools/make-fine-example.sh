@@ -16,11 +16,11 @@ cd "$scratch/korvath"
 "$top/build/default/pictorix" --quality=fine . bmp S fine.res </dev/null >/dev/null
 for method in classic fine; do
   "$top/build/default/kvres" sheet "$method.res" "$scratch/$method.png" >/dev/null
-  # The sheet's first three ids, 1001 to 1003.
-  convert "$scratch/$method.png" -crop 665x125+0+0 +repage -filter point -resize 150% \
+  # The sheet's first three ids, 1001 to 1003, its whole height.
+  convert "$scratch/$method.png" -crop 665x+0+0 +repage -filter point -resize 150% \
     "$scratch/$method-ships.png"
 done
 convert -background white -fill black -font DejaVu-Sans -pointsize 22 -size 998x34 -gravity center \
-  label:'classic (the default): 256 colours | 16 colours per id' "$scratch/classic-ships.png" \
-  label:'--quality=fine: 256 colours | 16 colours per id' "$scratch/fine-ships.png" \
+  label:'classic (the default)' "$scratch/classic-ships.png" \
+  label:'--quality=fine' "$scratch/fine-ships.png" \
   -append -strip "$top/examples/classic-and-fine.png"

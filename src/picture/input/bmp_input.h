@@ -53,7 +53,10 @@
 // Uncompressed rows are read one Seek and one read per frame row, only the
 // part the frame shows (a file held whole in memory gives them in place);
 // RLE data is read once from the start through a small buffer up to the
-// last row the frame shows. So a picture of any size is never held whole.
+// last row the frame shows. So a picture of any size is never held whole,
+// unless a fit scales it: then it is read in the same way into a picture of
+// its own size, within the limits of the pictures decoded whole
+// (decoded_input.h), and fitted into the frame.
 // A file that ends early is no error: every row read after its end is black
 // (palette pixels: colour-table entry 0, as they always were). Uncompressed
 // rows are read in frame order, top to bottom, so in a bottom-up file an
@@ -64,6 +67,7 @@
 #include <cstdint>
 #include <span>
 
+#include "picture/fit/picture_fit.h"
 #include "picture/input/load_outcome.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
@@ -79,6 +83,6 @@ inline constexpr std::uint16_t kBmpHeadBytes = 14 + 124;
 // `frame`, reads the picture into it from `input`, otherwise only reports.
 // With `reduced` as well, that frame receives the picture reduced to 6 bits.
 LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
-                    PixelFrame6* reduced = nullptr);
+                    PixelFrame6* reduced = nullptr, PictureFit fit = PictureFit::None);
 
 }  // namespace pictorix

@@ -49,10 +49,12 @@ struct BmpHeader {
 // Where the frame's part of each row lies in the file. Every value is
 // computed in 64 bits from fields of at most 32 bits, so none can overflow.
 struct RowGeometry {
-  std::int64_t stride = 0;      // bytes per file row, 0 .. 2^34
-  std::int64_t startByte = 0;   // of the first column shown, within a row
-  std::int64_t startBit = 0;    // of that column within its byte (1 and 4 bits)
-  std::uint16_t partBytes = 0;  // bytes read per row, at most 420
+  std::int64_t stride = 0;     // bytes per file row, 0 .. 2^34
+  std::int64_t startByte = 0;  // of the first column shown, within a row
+  std::int64_t startBit = 0;   // of that column within its byte (1 and 4 bits)
+  // Bytes read per row: at most 420 for the frame, 65536 for a whole row
+  // of a picture read whole.
+  std::size_t partBytes = 0;
 };
 
 // The geometry of the frame's part of each row for `bits` per pixel.
@@ -75,19 +77,24 @@ using ColourTable = std::array<Colour8, 256>;
 // ends before an 8-bit table of 256 entries keeps those its header counts.
 ColourTable ReadColourTable(Stream& input, const BmpHeader& header);
 
-// Where the rows go: the frame of 8-bit values and, for the row kinds that
-// reduce as they go, the 6-bit frame too (otherwise null).
+// Where the rows go: `rows` rows of `width` pixels of 8-bit values (the
+// frame, or the whole picture where a fit scales it) and, for the row kinds
+// that reduce as they go, the 6-bit frame too (otherwise null; only beside
+// the frame).
 struct FrameTargets {
-  PixelFrame8& values;
+  std::uint8_t* values = nullptr;
+  std::size_t width = kFrameWidth;
+  int rows = kFrameHeight;
   PixelFrame6* reduced = nullptr;
+
+  std::size_t RowBytes() const { return width * 3; }
+  // Where row `row` starts in `values` (and in the 6-bit frame).
+  std::size_t RowStart(int row) const { return static_cast<std::size_t>(row) * RowBytes(); }
 };
 
-// Where frame row `row` starts in a frame.
-inline std::size_t RowStart(int row) { return static_cast<std::size_t>(row) * kFrameRowBytes; }
-
-// Pixel `column` of frame row `row`.
-inline void StorePixel(PixelFrame8& frame, int row, std::int64_t column, const Colour8& c) {
-  std::uint8_t* out = frame.bytes.data() + RowStart(row) + static_cast<std::size_t>(column) * 3;
+// Pixel `column` of row `row`.
+inline void StorePixel(const FrameTargets& frames, int row, std::int64_t column, const Colour8& c) {
+  std::uint8_t* out = frames.values + frames.RowStart(row) + static_cast<std::size_t>(column) * 3;
   out[0] = c.red;
   out[1] = c.green;
   out[2] = c.blue;
@@ -110,6 +117,6 @@ void ReadMaskedPixels(Stream& input, const BmpHeader& header, const RowGeometry&
 // Decodes RLE8 or RLE4 data up to the last row the frame shows. Pixels
 // that no pair gives (passed by a delta, after an early end of a row or of
 // the picture, or beyond the end of the file) stay black.
-void ReadRunLengthPixels(Stream& input, const BmpHeader& header, PixelFrame8& frame);
+void ReadRunLengthPixels(Stream& input, const BmpHeader& header, const FrameTargets& frames);
 
 }  // namespace pictorix::bmp

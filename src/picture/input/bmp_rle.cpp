@@ -5,44 +5,14 @@
 #include <cstdint>
 
 #include "picture/input/bmp_parts.h"
+#include "stream/byte_source.h"
 
 namespace pictorix::bmp {
-namespace {
-
-// The stream read from the current position on through a buffer, a byte
-// at a time; nothing more once it has given no bytes.
-class ByteSource {
- public:
-  explicit ByteSource(Stream& input) : input_(input) {}
-
-  bool Next(std::uint8_t& byte) {
-    if (position_ == end_) {
-      if (ended_) return false;
-      end_ = input_.Read(buffer_.data(), static_cast<std::uint16_t>(buffer_.size()));
-      position_ = 0;
-      if (end_ == 0) {
-        ended_ = true;
-        return false;
-      }
-    }
-    byte = buffer_[position_++];
-    return true;
-  }
-
- private:
-  Stream& input_;
-  std::array<std::uint8_t, 4096> buffer_{};
-  std::size_t position_ = 0;
-  std::size_t end_ = 0;
-  bool ended_ = false;
-};
-
-}  // namespace
 
 // Decodes RLE8 or RLE4 data up to the last row the frame shows. Pixels
 // that no pair gives (passed by a delta, after an early end of a row or of
 // the picture, or beyond the end of the file) stay black.
-void ReadRunLengthPixels(Stream& input, const BmpHeader& header, PixelFrame8& frame) {
+void ReadRunLengthPixels(Stream& input, const BmpHeader& header, const FrameTargets& frames) {
   const ColourTable table = ReadColourTable(input, header);
   if (header.dataOffset > kFarthestPosition) return;
   input.Seek(static_cast<std::int32_t>(header.dataOffset));
@@ -50,7 +20,7 @@ void ReadRunLengthPixels(Stream& input, const BmpHeader& header, PixelFrame8& fr
 
   const FramePlacement& place = header.placement;
   const bool rle8 = header.kind == PixelKind::Rle8;
-  const std::int64_t lastShownRow = std::min(place.startRow + kFrameHeight, place.rowCount) - 1;
+  const std::int64_t lastShownRow = std::min(place.startRow + frames.rows, place.rowCount) - 1;
   const std::int64_t lastFileRow =
       header.topRowFirst ? lastShownRow : place.rowCount - 1 - place.startRow;
   std::int64_t x = 0;
@@ -60,11 +30,11 @@ void ReadRunLengthPixels(Stream& input, const BmpHeader& header, PixelFrame8& fr
   const auto put = [&](std::int64_t count, auto index) {
     const std::int64_t pictureRow = header.topRowFirst ? fileRow : place.rowCount - 1 - fileRow;
     const std::int64_t frameRow = pictureRow - place.startRow;
-    if (fileRow >= place.rowCount || frameRow < 0 || frameRow >= kFrameHeight) return;
+    if (fileRow >= place.rowCount || frameRow < 0 || frameRow >= frames.rows) return;
     const std::int64_t first = std::max(x, place.startColumn);
     const std::int64_t end = std::min(x + count, place.startColumn + place.usedWidth);
     for (std::int64_t column = first; column < end; ++column) {
-      StorePixel(frame, static_cast<int>(frameRow), column - place.startColumn,
+      StorePixel(frames, static_cast<int>(frameRow), column - place.startColumn,
                  table[index(column - x)]);
     }
   };

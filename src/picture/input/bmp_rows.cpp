@@ -1,9 +1,11 @@
 // The BMP reader's uncompressed rows: one read per frame row of the part
 // the frame shows, turned into frame pixels by depth (bmp_input.h).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "picture/input/bmp_parts.h"
 #include "picture/input/pixel_rows.h"
@@ -15,13 +17,16 @@ namespace {
 
 // The widest part of a row that the frame shows: 105 pixels of 32 bits.
 constexpr std::size_t kLongestRowPart = kFrameWidth * 4;
+// The most a single read takes.
+constexpr std::size_t kLongestRead = 0xFFFF;
 
-// Frame row `row` from byte `from` on is black, in each frame.
+// Row `row` from byte `from` on is black, in each target.
 void BlankRowFrom(const FrameTargets& frames, int row, std::size_t from) {
-  if (from == kFrameRowBytes) return;
-  const std::size_t at = RowStart(row) + from;
-  std::memset(frames.values.bytes.data() + at, 0, kFrameRowBytes - from);
-  if (frames.reduced != nullptr) std::memset(frames.reduced->data() + at, 0, kFrameRowBytes - from);
+  const std::size_t rowBytes = frames.RowBytes();
+  if (from == rowBytes) return;
+  const std::size_t at = frames.RowStart(row) + from;
+  std::memset(frames.values + at, 0, rowBytes - from);
+  if (frames.reduced != nullptr) std::memset(frames.reduced->data() + at, 0, rowBytes - from);
 }
 
 // A channel of `bits` bits (1 or more) widened to 8: its bits repeated
@@ -44,16 +49,17 @@ std::uint8_t ChannelValue(std::uint32_t pixel, const Channel& channel) {
 
 // The alpha values of the pixels read, and whether any of them is not 0.
 struct AlphaPlane {
-  std::array<std::uint8_t, kPixels256Bytes> values{};
+  explicit AlphaPlane(std::size_t pixels) : values(pixels) {}
+  std::vector<std::uint8_t> values;
   bool anySet = false;
 };
 
 // Each channel put on black by its pixel's alpha.
-void PutOnBlack(PixelFrame8& frame, const AlphaPlane& alpha) {
-  for (std::size_t p = 0; p < kPixels256Bytes; ++p) {
+void PutOnBlack(const FrameTargets& frames, const AlphaPlane& alpha) {
+  for (std::size_t p = 0; p < alpha.values.size(); ++p) {
     const unsigned a = alpha.values[p];
     for (std::size_t c = 0; c < 3; ++c) {
-      std::uint8_t& v = frame.bytes[p * 3 + c];
+      std::uint8_t& v = frames.values[p * 3 + c];
       v = OnBlack(v, a);
     }
   }
@@ -88,30 +94,52 @@ class RowPositions {
 };
 
 // The shown part of one file row after another: one Seek and one
-// ReadExact each. A file held whole in memory gives its rows in place, with
-// the same zeros for a row it cannot give whole and the same state of the
-// stream afterwards, so that the two ways read the same picture.
+// ReadExact each (a whole row longer than a read takes, in pieces). A file
+// held whole in memory gives its rows in place, with the same zeros for a
+// row it cannot give whole and the same state of the stream afterwards, so
+// that the two ways read the same picture.
 class RowReader {
  public:
-  RowReader(Stream& input, std::uint16_t partBytes)
-      : input_(input), held_(dynamic_cast<ByteStream*>(&input)), partBytes_(partBytes) {}
+  RowReader(Stream& input, std::size_t partBytes)
+      : input_(input),
+        held_(dynamic_cast<ByteStream*>(&input)),
+        partBytes_(partBytes),
+        buffer_(std::max(partBytes, kLongestRowPart)),
+        zeros_(buffer_.size()) {}
 
   const std::uint8_t* Read(std::int32_t position) {
     input_.Seek(position);
     if (held_ != nullptr) {
-      const std::span<const std::uint8_t> bytes = held_->ReadInPlace(partBytes_);
-      return bytes.size() == partBytes_ ? bytes.data() : zeros_.data();
+      // The pieces lie one behind the other in the held file.
+      // (An empty part is read too, as the stream reads it.)
+      const std::uint8_t* first = nullptr;
+      std::size_t done = 0;
+      do {
+        const auto piece = static_cast<std::uint16_t>(std::min(partBytes_ - done, kLongestRead));
+        const std::span<const std::uint8_t> bytes = held_->ReadInPlace(piece);
+        if (bytes.size() != piece) return zeros_.data();
+        if (first == nullptr) first = bytes.data();
+        done += piece;
+      } while (done < partBytes_);
+      return partBytes_ == 0 || first == nullptr ? zeros_.data() : first;
     }
-    input_.ReadExact(buffer_.data(), partBytes_);
-    return buffer_.data();
+    std::size_t done = 0;
+    do {
+      const auto piece = static_cast<std::uint16_t>(std::min(partBytes_ - done, kLongestRead));
+      input_.ReadExact(buffer_.data() + done, piece);
+      done += piece;
+    } while (done < partBytes_);
+    // A row the stream could not give whole is all zeros, as one that a
+    // single read could not give.
+    return input_.Status() == StatusOk ? buffer_.data() : zeros_.data();
   }
 
  private:
   Stream& input_;
   ByteStream* held_;
-  std::uint16_t partBytes_;
-  std::array<std::uint8_t, kLongestRowPart> buffer_;
-  static constexpr std::array<std::uint8_t, kLongestRowPart> zeros_{};
+  std::size_t partBytes_;
+  std::vector<std::uint8_t> buffer_;
+  const std::vector<std::uint8_t> zeros_;
 };
 
 // One row read per frame row that the picture covers; `store` turns the
@@ -125,7 +153,7 @@ void ReadRows(Stream& input, const BmpHeader& header, const RowGeometry& rows,
   const RowPositions positions(header, rows);
   const FramePlacement& place = header.placement;
   const auto shownBytes = static_cast<std::size_t>(place.usedWidth) * 3;
-  for (int i = 0; i < kFrameHeight; ++i) {
+  for (int i = 0; i < frames.rows; ++i) {
     const std::int64_t pictureRow = place.startRow + i;
     const std::optional<std::int32_t> position =
         pictureRow < place.rowCount ? positions.Of(pictureRow) : std::nullopt;
@@ -148,7 +176,7 @@ PackedColours PackColourTable(const ColourTable& table) {
 
 // Frame row `row` of the 6-bit frame, or null when it is not filled here.
 std::uint8_t* ReducedRow(const FrameTargets& frames, int row) {
-  return frames.reduced != nullptr ? frames.reduced->data() + RowStart(row) : nullptr;
+  return frames.reduced != nullptr ? frames.reduced->data() + frames.RowStart(row) : nullptr;
 }
 
 }  // namespace
@@ -158,7 +186,7 @@ RowGeometry MeasureRows(const FramePlacement& place, std::uint32_t bits) {
   rows.stride = (place.width * bits + 31) / 32 * 4;
   rows.startByte = place.startColumn * bits / 8;
   rows.startBit = place.startColumn * bits % 8;
-  rows.partBytes = static_cast<std::uint16_t>((rows.startBit + place.usedWidth * bits + 7) / 8);
+  rows.partBytes = static_cast<std::size_t>((rows.startBit + place.usedWidth * bits + 7) / 8);
   return rows;
 }
 
@@ -206,13 +234,12 @@ void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry
                        const FrameTargets& frames) {
   const ColourTable table = ReadColourTable(input, header);
   const int bits = header.bitsPerPixel;
-  PixelFrame8& frame = frames.values;
   const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
   if (bits == 8) {
     const PackedColours colours = PackColourTable(table);
     const KernelPath path = BestKernelPath();
     ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
-      ConvertIndexedRow(row, usedWidth, colours, frame.bytes.data() + RowStart(i),
+      ConvertIndexedRow(row, usedWidth, colours, frames.values + frames.RowStart(i),
                         ReducedRow(frames, i), path);
     });
     return;
@@ -222,7 +249,7 @@ void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry
     for (std::int64_t j = 0; j < header.placement.usedWidth; ++j) {
       const std::int64_t bit = rows.startBit + j * bits;
       const unsigned index = row[bit / 8] >> (8 - bits - bit % 8) & indexMask;
-      StorePixel(frame, i, j, table[index]);
+      StorePixel(frames, i, j, table[index]);
     }
   });
 }
@@ -232,8 +259,7 @@ void ReadDirectPixels(Stream& input, const BmpHeader& header, const RowGeometry&
   const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
   const KernelPath path = BestKernelPath();
   ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
-    ConvertBgrRow(row, usedWidth, frames.values.bytes.data() + RowStart(i), ReducedRow(frames, i),
-                  path);
+    ConvertBgrRow(row, usedWidth, frames.values + frames.RowStart(i), ReducedRow(frames, i), path);
   });
 }
 
@@ -241,23 +267,22 @@ void ReadMaskedPixels(Stream& input, const BmpHeader& header, const RowGeometry&
                       const FrameTargets& frames) {
   const auto& ch = header.channels;
   const bool hasAlpha = ch[kAlpha].bits > 0;
-  AlphaPlane alpha;
-  PixelFrame8& frame = frames.values;
+  AlphaPlane alpha(hasAlpha ? frames.width * static_cast<std::size_t>(frames.rows) : 0);
   ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
     for (std::int64_t j = 0; j < header.placement.usedWidth; ++j) {
       const std::uint32_t pixel =
           header.bitsPerPixel == 16 ? LoadU16(row + j * 2) : LoadU32(row + j * 4);
-      StorePixel(frame, i, j,
+      StorePixel(frames, i, j,
                  Colour8{ChannelValue(pixel, ch[kRed]), ChannelValue(pixel, ch[kGreen]),
                          ChannelValue(pixel, ch[kBlue])});
       if (hasAlpha) {
         const std::uint8_t a = ChannelValue(pixel, ch[kAlpha]);
-        alpha.values[static_cast<std::size_t>(i * kFrameWidth + j)] = a;
+        alpha.values[static_cast<std::size_t>(i) * frames.width + static_cast<std::size_t>(j)] = a;
         alpha.anySet = alpha.anySet || a != 0;
       }
     }
   });
-  if (alpha.anySet) PutOnBlack(frame, alpha);
+  if (alpha.anySet) PutOnBlack(frames, alpha);
 }
 
 }  // namespace pictorix::bmp

@@ -1,7 +1,9 @@
-// A player's Korvath folder for the tests that run the real program against
-// a failing system: kv.res listing a few ships, the player's own
-// kv-res.cfg, and a folder of BMP files. Snapshot tells afterwards exactly
-// what the run changed.
+// A player's Korvath folder for the tests that run the real program (on a
+// failing system, after a player's slip, beside other runs): kv.res
+// listing a few ships, the player's own kv-res.cfg, an earlier run's
+// output, and a folder of BMP files; the run they mostly make and the
+// lines it ends with. Snapshot tells afterwards exactly what the run
+// changed.
 #pragma once
 
 #include <cstddef>

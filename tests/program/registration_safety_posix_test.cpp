@@ -166,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptWhileWaitingForTheLock,
 
 // --- runs at the same moment --------------------------------------------------
 
-// Starts one run per output name in `folder` of `names`, all at once, each
-// as the unprivileged user when `unprivileged`; their exit codes.
+// Starts every run of `runs`, each in its folder with its output name, all
+// at once, as the unprivileged user when `unprivileged`; their exit codes.
 std::vector<int> RunTogether(const std::vector<std::pair<fs::path, std::string>>& runs,
                              bool unprivileged) {
   const std::string program =

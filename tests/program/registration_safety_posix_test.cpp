@@ -548,7 +548,8 @@ TEST_P(RunsTogetherWithoutFlock, KeepEveryRegistration) {
   const std::string config = korvath.Read("kv-res.cfg");
   EXPECT_EQ(config.substr(0, kPlayerConfig.size()), kPlayerConfig);
   for (int i = 1; i <= kRuns; ++i) {
-    EXPECT_EQ(Count(config, RegisteredLine("pics" + std::to_string(i) + ".res")), 1u) << config;
+    EXPECT_EQ(Occurrences(config, RegisteredLine("pics" + std::to_string(i) + ".res")), 1u)
+        << config;
   }
   EXPECT_FALSE(korvath.Exists(kLockFile)) << "the lock file goes with its holder";
 }

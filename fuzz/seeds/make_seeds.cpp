@@ -135,6 +135,9 @@ void HullSpecSeeds() {
   Seed("hull_spec", "negative-and-shared",
        HullRecord("  leading blanks", -1, '\t') + HullRecord("A", 0, ' ') +
            HullRecord("B", 0, ' ') + HullRecord("Tail", 7, ' ').substr(0, 50));
+  // Control characters inside a name reach the screen as `?'.
+  Seed("hull_spec", "control-characters-in-names",
+       HullRecord("Sh\tip\x1B[2J", -2, ' ') + HullRecord("Del\x7F\xE9t\x01", 300, '\0'));
 }
 
 void ControlFileSeeds() {
@@ -175,6 +178,12 @@ void ResourceConfigSeeds() {
        config("bmps.res", true,
               std::string(300, ' ') + "bmps.res\r\n" + std::string(400, 'x') + "\n\x1A" +
                   "notes\r\n\x1A"));
+  // A resource file in the place of the list, finished or being made: left
+  // as it was, the registration failed.
+  Seed("resource_config", "resource-file",
+       config("bmps.res", true, std::string("RZ\x08\0\0\0\0\0", 8)));
+  Seed("resource_config", "unfinished-resource-file",
+       config("bmps.res", true, std::string("rz\0\0\0\0\0\0bmps.res\r\n", 18)));
 }
 
 // A picture of gradients, w x h, red from x, green from y, blue from both.

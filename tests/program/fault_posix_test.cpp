@@ -26,28 +26,21 @@ namespace pictorix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AddEarlierOutput;
 using testing::EndsWith;
+using testing::Entries;
 using testing::FillWithThreeShips;
 using testing::FlatBmp24;
+using testing::kNotRegistered;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
+using testing::kShipRun;
 using testing::KvResWithShips;
+using testing::Occurrences;
 using testing::ProgramRun;
 using testing::RunProgram;
 using testing::ScratchDir;
 using testing::Snapshot;
-
-using Entries = std::map<std::string, std::string>;
-
-const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
-
-std::size_t Occurrences(const std::string& text, const std::string& piece) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 // The entries without the output file, and the output file's signature.
 Entries Without(Entries entries, const std::string& name) {
@@ -57,13 +50,6 @@ Entries Without(Entries entries, const std::string& name) {
 std::string SignatureOf(const Entries& entries, const std::string& name) {
   const auto file = entries.find(name);
   return file == entries.end() ? "(no file)" : file->second.substr(0, 2);
-}
-
-// An earlier run's complete, registered output file, which every failed
-// run must leave as it was.
-void AddEarlierOutput(const ScratchDir& korvath) {
-  korvath.Write("bmps.res", testing::EarlierRunOutput());
-  korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
 }
 
 // --- output files that cannot be made ---------------------------------------------
@@ -308,10 +294,6 @@ void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
 class IrreplaceableConfig : public ::testing::TestWithParam<ConfigCase> {};
 
-const std::string kNotRegistered =
-    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
-    "mend kv-res.cfg and run again.\n";
-
 TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWasAndTheRunFails) {
   ScratchDir korvath;
   FillWithThreeShips(korvath);
@@ -441,8 +423,9 @@ void PrintTo(const SystemShortCase& c, std::ostream* out) { *out << c.name; }
 class SystemRunsShort : public ::testing::TestWithParam<SystemShortCase> {};
 
 // With room for only the output's own open files (its folder, its
-// temporary file and the stream that writes it), no picture can be opened. That is the system's
-// fault, not the pictures': an output without them must not replace the earlier one.
+// temporary file and the stream that writes it), no picture can be
+// opened. That is the system's fault, not the pictures': an output without
+// them must not replace the earlier one.
 TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
 #ifdef PICTORIX_UNDER_ASAN
   GTEST_SKIP() << "the sanitizers' checks in the program need file handles of their own";

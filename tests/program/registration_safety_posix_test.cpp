@@ -202,34 +202,6 @@ std::vector<int> RunTogether(const std::vector<std::pair<fs::path, std::string>>
   return codes;
 }
 
-// A game folder that may be written but not read (0333) holds no lock on
-// itself; the runs lock a file beside kv-res.cfg instead, and every one
-// of them keeps its registration.
-TEST(RegistrationSafety, RunsInAFolderThatCannotBeReadKeepEveryRegistration) {
-  constexpr int kRuns = 6;
-  ScratchDir korvath;
-  FillWithThreeShips(korvath);
-  testing::GiveToUnprivileged(korvath.path());
-  std::vector<std::pair<fs::path, std::string>> runs;
-  for (int i = 1; i <= kRuns; ++i) runs.emplace_back(korvath.path(), "pics" + std::to_string(i));
-  fs::permissions(korvath.path(), fs::perms::owner_write | fs::perms::owner_exec |
-                                      fs::perms::group_write | fs::perms::group_exec |
-                                      fs::perms::others_write | fs::perms::others_exec);
-  const std::vector<int> codes = RunTogether(runs, true);
-  fs::permissions(korvath.path(), fs::perms::owner_all);
-  if (!codes.empty() && codes.front() == testing::kCannotDropPrivileges) {
-    GTEST_SKIP() << "cannot drop root privileges";
-  }
-  EXPECT_EQ(codes, std::vector<int>(kRuns, 0));
-  const std::string config = korvath.Read("kv-res.cfg");
-  EXPECT_EQ(config.substr(0, kPlayerConfig.size()), kPlayerConfig);
-  for (int i = 1; i <= kRuns; ++i) {
-    EXPECT_EQ(Occurrences(config, RegisteredLine("pics" + std::to_string(i) + ".res")), 1u)
-        << config;
-  }
-  EXPECT_FALSE(fs::exists(korvath / "kv-res.cfg.lock")) << "the lock file goes with its holder";
-}
-
 // Two installations share one kv-res.cfg through links; their runs lock the
 // shared file, not each its own link, and none of them loses its line.
 TEST(RegistrationSafety, RunsOfTwoInstallationsSharingTheListKeepEveryRegistration) {
@@ -519,25 +491,37 @@ TEST(RegistrationWithoutFlock, WaitsForTheHolderToLetGo) {
   EXPECT_FALSE(korvath.Exists(kLockFile));
 }
 
-class RunsTogetherWithoutFlock : public ::testing::TestWithParam<GameFolder> {};
+struct TogetherCase {
+  const char* name;
+  GameFolder folder;
+  bool flock;  // false: on a file system that keeps no flock
+};
+void PrintTo(const TogetherCase& c, std::ostream* out) { *out << c.name; }
 
-// Runs at the same moment take turns through the lock file alone, and
-// every one of them keeps its registration.
-TEST_P(RunsTogetherWithoutFlock, KeepEveryRegistration) {
-  SKIP_UNLESS_FLOCK_CAN_BE_TAKEN_AWAY();
+class RunsTogether : public ::testing::TestWithParam<TogetherCase> {};
+
+// Runs at the same moment take turns at kv-res.cfg's lock where it is not
+// the folder's own: a game folder that may be written but not read (0333)
+// holds no lock on itself, and the runs lock a file beside kv-res.cfg; on a
+// file system without flock that file, made exclusively, is the lock
+// itself. Every run keeps its registration either way.
+TEST_P(RunsTogether, KeepEveryRegistration) {
+  const TogetherCase& c = GetParam();
+  if (!c.flock) SKIP_UNLESS_FLOCK_CAN_BE_TAKEN_AWAY();
   constexpr int kRuns = 6;
   ScratchDir korvath;
   FillWithThreeShips(korvath);
   std::vector<std::pair<fs::path, std::string>> runs;
   for (int i = 1; i <= kRuns; ++i) runs.emplace_back(korvath.path(), "pics" + std::to_string(i));
-  const bool writeOnly = GetParam() == GameFolder::WriteOnly;
+  const bool writeOnly = c.folder == GameFolder::WriteOnly;
   if (writeOnly) {
     testing::GiveToUnprivileged(korvath.path());
     MakeWriteOnly(korvath.path());
   }
   std::vector<int> codes;
   {
-    const RunsWithoutFlock noFlock;
+    std::optional<RunsWithoutFlock> noFlock;
+    if (!c.flock) noFlock.emplace();
     codes = RunTogether(runs, writeOnly);
   }
   fs::permissions(korvath.path(), fs::perms::owner_all);
@@ -554,13 +538,13 @@ TEST_P(RunsTogetherWithoutFlock, KeepEveryRegistration) {
   EXPECT_FALSE(korvath.Exists(kLockFile)) << "the lock file goes with its holder";
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, RunsTogetherWithoutFlock,
-                         ::testing::Values(GameFolder::Readable, GameFolder::WriteOnly),
-                         [](const auto& folder) {
-                           return std::string(folder.param == GameFolder::Readable
-                                                  ? "Readable"
-                                                  : "ThatCannotBeRead");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunsTogether,
+    ::testing::Values(TogetherCase{"InAFolderThatCannotBeRead", GameFolder::WriteOnly, true},
+                      TogetherCase{"WithoutFlock", GameFolder::Readable, false},
+                      TogetherCase{"WithoutFlockInAFolderThatCannotBeRead", GameFolder::WriteOnly,
+                                   false}),
+    [](const auto& together) { return std::string(together.param.name); });
 
 }  // namespace
 }  // namespace pictorix

@@ -30,7 +30,7 @@ bool SameInfo(const PictureInfo& a, const PictureInfo& b) {
 
 LoadOutcome Load(const std::string& file, PixelFrame8& frame) {
   testing::MemoryStream input(file);
-  return LoadPicture(input, frame);
+  return LoadPicture(input, frame, BestKernelPath());
 }
 
 void CheckMessage(const LoadOutcome& outcome) {
@@ -83,7 +83,7 @@ void FuzzPictureInput(Bytes data) {
   second.bytes.fill(0xFF);
   reducedWhileReading.fill(0xFF);
   ByteStream held(data);
-  const LoadOutcome inPlace = LoadPicture(held, second, reducedWhileReading);
+  const LoadOutcome inPlace = LoadPicture(held, second, reducedWhileReading, BestKernelPath());
   Expect(inPlace.Loaded() && first.bytes == second.bytes && reducedAfter == reducedWhileReading,
          "a file held in memory gives the same frames, reduced while read or afterwards");
 

@@ -73,7 +73,7 @@ PictureFinding ExaminePicture(std::string_view path) {
   }
   // Decoded whole: a PNG shows whether it is damaged only then.
   PixelFrame8 frame;
-  const LoadOutcome outcome = LoadPicture(input, frame);
+  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath());
   if (!outcome.Loaded())
     return {PictureState::Unreadable, "unreadable: " + DescribeLoadOutcome(outcome)};
   return {PictureState::Ready, "ok " + DescribeFound(outcome.info)};

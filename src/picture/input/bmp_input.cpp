@@ -7,7 +7,7 @@
 namespace pictorix {
 
 LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
-                    PixelFrame6* reduced) {
+                    PixelFrame6* reduced, KernelPath path) {
   bmp::BmpHeader header;
   PictureInfo info;
   if (auto refused = bmp::ParseHeader(head, header, info)) return *std::move(refused);
@@ -17,7 +17,7 @@ LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFram
   if (frame == nullptr) return outcome;
 
   const bool reducedHere = reduced != nullptr && bmp::ReducesAsItReads(header);
-  const bmp::FrameTargets frames{*frame, reducedHere ? reduced : nullptr};
+  const bmp::FrameTargets frames{*frame, reducedHere ? reduced : nullptr, path};
   const bmp::RowGeometry rows = bmp::MeasureRows(header.placement, header.bitsPerPixel);
   switch (header.kind) {
     case bmp::PixelKind::Palette:

@@ -12,6 +12,7 @@
 
 #include "picture/input/frame_placement.h"
 #include "picture/input/load_outcome.h"
+#include "picture/kernel_path.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
 
@@ -76,10 +77,12 @@ using ColourTable = std::array<Colour8, 256>;
 ColourTable ReadColourTable(Stream& input, const BmpHeader& header);
 
 // Where the rows go: the frame of 8-bit values and, for the row kinds that
-// reduce as they go, the 6-bit frame too (otherwise null).
+// reduce as they go, the 6-bit frame too (otherwise null); and the path of
+// the row steps.
 struct FrameTargets {
   PixelFrame8& values;
   PixelFrame6* reduced = nullptr;
+  KernelPath path = KernelPath::Portable;
 };
 
 // Where frame row `row` starts in a frame.

@@ -210,7 +210,7 @@ void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry
   const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
   if (bits == 8) {
     const PackedColours colours = PackColourTable(table);
-    const KernelPath path = BestKernelPath();
+    const KernelPath path = frames.path;
     ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
       ConvertIndexedRow(row, usedWidth, colours, frame.bytes.data() + RowStart(i),
                         ReducedRow(frames, i), path);
@@ -230,7 +230,7 @@ void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry
 void ReadDirectPixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
                       const FrameTargets& frames) {
   const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
-  const KernelPath path = BestKernelPath();
+  const KernelPath path = frames.path;
   ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
     ConvertBgrRow(row, usedWidth, frames.values.bytes.data() + RowStart(i), ReducedRow(frames, i),
                   path);

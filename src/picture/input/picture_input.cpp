@@ -29,12 +29,12 @@ Head ReadHead(Stream& input) {
   return head;
 }
 
-LoadOutcome Load(Stream& input, PixelFrame8* frame, PixelFrame6* reduced) {
+LoadOutcome Load(Stream& input, PixelFrame8* frame, PixelFrame6* reduced, KernelPath path) {
   const Head head = ReadHead(input);
   const PictureFormat format = IdentifyFormat(head.View());
   switch (format) {
     case PictureFormat::Bmp:
-      return LoadBmp(input, head.View(), frame, reduced);
+      return LoadBmp(input, head.View(), frame, reduced, path);
     case PictureFormat::Png: {
       LoadOutcome outcome = LoadPng(input, head.View(), frame);
       if (reduced != nullptr && outcome.Loaded()) ReduceToSixBits(*frame, *reduced);
@@ -122,12 +122,17 @@ std::string DescribePictureInfo(const PictureInfo& info) {
          std::to_string(info.bitsPerPixel) + (info.bitsPerPixel == 1 ? " bit" : " bits");
 }
 
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame) { return Load(input, &frame, nullptr); }
-
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced) {
-  return Load(input, &frame, &reduced);
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, KernelPath path) {
+  return Load(input, &frame, nullptr, path);
 }
 
-LoadOutcome InspectPicture(Stream& input) { return Load(input, nullptr, nullptr); }
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced, KernelPath path) {
+  return Load(input, &frame, &reduced, path);
+}
+
+// The header alone: no row is read, so no path has anything to do.
+LoadOutcome InspectPicture(Stream& input) {
+  return Load(input, nullptr, nullptr, KernelPath::Portable);
+}
 
 }  // namespace pictorix

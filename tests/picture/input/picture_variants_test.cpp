@@ -34,7 +34,7 @@ LoadOutcome Decode(const char* name, PixelFrame8& frame) {
   const testing::ScratchWorkingDir here;
   DosStream input(FixtureCopy(here, name), kOpenReadOnly);
   EXPECT_EQ(input.Status(), StatusOk) << name;
-  return LoadPicture(input, frame);
+  return LoadPicture(input, frame, BestKernelPath());
 }
 
 std::vector<testing::RecordingSink::Member> Convert(const char* name) {

@@ -145,6 +145,7 @@ std::string OutputPath(const RunSettings& settings) {
 // a link swapped in at its name later is replaced, never followed.
 struct CheckedOutput {
   std::optional<platform::ReplaceTarget> target;  // none when no file can be made there
+  int whyNot = 0;                                 // the DOS error number why not
   EarlierOutput earlier = EarlierOutput::Absent;  // what the output name holds now
 };
 
@@ -163,7 +164,8 @@ CheckedOutput CheckBeforeConverting(const RunSettings& settings) {
           "' holds a blank, a tab, `;' or a control character -- kv-res.cfg cannot list it");
   }
   // None when no file can be made there at all; the creation says so.
-  CheckedOutput checked{platform::ReplaceTarget::Resolve(output)};
+  CheckedOutput checked;
+  checked.target = platform::ReplaceTarget::Resolve(output, &checked.whyNot);
   if (!checked.target) return checked;
   if (IsAKorvathFile(settings, *checked.target)) {
     Fatal("Output file `" + output + "' would replace a file of Korvath");
@@ -182,14 +184,12 @@ struct OutputFile {
   std::unique_ptr<ResourceWriter> writer;  // closes the file before `pending` ends
 };
 
-OutputFile CreateOutputFile(const RunSettings& settings,
-                            std::optional<platform::ReplaceTarget> target) {
+OutputFile CreateOutputFile(const RunSettings& settings, CheckedOutput checked) {
   OutputFile output;
-  int whyNot = 0;
-  // A name that could not be resolved names nothing that could change
-  // meanwhile; asked again, it gives the reason.
-  if (!target) target = platform::ReplaceTarget::Resolve(OutputPath(settings), &whyNot);
-  if (target) output.pending = platform::PendingFile::Create(std::move(*target), &whyNot);
+  int whyNot = checked.whyNot;
+  if (checked.target) {
+    output.pending = platform::PendingFile::Create(std::move(*checked.target), &whyNot);
+  }
   if (!output.pending) {
     Fatal("Unable to create output file `" + OutputPath(settings) + "' (" + DosErrorReason(whyNot) +
           ")");
@@ -235,7 +235,7 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   // What a killed run left there goes once the run knows it may write.
   if (checked.target) platform::RemoveStaleTemporaryFiles(*checked.target);
   const EarlierOutput earlier = checked.earlier;
-  OutputFile output = CreateOutputFile(settings, std::move(checked.target));
+  OutputFile output = CreateOutputFile(settings, std::move(checked));
   WriterSink members(*output.writer);
   ProgressDisplay progress(console);
   progress.Start();

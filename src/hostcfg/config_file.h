@@ -31,11 +31,12 @@ struct ConfigText {
 enum class ConfigChange { Keep, Rewrite };
 
 // How an edit ended. Failed: the file could not be locked, read whole or
-// replaced; a warning has said so, and the file is as it was.
+// replaced, or is no list of resource files; a warning has said so, and
+// the file is as it was.
 enum class ConfigEditOutcome { Kept, Rewritten, Failed };
 
-// Far beyond any list of resource files; a larger file is not something to hold in memory and write
-// back, so it is left alone.
+// Far beyond any list of resource files; a larger file is not something
+// to hold in memory and write back, so it is left alone.
 inline constexpr std::int64_t kMaxResourceConfigSize = std::int64_t{16} << 20;
 
 // How long an edit waits for another run to finish its own.

@@ -430,26 +430,6 @@ std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath, in
   return refuse(kDosPathNotFound);  // links in a circle, as ELOOP
 }
 
-ReplaceTarget::~ReplaceTarget() { Close(); }
-
-ReplaceTarget::ReplaceTarget(ReplaceTarget&& other) noexcept
-    : folder_(other.folder_),
-      name_(std::move(other.name_)),
-      folderPath_(std::move(other.folderPath_)) {
-  other.folder_ = kNone;
-}
-
-ReplaceTarget& ReplaceTarget::operator=(ReplaceTarget&& other) noexcept {
-  if (this != &other) {
-    Close();
-    folder_ = other.folder_;
-    name_ = std::move(other.name_);
-    folderPath_ = std::move(other.folderPath_);
-    other.folder_ = kNone;
-  }
-  return *this;
-}
-
 void ReplaceTarget::Close() {
   if (folder_ != kNone) ::close(static_cast<int>(folder_));
   folder_ = kNone;
@@ -507,11 +487,6 @@ struct PendingFile::Host {
   std::unique_ptr<RemovedOnInterrupt> watch;
   bool committed = false;
 };
-
-std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
-  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath, whyNot);
-  return target ? Create(std::move(*target), whyNot) : nullptr;
-}
 
 std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target, int* whyNot) {
   const auto refuse = [whyNot](int dosError) {

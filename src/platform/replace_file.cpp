@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -46,6 +47,29 @@ std::optional<std::uint32_t> ProcessOfTemporaryName(std::string_view name) {
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(*process);
+}
+
+// Only the closing of the folder's handle differs between hosts.
+ReplaceTarget::~ReplaceTarget() { Close(); }
+
+ReplaceTarget::ReplaceTarget(ReplaceTarget&& other) noexcept
+    : folder_(std::exchange(other.folder_, kNone)),
+      name_(std::move(other.name_)),
+      folderPath_(std::move(other.folderPath_)) {}
+
+ReplaceTarget& ReplaceTarget::operator=(ReplaceTarget&& other) noexcept {
+  if (this != &other) {
+    Close();
+    folder_ = std::exchange(other.folder_, kNone);
+    name_ = std::move(other.name_);
+    folderPath_ = std::move(other.folderPath_);
+  }
+  return *this;
+}
+
+std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {
+  std::optional<ReplaceTarget> target = ReplaceTarget::Resolve(dosPath, whyNot);
+  return target ? Create(std::move(*target), whyNot) : nullptr;
 }
 
 std::unique_ptr<PendingFile> PrepareFileContent(ReplaceTarget target, std::string_view content,

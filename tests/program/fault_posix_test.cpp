@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EndsWith;
+using testing::FillWithThreeShips;
 using testing::FlatBmp24;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
@@ -37,16 +38,6 @@ using testing::ScratchDir;
 using testing::Snapshot;
 
 using Entries = std::map<std::string, std::string>;
-
-// kv.res listing ships 1001 to 1003, the player's kv-res.cfg, and the
-// three ship pictures in bmp/.
-void FillKorvathFolder(const ScratchDir& korvath) {
-  korvath.Write("kv.res", KvResWithShips(3));
-  korvath.Write("kv-res.cfg", kPlayerConfig);
-  for (const char* name : {"bmp/vpl1.bmp", "bmp/vpl2.bmp", "bmp/vpl3.bmp"}) {
-    korvath.Write(name, FlatBmp24(20, 10, 200, 100, 50));
-  }
-}
 
 const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
 
@@ -90,7 +81,7 @@ class RefusedOutput : public ::testing::TestWithParam<RefusedOutputCase> {};
 
 TEST_P(RefusedOutput, EndsTheRunBeforeAnythingChanges) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   testing::GiveToUnprivileged(korvath.path());
   GetParam().prepare(korvath);
   const Entries before = Snapshot(korvath.path());
@@ -154,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it is kept as any other file of the player's is.
 TEST(Faults, UnreadableFileUnderTheOutputNameIsKept) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   AddEarlierOutput(korvath);
   testing::GiveToUnprivileged(korvath.path());
   const Entries before = Snapshot(korvath.path());
@@ -176,7 +167,7 @@ TEST(Faults, UnreadableFileUnderTheOutputNameIsKept) {
 // and the link stays as it was.
 TEST(Faults, OutputNameThatIsALinkReplacesTheFileItNames) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   korvath.Write("saved/pictures.res", testing::EarlierRunOutput());
   fs::create_symlink("saved/pictures.res", korvath / "bmps.res");
   Entries expected = Snapshot(korvath.path());
@@ -208,7 +199,7 @@ class DiskFillsUp : public ::testing::TestWithParam<FullDiskCase> {};
 // itself must not die of the limit's signal.
 TEST_P(DiskFillsUp, InTheMiddleOfTheOutputFileKeepsTheEarlierOne) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   if (GetParam().earlierOutput) AddEarlierOutput(korvath);
   // Pictures of many colours, whose members are some kilobytes each.
   korvath.Write("bmp/vpl1.bmp", testing::GradientBmp24(105, 93));
@@ -251,7 +242,7 @@ class FolderMistake : public ::testing::TestWithParam<FolderMistakeCase> {};
 
 TEST_P(FolderMistake, ChangesNothing) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   AddEarlierOutput(korvath);
   const Entries before = Snapshot(korvath.path());
 
@@ -293,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A link in the Korvath folder that names the game's resource file.
 TEST(Faults, OutputNameLinkedToKvResIsRefused) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   fs::create_symlink("kv.res", korvath / "bmps.res");
   const Entries before = Snapshot(korvath.path());
   const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
@@ -323,7 +314,7 @@ const std::string kNotRegistered =
 
 TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWasAndTheRunFails) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   testing::GiveToUnprivileged(korvath.path());
   GetParam().prepare(korvath);
   const Entries before = Snapshot(korvath.path());
@@ -380,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Another program holds the lock on kv-res.cfg for longer than a run waits.
 TEST(Faults, ConfigLockedByAnotherProgramFailsTheRegistration) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   const Entries before = Snapshot(korvath.path());
   const int folder = ::open(korvath.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(folder, 0);
@@ -403,7 +394,7 @@ TEST(Faults, ConfigLockedByAnotherProgramFailsTheRegistration) {
 // A name that kv-res.cfg lists already needs no registration: a success.
 TEST(Faults, ConfigThatListsTheNameAlreadyIsNoFailureEvenWhenReadOnly) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
   fs::permissions(korvath / "kv-res.cfg", fs::perms::owner_read);
   const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
@@ -414,7 +405,7 @@ TEST(Faults, ConfigThatListsTheNameAlreadyIsNoFailureEvenWhenReadOnly) {
 
 TEST(Faults, BmpWithoutReadPermissionIsSkippedAndTheOthersConverted) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   testing::GiveToUnprivileged(korvath.path());
   fs::permissions(korvath / "bmp/vpl2.bmp", fs::perms::none);
   const Entries before = Snapshot(korvath.path());
@@ -450,14 +441,14 @@ void PrintTo(const SystemShortCase& c, std::ostream* out) { *out << c.name; }
 class SystemRunsShort : public ::testing::TestWithParam<SystemShortCase> {};
 
 // With room for only the output's own open files (its folder, its
-// temporary file and the stream that writes it), no picture can be opened. That is the system's fault, not the
-// pictures': an output without them must not replace the earlier one.
+// temporary file and the stream that writes it), no picture can be opened. That is the system's
+// fault, not the pictures': an output without them must not replace the earlier one.
 TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
 #ifdef PICTORIX_UNDER_ASAN
   GTEST_SKIP() << "the sanitizers' checks in the program need file handles of their own";
 #endif
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   AddEarlierOutput(korvath);
   korvath.Write("pictures.ctl", GetParam().controlFile);
   const Entries before = Snapshot(korvath.path());

@@ -59,6 +59,16 @@ inline std::string KvResWithShips(int count) {
   return ResourceFileWith(directory);
 }
 
+// The player's folder of three ships: kv.res listing 1001 to 1003, the
+// player's kv-res.cfg, and the three ship pictures in bmp/.
+inline void FillWithThreeShips(const ScratchDir& korvath) {
+  korvath.Write("kv.res", KvResWithShips(3));
+  korvath.Write("kv-res.cfg", kPlayerConfig);
+  for (const char* name : {"bmp/vpl1.bmp", "bmp/vpl2.bmp", "bmp/vpl3.bmp"}) {
+    korvath.Write(name, FlatBmp24(20, 10, 200, 100, 50));
+  }
+}
+
 // The output file of a real earlier run: ships 1001 and 1002 from two
 // small pictures, as a player's folder holds it before the next run. Made
 // once per test process by the program itself.

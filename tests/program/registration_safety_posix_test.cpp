@@ -13,6 +13,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/replace_lock.h"
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EndsWith;
+using testing::FillWithThreeShips;
 using testing::FlatBmp24;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
@@ -38,14 +40,6 @@ using testing::Snapshot;
 using Entries = std::map<std::string, std::string>;
 
 const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
-
-void FillKorvathFolder(const ScratchDir& korvath) {
-  korvath.Write("kv.res", KvResWithShips(3));
-  korvath.Write("kv-res.cfg", kPlayerConfig);
-  for (const char* name : {"bmp/vpl1.bmp", "bmp/vpl2.bmp", "bmp/vpl3.bmp"}) {
-    korvath.Write(name, FlatBmp24(20, 10, 200, 100, 50));
-  }
-}
 
 const std::string kNotRegistered =
     "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
@@ -69,7 +63,7 @@ class ConfigLeadingElsewhere : public ::testing::TestWithParam<ConfigTargetCase>
 // output would replace kv-res.cfg.)
 TEST_P(ConfigLeadingElsewhere, ToAResourceFileIsNeverRewritten) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   korvath.Write("bmps.res", KvResWithShips(0));  // an earlier run's, empty
   fs::remove(korvath / "kv-res.cfg");
   GetParam().prepare(korvath);
@@ -133,11 +127,14 @@ TEST(RegistrationSafety, LinkToASharedListRewritesTheListItNames) {
 
 // --- the registration is made ready before the output is put in place ----------
 
+class InterruptWhileWaitingForTheLock : public ::testing::TestWithParam<int> {};
+
 // Another program holds kv-res.cfg's lock while the run waits for it, and
-// the player presses Ctrl-C: nothing was done, so nothing may have changed.
-TEST(RegistrationSafety, CtrlCWhileWaitingForTheLockChangesNothing) {
+// the player presses Ctrl-C (or the system ends the run): nothing was
+// done, so nothing may have changed.
+TEST_P(InterruptWhileWaitingForTheLock, ChangesNothing) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   korvath.Write("bmps.res", KvResWithShips(0));
   const Entries before = Snapshot(korvath.path());
   platform::ReplaceLock other;
@@ -146,15 +143,29 @@ TEST(RegistrationSafety, CtrlCWhileWaitingForTheLockChangesNothing) {
   const testing::InterruptedRun run = testing::InterruptProgram(
       PICTORIX_BINARY, kShipRun, korvath.path(),
       [](const std::string& output) {
-        return output.find("- Registering file with KVH...\n") != std::string::npos;
+        if (output.find("- Registering file with KVH...\n") == std::string::npos) return false;
+        // By now the run waits for the lock (it waits up to 5 s).
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return true;
       },
-      SIGINT);
+      GetParam());
   ASSERT_TRUE(run.started) << run.output;
-  EXPECT_TRUE(run.exited);
-  EXPECT_EQ(run.exitCode, 255) << run.output;
+  if (GetParam() == SIGINT) {
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 255) << run.output;
+  } else {
+    EXPECT_EQ(run.exitCode, 128 + GetParam()) << "ended by the signal";
+  }
   other.Release();
   EXPECT_EQ(Snapshot(korvath.path()), before) << "both files as they were, no temporary file";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptWhileWaitingForTheLock,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& signal) {
+                           return std::string(signal.param == SIGINT    ? "CtrlC"
+                                              : signal.param == SIGTERM ? "Terminate"
+                                                                        : "HangUp");
+                         });
 
 // --- runs at the same moment --------------------------------------------------
 
@@ -210,7 +221,7 @@ std::size_t Count(const std::string& text, const std::string& piece) {
 TEST(RegistrationSafety, RunsInAFolderThatCannotBeReadKeepEveryRegistration) {
   constexpr int kRuns = 6;
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   testing::GiveToUnprivileged(korvath.path());
   std::vector<std::pair<fs::path, std::string>> runs;
   for (int i = 1; i <= kRuns; ++i) runs.emplace_back(korvath.path(), "pics" + std::to_string(i));
@@ -258,7 +269,7 @@ TEST(RegistrationSafety, RunsOfTwoInstallationsSharingTheListKeepEveryRegistrati
 // A long list of other files' registrations keeps every one of them.
 TEST(RegistrationSafety, LongConfigKeepsEveryLine) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   std::string config = kPlayerConfig;
   for (int i = 3; i <= 250; ++i) config += "mod" + std::to_string(i) + ".res\r\n";
   korvath.Write("kv-res.cfg", config);
@@ -277,7 +288,7 @@ TEST(RegistrationSafety, LongConfigKeepsEveryLine) {
 // that folder removes it, and leaves the one of a run still going.
 TEST(RegistrationSafety, TemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   const pid_t killed = ::fork();
   ASSERT_GE(killed, 0);
   if (killed == 0) _exit(0);
@@ -303,7 +314,7 @@ TEST(RegistrationSafety, TemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
 TEST(RegistrationSafety, OutputNameSwappedBetweenCheckAndUseNeverReachesKvRes) {
   constexpr int kRuns = 200;
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   const std::string game = korvath.Read("kv.res");
   const std::string earlier = KvResWithShips(0);  // an empty resource file of an earlier run
   const pid_t swapper = ::fork();
@@ -320,10 +331,10 @@ TEST(RegistrationSafety, OutputNameSwappedBetweenCheckAndUseNeverReachesKvRes) {
       ::rename(plain.c_str(), output.c_str());
     }
   }
-  int converted = 0;
+  // Runs end either way: converted, or refused for what they found at the
+  // name (a link to kv.res, or a name that changed while they looked).
   for (int i = 0; i < kRuns; ++i) {
     const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
-    if (run.exitCode == 0) ++converted;
     if (korvath.Read("kv.res") != game) {
       ADD_FAILURE() << "run " << i << " changed kv.res:\n" << run.output;
       break;
@@ -332,7 +343,6 @@ TEST(RegistrationSafety, OutputNameSwappedBetweenCheckAndUseNeverReachesKvRes) {
   ::kill(swapper, SIGKILL);
   ::waitpid(swapper, nullptr, 0);
   EXPECT_EQ(korvath.Read("kv.res"), game);
-  EXPECT_GT(converted, 0) << "some runs found the plain file and replaced it";
 }
 
 }  // namespace

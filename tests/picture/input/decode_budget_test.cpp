@@ -51,7 +51,9 @@ TEST(DecodeBudget, AClaimThatDoesNotFitWaitsForAShareToComeBack) {
 }
 
 // A small claim made after a large waiting one waits behind it, although
-// it would fit: the large one is not passed over for ever.
+// it would fit: the large one is not passed over for ever. The two do not
+// fit together, so the small one cannot be granted beside the large one
+// and race it to the record of the order.
 TEST(DecodeBudget, ClaimsAreGrantedInTheOrderTheyAreMade) {
   DecodeBudget budget(100);
   std::optional<DecodeBudget::Share> held(budget.Claim(60));
@@ -64,7 +66,7 @@ TEST(DecodeBudget, ClaimsAreGrantedInTheOrderTheyAreMade) {
   };
   std::thread large(claim, 90, 'L');
   AwaitWaiting(budget, 1);
-  std::thread small(claim, 10, 's');
+  std::thread small(claim, 20, 's');
   AwaitWaiting(budget, 2);
   EXPECT_EQ(budget.InUse(), 60u) << "the small claim has not gone ahead";
   held.reset();

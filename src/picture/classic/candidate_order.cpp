@@ -58,11 +58,14 @@ SurveyCounts Survey(const std::int16_t* cells, const SurveyFindings& findings, K
   return SurveyPlain(cells, findings);
 }
 
-RowMask RowInBand(const std::int16_t* row, int floor, int ceiling, KernelPath path) {
+// For each of `count` rows, the mask of its cells in the band.
+void RowsInBand(const std::int16_t* cells, const std::uint16_t* rows, int count, int floor,
+                int ceiling, RowMask* masks, KernelPath path) {
   if constexpr (kX86Kernels) {
-    if (path != KernelPath::Portable) return x86::RowInBandSse2(row, floor, ceiling);
+    if (path != KernelPath::Portable)
+      return x86::RowsInBandSse2(cells, rows, count, floor, ceiling, masks);
   }
-  return RowInBandPlain(row, floor, ceiling);
+  for (int i = 0; i < count; ++i) masks[i] = RowInBandPlain(cells + rows[i], floor, ceiling);
 }
 
 }  // namespace
@@ -88,10 +91,11 @@ void CandidateOrder::GatherBand() {
   const int ceiling = kBandFloors[band - 1];
   keys_.clear();
   highest_ = 0;
+  std::array<RowMask, kRowCount> masks;
+  RowsInBand(cells_, rows_.data(), rowCount_, floor, ceiling, masks.data(), path_);
   for (int i = 0; i < rowCount_; ++i) {
-    const int row = rows_[static_cast<std::size_t>(i)];
-    const RowMask mask = RowInBand(cells_ + row, floor, ceiling, path_);
-    AddKeys(cells_, row, mask, keys_, highest_);
+    AddKeys(cells_, rows_[static_cast<std::size_t>(i)], masks[static_cast<std::size_t>(i)], keys_,
+            highest_);
   }
 }
 

@@ -10,17 +10,17 @@ using candidate_survey::kBandFloors;
 using candidate_survey::kRowCells;
 using candidate_survey::RecordRow;
 
-// One bit per lane of four comparison results of eight lanes each:
-// narrowed to a byte per lane, then a bit per byte.
+#define KERNEL __attribute__((target("avx2")))
+
 namespace {
 
+// One bit per lane of four comparison results of eight lanes each:
+// narrowed to a byte per lane, then a bit per byte.
 RowMask RowBitsSse2(__m128i a, __m128i b, __m128i c, __m128i d) {
   const auto low = static_cast<RowMask>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
   const auto high = static_cast<RowMask>(_mm_movemask_epi8(_mm_packs_epi16(c, d)));
   return low | high << 16;
 }
-
-}  // namespace
 
 RowMask RowInBandSse2(const std::int16_t* row, int floor, int ceiling) {
   const __m128i belowFloor = _mm_set1_epi16(static_cast<short>(floor - 1));
@@ -31,6 +31,20 @@ RowMask RowInBandSse2(const std::int16_t* row, int floor, int ceiling) {
                             _mm_cmpgt_epi16(eight, belowFloor));
   };
   return RowBitsSse2(inBand(0), inBand(1), inBand(2), inBand(3));
+}
+
+// Packing works within each half of the vectors, which leaves the groups
+// of eight lanes in the order 0, 2, 1, 3; the permutation puts them back.
+KERNEL RowMask RowBitsAvx2(__m256i low, __m256i high) {
+  return static_cast<RowMask>(
+      _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8)));
+}
+
+}  // namespace
+
+void RowsInBandSse2(const std::int16_t* cells, const std::uint16_t* rows, int count, int floor,
+                    int ceiling, RowMask* masks) {
+  for (int i = 0; i < count; ++i) masks[i] = RowInBandSse2(cells + rows[i], floor, ceiling);
 }
 
 // A whole row is looked at at once: in most pictures more than a third of
@@ -54,18 +68,6 @@ SurveyCounts SurveySse2(const std::int16_t* cells, const SurveyFindings& finding
   return counts;
 }
 
-namespace {
-
-#define KERNEL __attribute__((target("avx2")))
-// Packing works within each half of the vectors, which leaves the groups
-// of eight lanes in the order 0, 2, 1, 3; the permutation puts them back.
-KERNEL RowMask RowBitsAvx2(__m256i low, __m256i high) {
-  return static_cast<RowMask>(
-      _mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8)));
-}
-
-}  // namespace
-
 KERNEL SurveyCounts SurveyAvx2(const std::int16_t* cells, const SurveyFindings& findings) {
   const __m256i belowFirstBand = _mm256_set1_epi16(static_cast<short>(kBandFloors[0] - 1));
   SurveyCounts counts;
@@ -81,6 +83,7 @@ KERNEL SurveyCounts SurveyAvx2(const std::int16_t* cells, const SurveyFindings& 
   }
   return counts;
 }
+
 #undef KERNEL
 
 }  // namespace pictorix::x86

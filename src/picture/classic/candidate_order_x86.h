@@ -54,9 +54,10 @@ using candidate_survey::RowMask;
 using candidate_survey::SurveyCounts;
 using candidate_survey::SurveyFindings;
 
-// The cells of a row with at least `floor` (1 or more) and less than
-// `ceiling`.
-RowMask RowInBandSse2(const std::int16_t* row, int floor, int ceiling);
+// For each of `count` rows (cell numbers of their first cells), the mask
+// of its cells with at least `floor` (1 or more) and less than `ceiling`.
+void RowsInBandSse2(const std::int16_t* cells, const std::uint16_t* rows, int count, int floor,
+                    int ceiling, RowMask* masks);
 // The survey of the whole cube.
 SurveyCounts SurveySse2(const std::int16_t* cells, const SurveyFindings& findings);
 SurveyCounts SurveyAvx2(const std::int16_t* cells, const SurveyFindings& findings);

@@ -275,21 +275,22 @@ KERNEL inline Pix QuarterOf(Pix difference) {
 int Nearest256Sse2(const SearchTables& tables, const Rgb& colour) {
   return sse2::Nearest256(tables, colour);
 }
-int Nearest256Avx2(const SearchTables& tables, const Rgb& colour) {
+__attribute__((target("avx2"))) int Nearest256Avx2(const SearchTables& tables, const Rgb& colour) {
   return avx2::Nearest256(tables, colour);
 }
 int Nearest16Sse2(const SearchTables& tables, const Rgb& colour) {
   return sse2::Nearest16(tables, colour);
 }
-int Nearest16Avx2(const SearchTables& tables, const Rgb& colour) {
+__attribute__((target("avx2"))) int Nearest16Avx2(const SearchTables& tables, const Rgb& colour) {
   return avx2::Nearest16(tables, colour);
 }
 void DitherSse2(const PixelFrame6& frame, const SearchTables& tables, std::int16_t* cube,
                 std::uint8_t* pixels256, std::uint8_t* pixels16) {
   sse2::Dither(frame, tables, cube, pixels256, pixels16);
 }
-void DitherAvx2(const PixelFrame6& frame, const SearchTables& tables, std::int16_t* cube,
-                std::uint8_t* pixels256, std::uint8_t* pixels16) {
+__attribute__((target("avx2"))) void DitherAvx2(const PixelFrame6& frame,
+                                                const SearchTables& tables, std::int16_t* cube,
+                                                std::uint8_t* pixels256, std::uint8_t* pixels16) {
   avx2::Dither(frame, tables, cube, pixels256, pixels16);
 }
 

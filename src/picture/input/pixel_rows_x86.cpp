@@ -137,8 +137,9 @@ void ConvertBgrRowSse2(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t
   }
 }
 
-void ConvertBgrRowAvx2(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t* values,
-                       std::uint8_t* reduced) {
+__attribute__((target("avx2"))) void ConvertBgrRowAvx2(const std::uint8_t* bgr, std::size_t pixels,
+                                                       std::uint8_t* values,
+                                                       std::uint8_t* reduced) {
   static_assert(avx2::kWidth == kAvx2Width);
   if (reduced != nullptr) {
     avx2::ConvertBgrGroups<true>(bgr, pixels, values, reduced);
@@ -151,13 +152,16 @@ void ReduceBytesSse2(const std::uint8_t* values, std::size_t bytes, std::uint8_t
   sse2::ReduceBytes(values, bytes, reduced);
 }
 
-void ReduceBytesAvx2(const std::uint8_t* values, std::size_t bytes, std::uint8_t* reduced) {
+__attribute__((target("avx2"))) void ReduceBytesAvx2(const std::uint8_t* values, std::size_t bytes,
+                                                     std::uint8_t* reduced) {
   avx2::ReduceBytes(values, bytes, reduced);
 }
 
-void ConvertIndexedRowAvx2(const std::uint8_t* indices, std::size_t pixels,
-                           const PackedColours& colours, std::uint8_t* values,
-                           std::uint8_t* reduced) {
+__attribute__((target("avx2"))) void ConvertIndexedRowAvx2(const std::uint8_t* indices,
+                                                           std::size_t pixels,
+                                                           const PackedColours& colours,
+                                                           std::uint8_t* values,
+                                                           std::uint8_t* reduced) {
   static_assert(avx2::kIndexStep == kAvx2IndexStep);
   if (reduced != nullptr) {
     avx2::ConvertIndexedSteps<true>(indices, pixels, colours, values, reduced);

@@ -99,7 +99,8 @@ std::size_t RunEndSse2(const std::uint8_t* in, std::size_t j, std::size_t size) 
   return sse2::RunEnd(in, j, size);
 }
 
-std::size_t RunEndAvx2(const std::uint8_t* in, std::size_t j, std::size_t size) {
+__attribute__((target("avx2"))) std::size_t RunEndAvx2(const std::uint8_t* in, std::size_t j,
+                                                       std::size_t size) {
   return avx2::RunEnd(in, j, size);
 }
 
@@ -109,8 +110,8 @@ std::size_t PackInStepsSse2(const std::uint8_t* in, std::size_t i, std::size_t s
                             : sse2::PackInSteps<false>(in, i, size, state);
 }
 
-std::size_t PackInStepsAvx2(const std::uint8_t* in, std::size_t i, std::size_t size,
-                            PackingState& state) {
+__attribute__((target("avx2"))) std::size_t PackInStepsAvx2(const std::uint8_t* in, std::size_t i,
+                                                            std::size_t size, PackingState& state) {
   return state.escapeOccurs ? avx2::PackInSteps<true>(in, i, size, state)
                             : avx2::PackInSteps<false>(in, i, size, state);
 }

@@ -117,10 +117,13 @@ class RowReader {
 // One row read per frame row that the picture covers; `store` turns the
 // row's bytes into the frame pixels of its used width. The rest of the
 // frames is made black here, so nothing is cleared twice: rows beyond the
-// picture or beyond reach, and every row beyond the used width.
+// picture or beyond reach, and every row beyond the used width. Inline in
+// each reader of a row kind, as it was when they shared one file with the
+// caller: the instruction count of a picture stays where it was.
 template <typename StoreRow>
-void ReadRows(Stream& input, const BmpHeader& header, const RowGeometry& rows,
-              const FrameTargets& frames, StoreRow store) {
+__attribute__((always_inline)) inline void ReadRows(Stream& input, const BmpHeader& header,
+                                                    const RowGeometry& rows,
+                                                    const FrameTargets& frames, StoreRow store) {
   RowReader reader(input, rows.partBytes);
   const RowPositions positions(header, rows);
   const FramePlacement& place = header.placement;

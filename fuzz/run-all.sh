@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 # each.
 max_len_for() {
   case "$1" in
-    bmp_convert | kvres | picture_input) echo 65536 ;;
+    bmp_convert | kvres | picture_input | jpeg_input | gif_input) echo 65536 ;;
     *) echo 8192 ;;
   esac
 }

@@ -7,6 +7,9 @@ NAME.pngquant16.ppm, and prints each peer's processor time per picture for
 both forms (pngquant's is that of its processes, start included).
 
     fine_peers.py FOLDER
+    fine_peers.py --once FOLDER     Pillow's conversions, each once
+    fine_peers.py --load FOLDER     only the pictures read (--once less this
+                                    is Pillow's share of an instruction count)
 """
 import os
 import pathlib
@@ -28,8 +31,15 @@ def children_time():
 
 
 def main():
-    folder = pathlib.Path(sys.argv[1])
+    folder = pathlib.Path(sys.argv[-1])
     pictures = sorted(p for p in folder.glob("*.ppm") if "." not in p.stem)
+    if len(sys.argv) == 3:
+        for path in pictures:
+            image = Image.open(path).convert("RGB")
+            if sys.argv[1] == "--once":
+                for colours in (256, 16):
+                    pillow(image, colours)
+        return
     pillow_time = 0.0
     pngquant_time = 0.0
     runs = 20

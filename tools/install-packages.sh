@@ -9,6 +9,8 @@
 #   ci        what else .ci/run uses: clang, libFuzzer's runtime, Google Benchmark
 #   windows   the mingw-w64 cross compiler, wine and GoogleTest's sources,
 #             for the Windows programs and their tests
+#   measure   the fine method's benchmark (tools/fine-benchmark.sh): its
+#             corpus, the peers it is measured against, instruction counts
 set -euo pipefail
 
 packages_of() {
@@ -16,8 +18,9 @@ packages_of() {
     build) echo cmake ninja-build g++ libgtest-dev libstb-dev groff-base ;;
     ci) echo clang libclang-rt-14-dev libbenchmark-dev ;;
     windows) echo g++-mingw-w64-x86-64 wine wine64 googletest ;;
+    measure) echo imagemagick python3-pil pngquant valgrind ;;
     *)
-      echo "install-packages.sh: unknown group '$1' (known: build, ci, windows)" >&2
+      echo "install-packages.sh: unknown group '$1' (known: build, ci, windows, measure)" >&2
       return 1
       ;;
   esac

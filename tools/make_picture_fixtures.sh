@@ -197,8 +197,6 @@ HOME=$w gimp -i -n -d -f --batch-interpreter=plug-in-script-fu-eval -b "
   (gimp-quit 0))" >/dev/null 2>&1
 
 # formats that are refused by name, small
-convert $w/colours16.ppm -resize 8x8 JPEG:"$out/other.jpg"
-convert $w/colours16.ppm -resize 8x8 GIF:"$out/other.gif"
 convert $w/colours16.ppm -resize 8x8 -compress none TIFF:"$out/other.tif"
 convert $w/colours16.ppm -resize 8x8 -define tiff:endian=msb TIFF:"$out/other-msb.tif"
 convert $w/colours16.ppm -resize 8x8 WEBP:"$out/other.webp"

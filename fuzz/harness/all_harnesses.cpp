@@ -12,6 +12,9 @@ std::span<const Harness> AllHarnesses() {
       Harness{"resource_config", FuzzResourceConfig},
       Harness{"bmp_convert", FuzzBmpConversion},
       Harness{"picture_input", FuzzPictureInput},
+      Harness{"exif_orientation", FuzzExifOrientation},
+      Harness{"jpeg_input", FuzzJpegInput},
+      Harness{"gif_input", FuzzGifInput},
       Harness{"kvres", FuzzKvres},
   };
   return kHarnesses;

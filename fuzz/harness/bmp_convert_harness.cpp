@@ -39,7 +39,8 @@ constexpr char kFileName[] = "fuzz.bmp";
 
 bool MayLoad(Bytes data) {
   const PictureFormat format = IdentifyFormat(data.first(std::min<std::size_t>(data.size(), 12)));
-  return format == PictureFormat::Bmp || format == PictureFormat::Png;
+  return format == PictureFormat::Bmp || format == PictureFormat::Png ||
+         format == PictureFormat::Jpeg || format == PictureFormat::Gif;
 }
 
 bool SameInfo(const PictureInfo& a, const PictureInfo& b) {
@@ -182,13 +183,13 @@ void FuzzBmpConversion(Bytes data) {
   testing::MemoryStream input(file);
   const LoadOutcome outcome = LoadPicture(input, decoded, BestKernelPath());
   const bool loaded = outcome.Loaded();
-  Expect(!loaded || MayLoad(data), "only a file that starts as a BMP or a PNG loads");
+  Expect(!loaded || MayLoad(data), "only a file that starts as a BMP, PNG, JPEG or GIF loads");
   testing::MemoryStream header(file);
   const LoadOutcome inspected = InspectPicture(header);
   Expect(!loaded || inspected.Loaded(), "a picture that loads has a readable header");
   Expect(!inspected.Loaded() || outcome.status == LoadStatus::Loaded ||
-             outcome.status == LoadStatus::DamagedPng || outcome.status == LoadStatus::PngTooLarge,
-         "only the decoding of a PNG finds more than its header shows");
+             outcome.status == LoadStatus::Damaged || outcome.status == LoadStatus::TooLarge,
+         "only the decoding of a PNG, JPEG or GIF finds more than its header shows");
   Expect(!loaded || SameInfo(inspected.info, outcome.info), "inspecting gives the loaded info");
   if (loaded) {
     PixelFrame6 frame{};

@@ -48,6 +48,14 @@ void FuzzBmpConversion(Bytes data);
 // InspectPicture only, without the conversion.
 void FuzzPictureInput(Bytes data);
 
+// An APP1 block through the EXIF parser, alone and inside a JPEG.
+void FuzzExifOrientation(Bytes data);
+
+// A JPEG and a GIF file (the format's first bytes put before those that
+// lack them) through LoadPicture and InspectPicture under every fit.
+void FuzzJpegInput(Bytes data);
+void FuzzGifInput(Bytes data);
+
 // A resource file through kvres: check, list, and extract of the first
 // entries' ids; the commands must agree with each other.
 void FuzzKvres(Bytes data);

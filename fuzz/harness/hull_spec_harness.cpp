@@ -1,8 +1,9 @@
 // hullspec.dat: 60-byte records, picture number at offset 30 (signed
 // 16-bit); 0 to 255 lists ship picture 1000 + number once, anything else is
 // reported with the hull's name, which is the first 30 bytes without the
-// characters of code 32 or below at their end. A shorter last piece is no
-// record.
+// characters of code 32 or below at their end, shown with a `?' for each
+// control character (below 32, and 127) so that none reaches the screen.
+// A shorter last piece is no record.
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ HullModel ModelHullFile(std::string_view file) {
     if (picture < 0 || picture > 255) {
       std::string name(file.substr(at, kNameSize));
       while (!name.empty() && static_cast<std::uint8_t>(name.back()) <= 32) name.pop_back();
+      for (char& c : name) {
+        if (static_cast<std::uint8_t>(c) < 32 || static_cast<std::uint8_t>(c) == 127) c = '?';
+      }
       model.warnings += "PICTORIX: warning: Hull `" + name + "' has invalid picture id " +
                         std::to_string(picture) + " -- ignored\n";
       continue;

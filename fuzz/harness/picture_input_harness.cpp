@@ -1,6 +1,6 @@
 // A picture file through LoadPicture and InspectPicture alone, many times
 // faster than the whole conversion. The model: only a file that starts as
-// a BMP or a PNG loads, and then its header alone is readable too and gives
+// a BMP, PNG, JPEG or GIF loads, and then its header alone is readable too and gives
 // the same info; inspecting reads nothing a header check does not need and
 // never finds a BMP fault that loading does not; every refusal has a
 // message of its own kind, one line, that names the file; loading the same
@@ -26,6 +26,11 @@ constexpr std::size_t kHeadBytes = 138;
 bool SameInfo(const PictureInfo& a, const PictureInfo& b) {
   return a.format == b.format && a.width == b.width && a.height == b.height &&
          a.bitsPerPixel == b.bitsPerPixel;
+}
+
+bool Decoded(PictureFormat format) {
+  return format == PictureFormat::Png || format == PictureFormat::Jpeg ||
+         format == PictureFormat::Gif;
 }
 
 LoadOutcome Load(const std::string& file, PixelFrame8& frame) {
@@ -59,16 +64,17 @@ void FuzzPictureInput(Bytes data) {
 
   if (!outcome.Loaded()) {
     CheckMessage(outcome);
-    Expect(outcome.status != LoadStatus::OtherFormat ||
-               (format != PictureFormat::Bmp && format != PictureFormat::Png &&
-                format != PictureFormat::Unknown),
+    Expect(outcome.status != LoadStatus::OtherFormat || format == PictureFormat::Tiff ||
+               format == PictureFormat::WebP,
            "a format named in a refusal is one of those recognised");
-    Expect(format == PictureFormat::Png || inspected.status == outcome.status,
+    Expect(!Decoded(format) || outcome.status == inspected.status || inspected.Loaded(),
+           "a refusal of a picture decoded whole is its header's or the decoder's");
+    Expect(Decoded(format) || inspected.status == outcome.status,
            "a BMP's refusal comes from its header");
     return;
   }
-  Expect(format == PictureFormat::Bmp || format == PictureFormat::Png,
-         "only a file that starts as a BMP or a PNG loads");
+  Expect(format == PictureFormat::Bmp || Decoded(format),
+         "only a file that starts as a BMP, PNG, JPEG or GIF loads");
   Expect(inspected.Loaded() && SameInfo(inspected.info, outcome.info),
          "a picture that loads has a readable header with the same info");
 

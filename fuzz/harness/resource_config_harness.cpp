@@ -4,8 +4,10 @@
 // Otherwise the file is written anew: those lines whole (or, for an empty
 // file, the comment line that starts a new one), then "name        ;
 // comment", every line ending in CR LF, then the Ctrl-Z that ended the
-// text and everything after it as it was. A second registration of the
-// same name changes nothing more.
+// text and everything after it as it was. A text that begins as a
+// resource file does ("RZ" or "rz") is warned about and left as it was,
+// and the registration has failed. A second registration of the same name
+// changes nothing more.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,21 +47,41 @@ bool ListsName(const std::vector<std::string>& lines, std::string_view name) {
   return false;
 }
 
-// The file as the model expects it after registering `name` (nullopt: no
-// file); no text warns, however long. Even a file that does not exist yet
-// may "list" the name: a name that begins like the comment line that a new
-// file would start with.
-std::optional<std::string> ModelRegistration(const std::string& before, std::string_view name,
-                                             bool exists) {
+constexpr char kResourceFileWarning[] =
+    "PICTORIX: warning: `kv-res.cfg' is a resource file, not a list of them -- not changed.\n";
+
+// A text whose first line begins as a resource file's header does ("RZ",
+// or "rz" while it is made) is no list: it is never rewritten.
+bool IsResourceFile(const std::vector<std::string>& lines) {
+  return !lines.empty() && (lines.front().starts_with("RZ") || lines.front().starts_with("rz"));
+}
+
+// What the model expects of registering `name`: the file afterwards
+// (nullopt: no file), the warnings (none however long the text is, one for
+// a resource file, which stays as it was) and the outcome. Even a file
+// that does not exist yet may "list" the name: a name that begins like the
+// comment line that a new file would start with.
+struct ExpectedRegistration {
+  std::optional<std::string> file;
+  std::string warnings;
+  RegistrationOutcome outcome = RegistrationOutcome::Added;
+};
+
+ExpectedRegistration ModelRegistration(const std::string& before, std::string_view name,
+                                       bool exists) {
   std::vector<std::string> lines =
       exists ? DosTextLines(before, std::string::npos) : std::vector<std::string>{};
+  if (IsResourceFile(lines)) return {before, kResourceFileWarning, RegistrationOutcome::Failed};
   if (lines.empty()) lines.emplace_back("; Korvath Resource Configuration File");
-  if (ListsName(lines, name)) return exists ? std::optional<std::string>(before) : std::nullopt;
+  if (ListsName(lines, name)) {
+    return {exists ? std::optional<std::string>(before) : std::nullopt, "",
+            RegistrationOutcome::AlreadyListed};
+  }
   lines.push_back((std::string(name) + "        ; " + kComment).substr(0, 255));
   std::string after;
   for (const std::string& line : lines) after += line + "\r\n";
   if (exists) after += AfterEndOfText(before);
-  return after;
+  return {after, "", RegistrationOutcome::Added};
 }
 
 // A name as a command line can give it: no blanks or control characters.
@@ -89,27 +111,31 @@ void FuzzResourceConfig(Bytes data) {
 
   RecordingConsole console;
   Dialogue dialogue(console, {});
-  RegisterResourceFile(folder, name, kComment, dialogue);
+  const RegistrationOutcome outcome = RegisterResourceFile(folder, name, kComment, dialogue);
 
-  const std::optional<std::string> expected = ModelRegistration(before, name, exists);
-  if (!console.Output().empty()) Mismatch("warnings", "", console.Output());
+  const ExpectedRegistration expected = ModelRegistration(before, name, exists);
+  if (console.Output() != expected.warnings) {
+    Mismatch("warnings", expected.warnings, console.Output());
+  }
+  Expect(outcome == expected.outcome, "the registration ends as added, already listed or failed");
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry :
        std::filesystem::directory_iterator(ScratchFolder::Instance().path())) {
     ++files;
   }
-  if (!expected) {
+  if (!expected.file) {
     Expect(files == 0, "no kv-res.cfg is made when the name counts as listed");
     return;
   }
   Expect(files == 1, "no temporary file is left beside kv-res.cfg");
   const std::string after = ReadWholeFile(config);
-  if (after != *expected) Mismatch("kv-res.cfg after the registration", *expected, after);
+  if (after != *expected.file) Mismatch("kv-res.cfg after the registration", *expected.file, after);
+  if (outcome == RegistrationOutcome::Failed) return;
 
   console.Clear();
-  RegisterResourceFile(folder, name, kComment, dialogue);
-  const std::optional<std::string> second = ModelRegistration(after, name, true);
-  Expect(ReadWholeFile(config) == after && second == after,
+  const RegistrationOutcome again = RegisterResourceFile(folder, name, kComment, dialogue);
+  Expect(ReadWholeFile(config) == after && again == RegistrationOutcome::AlreadyListed &&
+             console.Output().empty() && ModelRegistration(after, name, true).file == after,
          "a second registration of the same name changes nothing");
 }
 

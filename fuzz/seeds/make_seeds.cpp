@@ -135,6 +135,9 @@ void HullSpecSeeds() {
   Seed("hull_spec", "negative-and-shared",
        HullRecord("  leading blanks", -1, '\t') + HullRecord("A", 0, ' ') +
            HullRecord("B", 0, ' ') + HullRecord("Tail", 7, ' ').substr(0, 50));
+  // Control characters inside a name reach the screen as `?'.
+  Seed("hull_spec", "control-characters-in-names",
+       HullRecord("Sh\tip\x1B[2J", -2, ' ') + HullRecord("Del\x7F\xE9t\x01", 300, '\0'));
 }
 
 void ControlFileSeeds() {
@@ -175,6 +178,12 @@ void ResourceConfigSeeds() {
        config("bmps.res", true,
               std::string(300, ' ') + "bmps.res\r\n" + std::string(400, 'x') + "\n\x1A" +
                   "notes\r\n\x1A"));
+  // A resource file in the place of the list, finished or being made: left
+  // as it was, the registration failed.
+  Seed("resource_config", "resource-file",
+       config("bmps.res", true, std::string("RZ\x08\0\0\0\0\0", 8)));
+  Seed("resource_config", "unfinished-resource-file",
+       config("bmps.res", true, std::string("rz\0\0\0\0\0\0bmps.res\r\n", 18)));
 }
 
 // A picture of gradients, w x h, red from x, green from y, blue from both.
@@ -346,6 +355,48 @@ void KvresSeeds() {
 
 }  // namespace
 
+std::string FixtureBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The JPEG and GIF readers' seeds: the fixtures real tools wrote, and by
+// hand the kinds of JPEG none of them writes (each refused from its
+// header); the EXIF parser's: the blocks of the fixtures and blocks of
+// both byte orders.
+void PhotoSeeds() {
+  for (const auto& entry : fs::directory_iterator("tests/picture/fixtures")) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".jpg")) {
+      const std::string bytes = FixtureBytes(entry.path());
+      Seed("jpeg_input", name, bytes);
+      if (const std::size_t at = bytes.find("Exif"); at != std::string::npos && at >= 4) {
+        const std::size_t length = static_cast<unsigned char>(bytes[at - 2]) << 8 |
+                                   static_cast<unsigned char>(bytes[at - 1]);
+        Seed("exif_orientation", name, bytes.substr(at, length - 2));
+      }
+    } else if (name.ends_with(".gif")) {
+      Seed("gif_input", name, FixtureBytes(entry.path()));
+    }
+  }
+  const auto frame = [](char marker, char precision, char components) {
+    std::string segment = std::string("\xFF", 1) + marker + std::string("\x00", 1);
+    segment += static_cast<char>(8 + 3 * components);
+    segment += precision + std::string("\x00\x08\x00\x08", 4) + components;
+    for (char c = 1; c <= components; ++c) segment += std::string{c, 0x11, 0};
+    return std::string("\xFF\xD8", 2) + segment + std::string("\xFF\xDA\x00\x02", 4);
+  };
+  Seed("jpeg_input", "lossless", frame('\xC3', 16, 1));
+  Seed("jpeg_input", "twelve-bit", frame('\xC1', 12, 3));
+  Seed("jpeg_input", "hierarchical", frame('\xC5', 8, 3));
+  Seed("jpeg_input", "cmyk-without-adobe", frame('\xC0', 8, 4));
+  const std::string intel("Exif\0\0II\x2A\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x08\0\0\0", 26);
+  const std::string motorola("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x03\0\0",
+                             26);
+  Seed("exif_orientation", "intel", intel);
+  Seed("exif_orientation", "motorola", motorola);
+}
+
 int main() {
   ResourceDirectorySeeds();
   HullSpecSeeds();
@@ -353,6 +404,7 @@ int main() {
   ResourceConfigSeeds();
   BmpSeeds();
   PictureInputSeeds();
+  PhotoSeeds();
   KvresSeeds();
   return 0;
 }

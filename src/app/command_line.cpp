@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <optional>
 #include <string_view>
 
 #include "util/fatal.h"
@@ -23,7 +24,12 @@ ConversionQuality ParseQuality(std::string_view value) {
   Fatal("Unknown quality " + Quoted(value) + ": use --quality=classic or --quality=fine.");
 }
 
-// Each option once: a second --list or --quality is more likely a slip
+PictureFit ParseFit(std::string_view value) {
+  if (const std::optional<PictureFit> fit = FitOfName(value)) return *fit;
+  Fatal("Unknown fit " + Quoted(value) + ": use --fit=none, contain, cover or fill.");
+}
+
+// Each option once: a second --list, --quality or --fit is more likely a slip
 // than a wish, and the run must not guess which one was meant.
 void MarkGiven(bool& given, std::string_view name) {
   if (given) Fatal("Option " + Quoted(name) + " is given twice.");
@@ -36,6 +42,7 @@ CommandLine ParseCommandLine(std::vector<std::string> parameters) {
   CommandLine commandLine;
   bool listGiven = false;
   bool qualityGiven = false;
+  bool fitGiven = false;
   std::size_t first = 0;
   for (; first < parameters.size(); ++first) {
     const std::string_view word = parameters[first];
@@ -55,11 +62,18 @@ CommandLine ParseCommandLine(std::vector<std::string> parameters) {
       }
       MarkGiven(qualityGiven, name);
       commandLine.quality = ParseQuality(word.substr(equals + 1));
+    } else if (key == "--FIT") {
+      if (!hasValue) {
+        Fatal("Option " + Quoted(name) + " needs a value: --fit=none, contain, cover or fill.");
+      }
+      MarkGiven(fitGiven, name);
+      commandLine.fit = ParseFit(word.substr(equals + 1));
     } else if (key == "--HELP" || key == "--VERSION" || word == "-h") {
       Fatal("Option " + Quoted(word) + " must be the only parameter.");
     } else {
       Fatal("Unknown option " + Quoted(word) +
-            "; the options are --list and --quality=classic|fine.");
+            "; the options are --list, --quality=classic|fine and "
+            "--fit=none|contain|cover|fill.");
     }
   }
   parameters.erase(parameters.begin(), parameters.begin() + static_cast<std::ptrdiff_t>(first));

@@ -1,6 +1,6 @@
 // The leading options of the command line, before the parameters that
-// answer the prompts: --list and --quality=VALUE, in any order, each at
-// most once. A parameter that begins with "-" before the first answer is
+// answer the prompts: --list, --quality=VALUE and --fit=VALUE, in any
+// order, each at most once. A parameter that begins with "-" before the first answer is
 // an option; everything from the first answer on is taken as typed.
 #pragma once
 
@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "picture/conversion_quality.h"
+#include "picture/fit/picture_fit.h"
 
 namespace pictorix {
 
 struct CommandLine {
   bool list = false;  // show the to-do list and what each picture holds, convert nothing
   ConversionQuality quality = ConversionQuality::Classic;
+  PictureFit fit = PictureFit::None;
   std::vector<std::string> parameters;  // the answers to the prompts
 };
 

@@ -136,7 +136,7 @@ class ParallelConversion {
  private:
   void Work() {
     KeepInterruptsOffThisThread();
-    PictureConverter converter(job_.quality);
+    PictureConverter converter(job_.quality, job_.fit);
     for (;;) {
       std::size_t entry = 0;
       {

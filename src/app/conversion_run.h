@@ -34,6 +34,7 @@ struct ConversionJob {
   std::string sourceDirectory;  // ends with a separator
   PictureForms forms;
   ConversionQuality quality = ConversionQuality::Classic;
+  PictureFit fit = PictureFit::None;
 };
 
 // How many entries of the to-do list became pictures; the others were

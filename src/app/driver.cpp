@@ -121,6 +121,7 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   console.WriteLine("");
   console.WriteLine("- Scanning KV.RES...");
   ScanHostResources(settings.hostDirectory, SelectionOf(settings.options), todo);
+  FindSavedPictures(settings.sourceDirectory, todo);
   return todo;
 }
 
@@ -218,12 +219,12 @@ int RunListing(Console& console, const CommandLine& commandLine) {
   RunSettings settings;
   const TodoList todo = HoldDialogue(dialogue, settings, true);
   if (AnnounceTodoList(console, todo)) CheckBeforeConverting(settings);
-  WriteTodoListing(console, todo, settings.sourceDirectory);
+  WriteTodoListing(console, todo, settings.sourceDirectory, commandLine.fit);
   return kExitOk;
 }
 
 int RunConversion(Console& console, const CommandLine& commandLine) {
-  PictureConverter converter(commandLine.quality);
+  PictureConverter converter(commandLine.quality, commandLine.fit);
   Dialogue dialogue(console, commandLine.parameters);
   RunSettings settings;
   settings.quality = commandLine.quality;
@@ -242,7 +243,7 @@ int RunConversion(Console& console, const CommandLine& commandLine) {
   const ConversionJob job{todo, settings.sourceDirectory,
                           (settings.options & kOptionNo16Colour) != 0 ? PictureForms::Only256Colours
                                                                       : PictureForms::Both,
-                          settings.quality};
+                          settings.quality, commandLine.fit};
   const int threads = ConversionThreads(EnvironmentVariable("PICTORIX_THREADS"),
                                         std::thread::hardware_concurrency(), todo.Count());
   ConversionTally tally;

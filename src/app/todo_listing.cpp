@@ -33,18 +33,13 @@ std::string OpenFailure(int dosError) {
   }
 }
 
-std::string Placement(std::int64_t width, std::int64_t height) {
-  if (width > kFrameWidth || height > kFrameHeight) return " cropped";
-  // The picture keeps its own size in the frame's top-left corner, on black.
-  if (width < kFrameWidth || height < kFrameHeight) return " placed top-left";
-  return "";
-}
-
-// The picture's size, kind and depth, and where it lies in the frame.
-std::string DescribeFound(const PictureInfo& info) {
+// The picture's size (upright), kind and depth, and where the fit puts it
+// in the frame.
+std::string DescribeFound(const PictureInfo& info, PictureFit fit) {
   return std::to_string(info.width) + "x" + std::to_string(info.height) + " " +
          std::string(FormatName(info.format)) + " " + std::to_string(info.bitsPerPixel) + "-bit" +
-         Placement(info.width, info.height);
+         (info.orientation != kUpright ? " (turned upright)" : "") +
+         DescribeFit(fit, info.width, info.height);
 }
 
 }  // namespace
@@ -57,7 +52,7 @@ std::string PictureIdKind(std::int16_t id) {
   return "other";
 }
 
-PictureFinding ExaminePicture(std::string_view path) {
+PictureFinding ExaminePicture(std::string_view path, PictureFit fit) {
   // A path cut to what DOS takes would name some other file.
   if (!FitsDosPath(path)) {
     return {PictureState::Unreadable, "unreadable: can't open file (the path is longer than " +
@@ -73,13 +68,14 @@ PictureFinding ExaminePicture(std::string_view path) {
   }
   // Decoded whole: a PNG shows whether it is damaged only then.
   PixelFrame8 frame;
-  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath());
+  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath(), fit);
   if (!outcome.Loaded())
     return {PictureState::Unreadable, "unreadable: " + DescribeLoadOutcome(outcome)};
-  return {PictureState::Ready, "ok " + DescribeFound(outcome.info)};
+  return {PictureState::Ready, "ok " + DescribeFound(outcome.info, fit)};
 }
 
-void WriteTodoListing(Console& console, const TodoList& todo, std::string_view sourceDirectory) {
+void WriteTodoListing(Console& console, const TodoList& todo, std::string_view sourceDirectory,
+                      PictureFit fit) {
   std::vector<std::string> paths;
   std::size_t pathWidth = 0;
   for (const TodoEntry& entry : todo.Entries()) {
@@ -91,7 +87,7 @@ void WriteTodoListing(Console& console, const TodoList& todo, std::string_view s
   std::size_t unreadable = 0;
   for (std::size_t i = 0; i < todo.Count(); ++i) {
     const TodoEntry& entry = todo[i];
-    const PictureFinding finding = ExaminePicture(paths[i]);
+    const PictureFinding finding = ExaminePicture(paths[i], fit);
     switch (finding.state) {
       case PictureState::Ready:
         ++ready;

@@ -6,12 +6,12 @@ namespace pictorix {
 
 // What `pictorix --help` prints.
 inline constexpr char kUsageText[] =
-    "Usage: pictorix [--list] [--quality=classic|fine]\n"
+    "Usage: pictorix [--list] [--quality=classic|fine] [--fit=none|contain|cover|fill]\n"
     "                [KVH-DIRECTORY SOURCE-DIRECTORY OPTIONS [HULLSPEC] [CONTROL-FILE] OUTPUT]\n"
     "\n"
-    "Converts pictures (BMP of every common kind, and PNG) into Korvath pictures,\n"
-    "stores them in a resource file in the KVH directory and registers it in\n"
-    "kv-res.cfg.\n"
+    "Converts pictures (BMP of every common kind, PNG, JPEG and GIF) into Korvath\n"
+    "pictures, stores them in a resource file in the KVH directory and registers it\n"
+    "in kv-res.cfg.\n"
     "Without parameters every value is asked for; with parameters they answer the\n"
     "prompts in this order:\n"
     "  KVH-DIRECTORY     the Korvath directory holding kv.res (default .)\n"
@@ -28,6 +28,11 @@ inline constexpr char kUsageText[] =
     "                    the control file\n"
     "  --quality=VALUE   classic (the default) or fine: the same members, their\n"
     "                    colours chosen and mixed to look closer to the source\n"
+    "  --fit=VALUE       how a picture of another size than 105 x 93 fills the\n"
+    "                    frame: none (the default: a larger one is cut to its\n"
+    "                    centre, a smaller one lies top-left on black), contain\n"
+    "                    (scaled to fit inside, centred on black), cover (scaled\n"
+    "                    to cover the frame, its centre shown) or fill (stretched)\n"
     "\n"
     "Options:\n"
     "  S  ships                        V  do not create 16-color pictures\n"

@@ -52,8 +52,8 @@ struct PictureConverter::WorkingData {
   FineWorkspace fine;
 };
 
-PictureConverter::PictureConverter(ConversionQuality quality)
-    : work_(std::make_unique<WorkingData>()), quality_(quality) {}
+PictureConverter::PictureConverter(ConversionQuality quality, PictureFit fit)
+    : work_(std::make_unique<WorkingData>()), quality_(quality), fit_(fit) {}
 
 PictureConverter::~PictureConverter() = default;
 
@@ -72,7 +72,7 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
                                                PictureForms forms) {
   WorkingData& w = *work_;
   PictureReport report;
-  const LoadOutcome outcome = LoadPicture(input, w.decoded, w.frame, w.path);
+  const LoadOutcome outcome = LoadPicture(input, w.decoded, w.frame, w.path, fit_);
   if (!outcome.Loaded()) {
     report.skipMessage = SkipMessage(fileName, outcome);
     return report;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "picture/conversion_quality.h"
+#include "picture/fit/picture_fit.h"
 #include "picture/member/picture_encoder.h"
 #include "picture/picture_report.h"
 #include "stream/dos_stream.h"
@@ -24,8 +25,9 @@ class PictureConverter {
  public:
   // Allocates the working tables (the colour cube, the pixel arrays); done
   // once at start-up, before the banner. One converter converts one picture
-  // at a time, every one with the same quality.
-  explicit PictureConverter(ConversionQuality quality = ConversionQuality::Classic);
+  // at a time, every one with the same quality and fit.
+  explicit PictureConverter(ConversionQuality quality = ConversionQuality::Classic,
+                            PictureFit fit = PictureFit::None);
   ~PictureConverter();
   PictureConverter(const PictureConverter&) = delete;
   PictureConverter& operator=(const PictureConverter&) = delete;
@@ -46,6 +48,7 @@ class PictureConverter {
   struct WorkingData;
   std::unique_ptr<WorkingData> work_;
   ConversionQuality quality_;
+  PictureFit fit_;
 };
 
 }  // namespace pictorix

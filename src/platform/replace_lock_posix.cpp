@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <thread>
@@ -70,8 +71,14 @@ bool HolderIsGone(int folder, const std::string& lockName) {
   if (fd < 0) return false;
   char text[32] = {};
   const ssize_t length = ::read(fd, text, sizeof text - 1);
+  struct stat info {};
+  const bool known = ::fstat(fd, &info) == 0;
   ::close(fd);
-  if (length <= 0) return false;  // being written this moment
+  // Empty: its maker is writing its number this moment, or was killed
+  // right before; after a while only the second can be true.
+  constexpr time_t kLongEnoughToWrite = 10;  // seconds
+  if (length == 0) return known && ::time(nullptr) - info.st_mtime > kLongEnoughToWrite;
+  if (length < 0) return false;
   long pid = 0;
   for (ssize_t i = 0; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
     pid = pid * 10 + (text[i] - '0');

@@ -67,8 +67,7 @@ void WalkDirectory(const std::vector<DirectoryEntry>& directory, const ScanSelec
       if (placeholder || fighters) picture = kRaceTable[id - kFirstFighterId].fighterPicture;
     }
     if (picture != 0) {
-      todo.Add(static_cast<std::int16_t>(id),
-               GamePictureFileName(static_cast<std::int32_t>(picture)));
+      todo.AddGamePicture(static_cast<std::int16_t>(id), static_cast<std::int32_t>(picture));
     }
   }
 }

@@ -75,7 +75,7 @@ void ReadHullSpecification(std::string_view name, Warnings& warnings, TodoList& 
                        IntToText(picture) + " -- ignored");
       continue;
     }
-    todo.Add(static_cast<std::int16_t>(kFirstShipId + picture), GamePictureFileName(picture));
+    todo.AddGamePicture(static_cast<std::int16_t>(kFirstShipId + picture), picture);
   }
 }
 

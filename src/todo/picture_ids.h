@@ -60,4 +60,9 @@ constexpr bool IsFighterId(std::int32_t id) {
 // are named: "vpl<n>.bmp".
 std::string GamePictureFileName(std::int32_t number);
 
+// The other names a player may save picture n under, in the order they
+// are taken where "vpl<n>.bmp" is missing: "vpl<n>.png", "vpl<n>.jpg",
+// "vpl<n>.jpeg".
+std::array<std::string, 3> SavedPictureFileNames(std::int32_t number);
+
 }  // namespace pictorix

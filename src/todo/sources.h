@@ -37,6 +37,15 @@ struct ScanSelection {
 void ScanHostResources(std::string_view hostDirectory, const ScanSelection& selection,
                        TodoList& todo);
 
+// Where the game's own name "vpl<n>.bmp" of an entry that the hull file or
+// the scan gave is missing from `sourceDirectory` (which ends with a
+// separator), the entry takes "vpl<n>.png", "vpl<n>.jpg" or "vpl<n>.jpeg",
+// the first of them that is there, each matched without regard to case as
+// every name is. A .bmp that is there (readable or not) wins; where none
+// is there the entry keeps its .bmp name, so the run says what it always
+// said. Names a control file gives stay as they are.
+void FindSavedPictures(std::string_view sourceDirectory, TodoList& todo);
+
 // The scan's decisions over one directory, in file order.
 void WalkDirectory(const std::vector<DirectoryEntry>& directory, const ScanSelection& selection,
                    TodoList& todo);

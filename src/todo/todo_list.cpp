@@ -1,5 +1,6 @@
 #include "todo/todo_list.h"
 
+#include "todo/picture_ids.h"
 #include "util/fatal.h"
 #include "util/text.h"
 
@@ -19,6 +20,16 @@ void TodoList::Add(std::int16_t id, std::string_view fileName) {
   if (entries_.size() >= kMaxEntries) Fatal("Too many files to convert.");
   entries_.push_back(TodoEntry{id, ShortText(fileName)});
   listed_.set(IdIndex(id));
+}
+
+void TodoList::AddGamePicture(std::int16_t id, std::int32_t number) {
+  const std::size_t before = entries_.size();
+  Add(id, GamePictureFileName(number));
+  if (entries_.size() > before) entries_.back().gamePicture = number;
+}
+
+void TodoList::Rename(std::size_t index, std::string_view fileName) {
+  entries_.at(index).fileName = ShortText(fileName);
 }
 
 }  // namespace pictorix

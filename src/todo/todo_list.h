@@ -16,6 +16,10 @@ namespace pictorix {
 struct TodoEntry {
   std::int16_t id = 0;
   std::string fileName;  // relative to the source directory; may be empty
+  // The game's picture number n where the name is the game's own
+  // "vpl<n>.bmp", as the hull file and the scan of kv.res give it; 0 for a
+  // name a control file gives.
+  std::int32_t gamePicture = 0;
 };
 
 class TodoList {
@@ -26,6 +30,10 @@ class TodoList {
   // Ignores an id already listed; a 5401st distinct id raises the fatal
   // error "Too many files to convert.".
   void Add(std::int16_t id, std::string_view fileName);
+  // The same for the game's picture number n, named "vpl<n>.bmp".
+  void AddGamePicture(std::int16_t id, std::int32_t number);
+  // Entry `index` takes the picture file `fileName` instead.
+  void Rename(std::size_t index, std::string_view fileName);
 
   std::size_t Count() const { return entries_.size(); }
   bool Empty() const { return entries_.empty(); }

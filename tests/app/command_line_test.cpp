@@ -20,6 +20,7 @@ struct Accepted {
   bool list;
   ConversionQuality quality;
   Words parameters;
+  PictureFit fit = PictureFit::None;
 };
 
 TEST(LeadingOptions, SetTheirValueAndLeaveTheAnswersAsGiven) {
@@ -38,6 +39,15 @@ TEST(LeadingOptions, SetTheirValueAndLeaveTheAnswersAsGiven) {
        fine,
        {".", "bmp", "S"}},
       {"names and values in any case", {"--LIST", "--Quality=FINE"}, true, fine, {}},
+      {"fit", {"--fit=contain", "."}, false, classic, {"."}, PictureFit::Contain},
+      {"fit none", {"--fit=none"}, false, classic, {}, PictureFit::None},
+      {"all three, any order, any case",
+       {"--FIT=Cover", "--list", "--quality=fine", "."},
+       true,
+       fine,
+       {"."},
+       PictureFit::Cover},
+      {"fit fill", {"--quality=fine", "--fit=fill"}, false, fine, {}, PictureFit::Fill},
       // From the first answer on, every word is an answer: an output file
       // may be called --list.
       {"options after the first answer",
@@ -56,12 +66,14 @@ TEST(LeadingOptions, SetTheirValueAndLeaveTheAnswersAsGiven) {
     EXPECT_EQ(line.list, c.list) << c.name;
     EXPECT_EQ(line.quality, c.quality) << c.name;
     EXPECT_EQ(line.parameters, c.parameters) << c.name;
+    EXPECT_EQ(line.fit, c.fit) << c.name;
   }
 }
 
 // The refusal of a word that is no option names it and lists the options.
 std::string UnknownOption(const std::string& word) {
-  return "Unknown option `" + word + "'; the options are --list and --quality=classic|fine.";
+  return "Unknown option `" + word +
+         "'; the options are --list, --quality=classic|fine and --fit=none|contain|cover|fill.";
 }
 
 TEST(LeadingOptions, RefuseWithOneLineThatNamesTheWord) {
@@ -76,6 +88,10 @@ TEST(LeadingOptions, RefuseWithOneLineThatNamesTheWord) {
       {{"--quality=best", "."}, "Unknown quality `best': use --quality=classic or --quality=fine."},
       {{"--quality=fine=yes"},
        "Unknown quality `fine=yes': use --quality=classic or --quality=fine."},
+      {{"--fit=wrong", "."}, "Unknown fit `wrong': use --fit=none, contain, cover or fill."},
+      {{"--fit"}, "Option `--fit' needs a value: --fit=none, contain, cover or fill."},
+      {{"--fit="}, "Unknown fit `': use --fit=none, contain, cover or fill."},
+      {{"--fit=cover", "--FIT=fill"}, "Option `--FIT' is given twice."},
       {{"--help", "x"}, "Option `--help' must be the only parameter."},
       {{"--list", "--version"}, "Option `--version' must be the only parameter."},
       // A single hyphen before the first answer opens an option too: a

@@ -109,6 +109,14 @@ class ParallelRun : public ::testing::Test {
         add("text" + std::to_string(id) + ".bmp");
       }
     }
+    // Pictures of other sizes and kinds, for the fits.
+    for (const char* name : {"scene-420x300.png", "scene-70x50.png", "photo-exif6.jpg",
+                             "photo-progressive.jpg", "colours-transparent.gif"}) {
+      korvath.Write(std::string("bmp/") + name,
+                    testing::ReadFileBytes(std::string(PICTORIX_SOURCE_DIR) +
+                                           "/tests/picture/fixtures/" + name));
+      add(name);
+    }
     add("../pics.res");
     korvath.Write("pics.res", "RZ\x08\0\0\0\0\0");  // an earlier run's file
     // Entry N + 20000 followed by entry N: the second picture is written
@@ -167,6 +175,24 @@ TEST_F(ParallelRun, FineQualityGivesTheOneThreadRunsBytesOnEveryThread) {
     const RunResult parallel = Run(threads, "C", {"--quality=fine"});
     EXPECT_EQ(parallel.console, serial.console);
     EXPECT_TRUE(parallel.output == serial.output) << "the output files differ";
+  }
+}
+
+TEST_F(ParallelRun, EveryFitGivesTheOneThreadRunsBytesAndNoneIsTheClassicFraming) {
+  const RunResult classic = Run("1", "C");
+  ASSERT_EQ(classic.exitCode, 0) << classic.console;
+  const RunResult none = Run("3", "C", {"--fit=none"});
+  EXPECT_EQ(none.console, classic.console);
+  EXPECT_TRUE(none.output == classic.output) << "--fit=none is the framing without --fit";
+  for (const std::string fit : {"contain", "cover", "fill"}) {
+    SCOPED_TRACE(fit);
+    const RunResult serial = Run("1", "C", {"--fit=" + fit});
+    EXPECT_EQ(serial.console, classic.console);
+    EXPECT_FALSE(serial.output == classic.output) << "the larger and smaller pictures are scaled";
+    const RunResult parallel = Run("6", "C", {"--fit=" + fit, "--quality=fine"});
+    EXPECT_EQ(parallel.console, classic.console);
+    EXPECT_TRUE(parallel.output == Run("1", "C", {"--quality=fine", "--fit=" + fit}).output)
+        << "the output files differ";
   }
 }
 

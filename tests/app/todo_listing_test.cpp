@@ -202,3 +202,64 @@ TEST_F(ListingFolder, FatalErrorsOfTheRunEndItWithTheSameLine) {
 
 }  // namespace
 }  // namespace pictorix
+
+namespace pictorix {
+namespace {
+
+// The scan's entries take the PNG or JPEG a player saved, and each fit
+// says what it does to every picture.
+TEST(SavedPicturesListing, NamesTheFileTakenAndWhatTheFitDoesToIt) {
+  ScratchDir dir;
+  dir.Write("kv.res", testing::ResourceFileWith(
+                          {{1001, 8, 0}, {1002, 8, 0}, {1003, 8, 0}, {1004, 8, 0}, {1005, 8, 0}}));
+  std::filesystem::create_directory(dir / "bmp");
+  const auto fixture = [](const char* name) {
+    return testing::ReadFileBytes(std::string(PICTORIX_SOURCE_DIR) + "/tests/picture/fixtures/" +
+                                  name);
+  };
+  dir.Write("bmp/VPL1.PNG", fixture("scene-420x300.png"));
+  dir.Write("bmp/vpl2.jpeg", fixture("photo-exif6.jpg"));
+  dir.Write("bmp/vpl3.bmp", FlatBmp24(105, 93, 1, 2, 3));
+  dir.Write("bmp/vpl3.png", fixture("scene-70x50.png"));    // the BMP wins
+  dir.Write("bmp/vpl5.gif", fixture("colours-still.gif"));  // not a name the scan takes
+  const std::string source = dir.DosText() + "bmp";
+  struct Case {
+    const char* fit;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {nullptr, "ok 420x300 PNG 24-bit cropped", "ok 107x95 JPEG 24-bit (turned upright) cropped"},
+      {"--fit=none", "ok 420x300 PNG 24-bit cropped",
+       "ok 107x95 JPEG 24-bit (turned upright) cropped"},
+      {"--fit=contain", "ok 420x300 PNG 24-bit scaled 420x300 to 105x75, centred",
+       "ok 107x95 JPEG 24-bit (turned upright) scaled 107x95 to 105x93"},
+      {"--fit=cover", "ok 420x300 PNG 24-bit scaled 420x300 to 130x93, cropped",
+       "ok 107x95 JPEG 24-bit (turned upright) scaled 107x95 to 105x93"},
+      {"--fit=fill", "ok 420x300 PNG 24-bit stretched 420x300 to 105x93",
+       "ok 107x95 JPEG 24-bit (turned upright) stretched 107x95 to 105x93"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fit ? c.fit : "no fit");
+    std::vector<std::string> parameters = {"--list", dir.DosText(), source, "S"};
+    if (c.fit) parameters.insert(parameters.begin(), c.fit);
+    FakeConsole console;
+    ASSERT_EQ(RunPictorix(console, parameters), 0) << console.Output();
+    const std::string& out = console.Output();
+    // What the listing found at a path, behind the padding of its column.
+    const auto finding = [&](const std::string& name) {
+      const std::size_t at = out.find(source + "\\" + name + " ");
+      if (at == std::string::npos) return std::string("(not listed)");
+      const std::size_t start = out.find_first_not_of(' ', at + source.size() + 1 + name.size());
+      return out.substr(start, out.find('\n', start) - start);
+    };
+    EXPECT_EQ(finding("vpl1.png"), c.first);
+    EXPECT_EQ(finding("vpl2.jpeg"), c.second);
+    EXPECT_EQ(finding("vpl3.bmp"), "ok 105x93 BMP 24-bit");
+    EXPECT_EQ(finding("vpl4.bmp"), "missing");
+    EXPECT_EQ(finding("vpl5.bmp"), "missing");
+  }
+}
+
+}  // namespace
+}  // namespace pictorix

@@ -20,12 +20,12 @@ using testing::BmpView;
 using testing::Kvres;
 using testing::KvresRun;
 
-DecodedPng ReadPng(const std::string& bytes) {
+DecodedImage ReadPng(const std::string& bytes) {
   MemoryStream input(bytes);
   return DecodePng(input);
 }
 
-std::array<std::uint8_t, 3> PngColour(const DecodedPng& png, std::uint32_t x, std::uint32_t y) {
+std::array<std::uint8_t, 3> PngColour(const DecodedImage& png, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = png.pixels.get() + (std::size_t{y} * png.width + x) * 3;
   return {p[0], p[1], p[2]};
 }
@@ -53,7 +53,7 @@ TEST_P(KvresPngOutput, HoldsThePixelsOfTheBmp) {
 
   const std::string pngBytes = dir.Read(GetParam().pngName);
   ASSERT_EQ(pngBytes.substr(0, 8), "\x89PNG\r\n\x1A\n");
-  const DecodedPng png = ReadPng(pngBytes);
+  const DecodedImage png = ReadPng(pngBytes);
   ASSERT_TRUE(png.pixels) << png.failure;
   ASSERT_EQ(png.channels, 3);
   const BmpView bmp(dir.Read("out.bmp"));

@@ -57,18 +57,23 @@ TEST(CommandLine, EmptyParametersAreDropped) {
 TEST(CommandLine, BadLeadingOptionIsOneLineBeforeAnythingIsReadOrWritten) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--lisst", ".", "bmp", "S", "out"},
-       "PICTORIX: Unknown option `--lisst'; the options are --list and --quality=classic|fine.\n"},
+       "PICTORIX: Unknown option `--lisst'; the options are --list, --quality=classic|fine and "
+       "--fit=none|contain|cover|fill.\n"},
       {{"--quality=best"},
        "PICTORIX: Unknown quality `best': use --quality=classic or --quality=fine.\n"},
+      {{"--fit=wrong", ".", "bmp", "S", "out"},
+       "PICTORIX: Unknown fit `wrong': use --fit=none, contain, cover or fill.\n"},
       // --help and --version stand alone; beside other words they were
       // taken as the Korvath folder's name before.
       {{"--help", "x"}, "PICTORIX: Option `--help' must be the only parameter.\n"},
       // A word with one hyphen was taken as the Korvath folder before, and
       // the run failed later for too few or too many parameters.
       {{"-v"},
-       "PICTORIX: Unknown option `-v'; the options are --list and --quality=classic|fine.\n"},
+       "PICTORIX: Unknown option `-v'; the options are --list, --quality=classic|fine and "
+       "--fit=none|contain|cover|fill.\n"},
       {{"-q", "fine", ".", "bmp", "S", "out"},
-       "PICTORIX: Unknown option `-q'; the options are --list and --quality=classic|fine.\n"},
+       "PICTORIX: Unknown option `-q'; the options are --list, --quality=classic|fine and "
+       "--fit=none|contain|cover|fill.\n"},
   };
   for (const auto& [args, line] : cases) {
     ScratchDir dir;

@@ -1,7 +1,7 @@
 // A whole run over a control file that lists pictures of every kind a
-// player brings: PNGs (one under a .bmp name) convert to the same members
-// as the same pixels in a 24-bit BMP, and every file that stays unreadable
-// is skipped with its message while the run goes on.
+// player brings: PNGs (one under a .bmp name) and GIFs convert to the same
+// members as the same pixels in a 24-bit BMP, and every file that stays
+// unreadable is skipped with its message while the run goes on.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,13 +41,14 @@ std::map<std::uint16_t, std::string> MembersOf(const ScratchDir& dir, const std:
   return members;
 }
 
-TEST(PictureKindsRun, PngsConvertAndEveryUnreadableKindIsSkippedWithItsMessage) {
+TEST(PictureKindsRun, PngsAndGifsConvertAndEveryUnreadableKindIsSkippedWithItsMessage) {
   ScratchDir korvath;
   korvath.Write("kv.res", std::string("RZ\x08\0\0\0\0\0", 8));
   korvath.Write("bmp/ship.png", Fixture("many-rgb8.png"));
   korvath.Write("bmp/vpl2.bmp", Fixture("colours16-palette.png"));  // a PNG under a BMP name
-  korvath.Write("bmp/ship.jpg", Fixture("other.jpg"));
-  korvath.Write("bmp/anim.gif", Fixture("other.gif"));
+  korvath.Write("bmp/ship.jpg", Fixture("photo-arithmetic.jpg"));
+  korvath.Write("bmp/anim.gif", Fixture("colours-animated.gif"));
+  korvath.Write("bmp/anim.bmp", Fixture("colours-animated-im.bmp"));
   korvath.Write("bmp/scan.tif", Fixture("other.tif"));
   korvath.Write("bmp/web.webp", Fixture("other.webp"));
   // 1 x 1, 4 bits, RLE8
@@ -71,7 +72,7 @@ TEST(PictureKindsRun, PngsConvertAndEveryUnreadableKindIsSkippedWithItsMessage) 
   korvath.Write("list.ctl",
                 "1001=ship.png\r\n1002=vpl2.bmp\r\n1003=ship.jpg\r\n1004=anim.gif\r\n"
                 "1005=scan.tif\r\n1006=web.webp\r\n1007=broken.bmp\r\n1008=big.png\r\n"
-                "1009=ref.bmp\r\n1010=ref16.bmp\r\n");
+                "1009=ref.bmp\r\n1010=ref16.bmp\r\n1011=anim.bmp\r\n");
 
   FakeConsole console;
   ASSERT_EQ(RunPictorix(console, {korvath.DosText(), korvath.DosText() + "bmp", "C",
@@ -80,8 +81,8 @@ TEST(PictureKindsRun, PngsConvertAndEveryUnreadableKindIsSkippedWithItsMessage) 
       << console.Output();
   const std::string& out = console.Output();
   for (const char* message :
-       {"  . `ship.jpg' is a JPEG file; save it as PNG or BMP -- skipped",
-        "  . `anim.gif' is a GIF file; save it as PNG or BMP -- skipped",
+       {"  . `ship.jpg' is a JPEG file of a kind not read (arithmetic coding); save it as PNG or "
+        "as a baseline JPEG -- skipped",
         "  . `scan.tif' is a TIFF file; save it as PNG or BMP -- skipped",
         "  . `web.webp' is a WebP file; save it as PNG or BMP -- skipped",
         "  . `broken.bmp' is a damaged BMP file (RLE8 at 4 bits) -- skipped",
@@ -94,11 +95,14 @@ TEST(PictureKindsRun, PngsConvertAndEveryUnreadableKindIsSkippedWithItsMessage) 
   const auto members = MembersOf(korvath, "pics.res");
   std::vector<std::uint16_t> ids;
   for (const auto& [id, bytes] : members) ids.push_back(id);
-  EXPECT_EQ(ids, (std::vector<std::uint16_t>{1001, 1002, 1009, 1010, 21001, 21002, 21009, 21010}));
+  EXPECT_EQ(ids, (std::vector<std::uint16_t>{1001, 1002, 1004, 1009, 1010, 1011, 21001, 21002,
+                                             21004, 21009, 21010, 21011}));
   EXPECT_EQ(members.at(1001), members.at(1009));
   EXPECT_EQ(members.at(21001), members.at(21009));
   EXPECT_EQ(members.at(1002), members.at(1010));
   EXPECT_EQ(members.at(21002), members.at(21010));
+  EXPECT_EQ(members.at(1004), members.at(1011));
+  EXPECT_EQ(members.at(21004), members.at(21011));
 }
 
 }  // namespace

@@ -14,10 +14,11 @@ namespace pictorix {
 namespace {
 
 // The refinement leaves out pixels whose boxes are already well below the
-// mean box error: with many entries a move gains less, so the line is
-// higher.
-constexpr float kQuiet256 = 0.8f;
-constexpr float kQuiet16 = 0.6f;
+// mean box error. With many entries a move gains less: the 256-colour
+// picture's line is higher, and a second pass would gain it a fiftieth of
+// its error for a twentieth more time.
+constexpr FineRefinement kRefine256{1.0f, 1};
+constexpr FineRefinement kRefine16{0.6f, 2};
 
 // The 16-colour picture's five free colours are chosen with the dithers
 // between a chosen colour and another entry in mind (ChooseFreeColours):
@@ -88,7 +89,7 @@ void FineConvert256(const PixelFrame8& source, const PictureMeasure& measure, Pa
   histogram.Count(source, measure.SourceLinear());
   const FineEntrySet entries = ChooseForm(histogram, true, palette);
   DiffuseFine(measure.SourceLinear(), entries, pixels);
-  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kQuiet256, pixels);
+  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kRefine256, pixels);
 }
 
 void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Palette256& palette,
@@ -98,7 +99,7 @@ void FineConvert16(const PixelFrame8& source, const PictureMeasure& measure, Pal
   const FineEntrySet entries = ChooseForm(histogram, false, palette);
   PixelIndices indices{};
   DiffuseFine(measure.SourceLinear(), entries, indices);
-  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kQuiet16, indices);
+  RefineFine(measure.SourceLinear(), measure.BlurredSource(), entries, kRefine16, indices);
   pixels = Packed16(indices);
 }
 
@@ -130,17 +131,17 @@ FineChoice ImproveByFineConversion(const PixelFrame8& source, bool with16, Palet
 
   FineChoice choice;
   workspace.refiner.SetSource(measure.SourceLinear(), measure.BlurredSource());
-  workspace.refiner.Refine(entries256, kQuiet256, fine256);
-  choice.fine256 = measure.ErrorOf(fine, fine256) < measure.ErrorOf(palette, pixels256);
+  const double error256 = workspace.refiner.Refine(entries256, kRefine256, fine256);
+  choice.fine256 = error256 < measure.ErrorOf(palette, pixels256);
   if (choice.fine256) {
     std::copy(fine.begin() + kOwnEntries256.first, fine.begin() + kOwnEntries256.end,
               palette.begin() + kOwnEntries256.first);
     pixels256 = fine256;
   }
   if (with16) {
-    workspace.refiner.Refine(*entries16, kQuiet16, fine16);
+    const double error16 = workspace.refiner.Refine(*entries16, kRefine16, fine16);
     const Pixels16 packed = Packed16(fine16);
-    choice.fine16 = measure.ErrorOf(fine, packed) < measure.ErrorOf(palette, pixels16);
+    choice.fine16 = error16 < measure.ErrorOf(palette, pixels16);
     if (choice.fine16) {
       std::copy(fine.begin() + kOwnEntries16.first, fine.begin() + kOwnEntries16.end,
                 palette.begin() + kOwnEntries16.first);

@@ -28,7 +28,9 @@ namespace {
 class Diffusion {
  public:
   Diffusion(const FineEntrySet& entries, PixelIndices& indices)
-      : nearest_(entries), indices_(indices) {}
+      : entries_(entries), indices_(indices) {
+    if (entries.Walks()) nearest_.emplace(entries);
+  }
 
   void StartRow() {
     current_ = below_;
@@ -45,7 +47,8 @@ class Diffusion {
     // Into the gamut, as std::clamp(v, 0, 1) would.
     wanted = wanted < black ? black : wanted;
     wanted = white < wanted ? white : wanted;
-    const FineEntry& entry = nearest_.Nearest(wanted);
+    // A small set is searched whole at about the cost of the cache.
+    const FineEntry& entry = nearest_ ? nearest_->Nearest(wanted) : NearestOfAll(wanted);
     indices_[At(y, x)] = entry.index;
     const Float4 error = (wanted - InLanes(entry.linear)) * kStrength;
     current_[Column(x + step)] += error * 0.5f;
@@ -58,7 +61,13 @@ class Diffusion {
   static constexpr int kPadded = kFrameWidth + 2;
   static std::size_t Column(int x) { return static_cast<std::size_t>(x + 1); }
 
-  FineNearestCache nearest_;
+  const FineEntry& NearestOfAll(Float4 wanted) const {
+    const Float4 lab = OkLabOfRootsInLanes(CubeRoot4(ConeResponseInLanes(wanted)));
+    return entries_.Nearest({lab[0], lab[1], lab[2]});
+  }
+
+  const FineEntrySet& entries_;
+  std::optional<FineNearestCache> nearest_;
   PixelIndices& indices_;
   std::array<Float4, kPadded> current_{};
   std::array<Float4, kPadded> below_{};
@@ -109,9 +118,9 @@ namespace {
 constexpr int kMargin = 1;
 constexpr int kStride = kFrameWidth + 3;  // one margin left, two right
 constexpr int kPlaneRows = kFrameHeight + 2;
-constexpr std::size_t kPlaneSize = static_cast<std::size_t>(kStride * kPlaneRows);
-// Passes of the refinement; it stops sooner when one changes nothing.
-constexpr int kPasses = 2;
+// A few values to spare at the end, so that four lanes may load past the
+// last margin row's end.
+constexpr std::size_t kPlaneSize = static_cast<std::size_t>(kStride * kPlaneRows) + 4;
 constexpr float kFarCone = 1.0e6f;   // farther from any colour than any entry, in cone space
 constexpr float kFarther = 3.0e38f;  // than any distance
 
@@ -140,8 +149,13 @@ struct BoxPlanes {
   std::vector<float> l = std::vector<float>(kPlaneSize);
   std::vector<float> m = std::vector<float>(kPlaneSize);
   std::vector<float> s = std::vector<float>(kPlaneSize);
-  std::vector<float> share = std::vector<float>(kPlaneSize);      // 1 / pixels in the box
-  std::vector<float> weight = std::vector<float>(kPlaneSize);     // 1 inside the frame, 0 outside
+  std::vector<float> share = std::vector<float>(kPlaneSize);   // 1 / pixels in the box
+  std::vector<float> weight = std::vector<float>(kPlaneSize);  // 1 inside the frame, 0 outside
+  // How much a box's difference pulls on the least-squares change of one
+  // of its pixels (its share squared), and per pixel 1 / the pulls of its
+  // nine boxes.
+  std::vector<float> pull = std::vector<float>(kPlaneSize);
+  std::vector<float> pulls = std::vector<float>(kPlaneSize);
   std::vector<float> lightness = std::vector<float>(kPlaneSize);  // the blurred source
   std::vector<float> a = std::vector<float>(kPlaneSize);
   std::vector<float> b = std::vector<float>(kPlaneSize);
@@ -160,9 +174,11 @@ struct BoxPlanes {
   // planes, and the sums of three neighbours along the rows that the box
   // sums start from.
   std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kPlaneSize);
-  std::vector<Cones> rows = std::vector<Cones>(kPlaneSize);
+  std::vector<float> rows = std::vector<float>(kPlaneSize);
   // A picture's cone responses, pixel by pixel, the margin's 0.
-  std::vector<Cones> cones = std::vector<Cones>(kPlaneSize);
+  std::array<std::vector<float>, 3> cones{std::vector<float>(kPlaneSize),
+                                          std::vector<float>(kPlaneSize),
+                                          std::vector<float>(kPlaneSize)};
   // The source's box sums of cone responses.
   std::vector<float> tl = std::vector<float>(kPlaneSize);
   std::vector<float> tm = std::vector<float>(kPlaneSize);
@@ -255,29 +271,28 @@ inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
   return columns[0] + columns[1] + columns[2];
 }
 
-// The box sums of a plane of cone responses whose margin is 0: first the
-// sums of three along the rows, then of three of those down the columns.
-void SumBoxes(const std::vector<Cones>& cones, std::vector<Cones>& rows, std::vector<float>& l,
-              std::vector<float>& m, std::vector<float>& s) {
-  for (int y = -1; y <= kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const std::size_t at = BoxAt(y, x);
-      const Cones& left = cones[at - 1];
-      const Cones& centre = cones[at];
-      const Cones& right = cones[at + 1];
-      rows[at] = {left.l + centre.l + right.l, left.m + centre.m + right.m,
-                  left.s + centre.s + right.s};
+// The box sums of a picture's cone responses (planes.cones, the margin 0):
+// first the sums of three along the rows, then of three of those down the
+// columns, four lanes at a time, each lane adding as one box alone would.
+// A row's last group runs into the next row's margin, which no sum reads.
+void SumBoxes(BoxPlanes& planes, std::vector<float>& l, std::vector<float>& m,
+              std::vector<float>& s) {
+  std::vector<float>* const sums[] = {&l, &m, &s};
+  for (std::size_t channel = 0; channel < 3; ++channel) {
+    const std::vector<float>& cones = planes.cones[channel];
+    std::vector<float>& rows = planes.rows;
+    for (int y = -1; y <= kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; x += 4) {
+        const std::size_t at = BoxAt(y, x);
+        Store4(rows, at, Load4(cones, at - 1) + Load4(cones, at) + Load4(cones, at + 1));
+      }
     }
-  }
-  for (int y = 0; y < kFrameHeight; ++y) {
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const std::size_t box = BoxAt(y, x);
-      const Cones& above = rows[box - kStride];
-      const Cones& centre = rows[box];
-      const Cones& below = rows[box + kStride];
-      l[box] = above.l + centre.l + below.l;
-      m[box] = above.m + centre.m + below.m;
-      s[box] = above.s + centre.s + below.s;
+    std::vector<float>& box = *sums[channel];
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; x += 4) {
+        const std::size_t at = BoxAt(y, x);
+        Store4(box, at, Load4(rows, at - kStride) + Load4(rows, at) + Load4(rows, at + kStride));
+      }
     }
   }
 }
@@ -291,6 +306,16 @@ void MakeShape(BoxPlanes& planes) {
       const std::size_t box = BoxAt(y, x);
       planes.share[box] = 1.0f / static_cast<float>(span(x, kFrameWidth) * span(y, kFrameHeight));
       planes.weight[box] = 1.0f;
+      planes.pull[box] = planes.share[box] * planes.share[box];
+    }
+  }
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      float all = 0;
+      for (int row = -1; row <= 1; ++row) {
+        for (int column = -1; column <= 1; ++column) all += planes.pull[BoxAt(y + row, x + column)];
+      }
+      planes.pulls[BoxAt(y, x)] = 1.0f / all;
     }
   }
 }
@@ -299,25 +324,33 @@ void MakeShape(BoxPlanes& planes) {
 // result's are to match.
 void MakeSourcePlanes(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
                       BoxPlanes& planes) {
-  std::vector<Cones>& cones = planes.cones;
+  auto& [l, m, s] = planes.cones;
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       const std::size_t box = BoxAt(y, x);
-      cones[box] = ConeResponse(source[At(y, x)]);
+      const Cones cones = ConeResponse(source[At(y, x)]);
+      l[box] = cones.l;
+      m[box] = cones.m;
+      s[box] = cones.s;
       const OkLab& lab = blurredSource[At(y, x)];
       planes.lightness[box] = lab.lightness;
       planes.a[box] = lab.a;
       planes.b[box] = lab.b;
     }
   }
-  SumBoxes(cones, planes.rows, planes.tl, planes.tm, planes.ts);
+  SumBoxes(planes, planes.tl, planes.tm, planes.ts);
 }
 
 // The result's planes, from the indices planes.pixels holds.
 void MakeResultPlanes(const std::array<Cones, 257>& conesOf, BoxPlanes& planes) {
-  std::vector<Cones>& cones = planes.cones;
-  for (std::size_t at = 0; at < kPlaneSize; ++at) cones[at] = conesOf[planes.pixels[at]];
-  SumBoxes(cones, planes.rows, planes.l, planes.m, planes.s);
+  auto& [l, m, s] = planes.cones;
+  for (std::size_t at = 0; at < kPlaneSize; ++at) {
+    const Cones& cones = conesOf[planes.pixels[at]];
+    l[at] = cones.l;
+    m[at] = cones.m;
+    s[at] = cones.s;
+  }
+  SumBoxes(planes, planes.l, planes.m, planes.s);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; x += 4) Refresh(planes, BoxAt(y, x));
   }
@@ -332,10 +365,10 @@ FineRefiner::FineRefiner() : planes_(std::make_unique<Planes>()) { MakeShape(*pl
 FineRefiner::~FineRefiner() = default;
 
 void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
-                const FineEntrySet& entries, float quietShare, PixelIndices& indices) {
+                const FineEntrySet& entries, const FineRefinement& how, PixelIndices& indices) {
   FineRefiner refiner;
   refiner.SetSource(source, blurredSource);
-  refiner.Refine(entries, quietShare, indices);
+  refiner.Refine(entries, how, indices);
 }
 
 namespace {
@@ -412,8 +445,8 @@ void FineRefiner::SetSource(std::span<const LinearRgb> source,
   MakeSourcePlanes(source, blurredSource, *planes_);
 }
 
-void FineRefiner::Refine(const FineEntrySet& entries, float quietShare, PixelIndices& indices,
-                         const MoveWatcher* watcher) {
+double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& how,
+                           PixelIndices& indices, const MoveWatcher* watcher) {
   std::array<Cones, 257> conesOf{};
   for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
   BoxPlanes& planes = *planes_;
@@ -428,7 +461,7 @@ void FineRefiner::Refine(const FineEntrySet& entries, float quietShare, PixelInd
   std::vector<std::uint8_t>& lookNext = planes.lookNext;
   std::fill(look.begin(), look.end(), std::uint8_t{1});
   const Float4 inRow{1, 1, 1, 0};
-  for (int pass = 0; pass < kPasses; ++pass) {
+  for (int pass = 0; pass < how.passes; ++pass) {
     std::fill(lookNext.begin(), lookNext.end(), std::uint8_t{0});
     // Pixels whose nine boxes are already well below the mean box error
     // have little to gain; leaving them out makes the pass affordable.
@@ -436,7 +469,8 @@ void FineRefiner::Refine(const FineEntrySet& entries, float quietShare, PixelInd
     for (int y = 0; y < kFrameHeight; ++y) {
       for (int x = 0; x < kFrameWidth; ++x) total += planes.distance[BoxAt(y, x)];
     }
-    const float quiet = quietShare * 9.0f * total / static_cast<float>(kFrameWidth * kFrameHeight);
+    const float quiet =
+        how.quietShare * 9.0f * total / static_cast<float>(kFrameWidth * kFrameHeight);
     bool changed = false;
     for (int y = 0; y < kFrameHeight; ++y) {
       for (int x = 0; x < kFrameWidth; ++x) {
@@ -453,19 +487,17 @@ void FineRefiner::Refine(const FineEntrySet& entries, float quietShare, PixelInd
         // The change of this pixel's cone responses that best cancels the
         // boxes' remaining differences to the source, each box weighing as
         // its mean moves with it (1 / its pixels): a least-squares target.
-        Float4 wl{}, wm{}, ws{}, weights{};
+        Float4 wl{}, wm{}, ws{};
         for (std::size_t row = 0; row < 3; ++row) {
           const std::size_t at = rowStart(row);
-          const Float4 share = Load4(planes.share, at);
-          const Float4 w = share * share * inRow;
+          const Float4 w = Load4(planes.pull, at) * inRow;
           wl += w * (Load4(planes.tl, at) - Load4(planes.l, at));
           wm += w * (Load4(planes.tm, at) - Load4(planes.m, at));
           ws += w * (Load4(planes.ts, at) - Load4(planes.s, at));
-          weights += w;
         }
-        const float all = weights[0] + weights[1] + weights[2];
-        const Cones wanted{(wl[0] + wl[1] + wl[2]) / all, (wm[0] + wm[1] + wm[2]) / all,
-                           (ws[0] + ws[1] + ws[2]) / all};
+        const float pulls = planes.pulls[centre];
+        const Cones wanted{(wl[0] + wl[1] + wl[2]) * pulls, (wm[0] + wm[1] + wm[2]) * pulls,
+                           (ws[0] + ws[1] + ws[2]) * pulls};
         const std::uint16_t now = pixels[centre];
         Candidates& around = candidates[now];
         if (!around.made) MakeCandidates(entries.Entries(), conesOf, now, around);
@@ -507,6 +539,11 @@ void FineRefiner::Refine(const FineEntrySet& entries, float quietShare, PixelInd
     if (!changed) break;
     look.swap(lookNext);
   }
+  double total = 0;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) total += planes.distance[BoxAt(y, x)];
+  }
+  return total / (kFrameWidth * kFrameHeight);
 }
 
 }  // namespace pictorix

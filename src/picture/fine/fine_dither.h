@@ -32,11 +32,19 @@ struct FineForm {
 };
 void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> forms);
 
-// `source` in linear light and blurred (the measure's); pixels whose nine
-// boxes sum below `quietShare` x nine times the mean box distance are left
-// alone. Every change made lowers that sum of the nine boxes.
+// How far a refinement goes: up to `passes` passes (it stops sooner when
+// one changes nothing; after the first, a pass looks only around the
+// changes of the one before), leaving alone the pixels whose nine boxes sum
+// below `quietShare` x nine times the mean box distance.
+struct FineRefinement {
+  float quietShare = 0;
+  int passes = 0;
+};
+
+// `source` in linear light and blurred (the measure's). Every change made
+// lowers the sum of the nine boxes the pixel belongs to.
 void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource,
-                const FineEntrySet& entries, float quietShare, PixelIndices& indices);
+                const FineEntrySet& entries, const FineRefinement& how, PixelIndices& indices);
 
 // RefineFine with its working planes kept from picture to picture.
 class FineRefiner {
@@ -51,8 +59,10 @@ class FineRefiner {
   // The picture's source, in linear light and blurred, for the
   // refinements that follow.
   void SetSource(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource);
-  void Refine(const FineEntrySet& entries, float quietShare, PixelIndices& indices,
-              const MoveWatcher* watcher = nullptr);
+  // Returns the measure's error of the result (PictureMeasure's, worked
+  // out on the refinement's own planes: the same to float rounding).
+  double Refine(const FineEntrySet& entries, const FineRefinement& how, PixelIndices& indices,
+                const MoveWatcher* watcher = nullptr);
 
  private:
   struct Planes;

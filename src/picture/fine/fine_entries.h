@@ -44,6 +44,8 @@ class FineEntrySet {
   }
 
   std::span<const FineEntry> Entries() const { return entries_; }
+  // Whether a search walks (a large set) rather than visits every entry.
+  bool Walks() const { return walk_; }
 
  private:
   // The entries in order of lightness, four to a group; the last group is

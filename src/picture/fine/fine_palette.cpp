@@ -157,4 +157,4 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
   return chosen;
 }
 
-}  // namespace
+}  // namespace pictorix

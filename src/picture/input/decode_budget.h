@@ -12,15 +12,17 @@
 // claim larger than the whole budget is held at the budget: it waits for
 // every other claim and then runs alone.
 //
-// How to use it, for every decoder that holds a picture whole (PNG today;
-// any other format decoded through stb_image the same way):
+// How to use it, for every decoder that holds a picture whole (PNG, JPEG
+// and GIF, and a BMP that a fit scales):
 //
 //   const DecodeBudget::Share share = SharedDecodeBudget().Claim(bytes);
 //   ... decode, use the pixels, free them ...   // before `share` ends
 //
 // with `bytes` the decoder's largest holding at once, as PngDecodeMemory
-// (png_input.h) gives it for a PNG; DecodedPng::peakBytes shows what the
-// decoder really took, for a test that the estimate holds.
+// (png_input.h), JpegDecodeMemory and GifDecodeMemory give it, with what
+// the fitting holds beside (FittingMemory, decoded_input.h);
+// DecodedImage::peakBytes shows what the decoder really took, for a test
+// that the estimate holds.
 #pragma once
 
 #include <condition_variable>

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "picture/input/jpeg/exif_orientation.h"
+
 namespace pictorix {
 
 enum class PictureFormat { Unknown, Bmp, Png, Jpeg, Gif, Tiff, WebP };
@@ -22,17 +24,22 @@ struct PictureInfo {
   std::uint32_t width = 0;
   std::uint32_t height = 0;        // rows, whatever their order in the file
   std::uint16_t bitsPerPixel = 0;  // as stored: a PNG's bit depth x channels
+  // A JPEG's EXIF orientation; width and height are those of the picture
+  // turned upright.
+  ExifOrientation orientation = kUpright;
 };
 
 enum class LoadStatus {
   Loaded,            // the frame holds the picture
   NotAPicture,       // none of the kinds above: "is not a BMP file"
   UnsupportedDepth,  // a BMP of a depth other than 1, 4, 8, 16, 24 and 32
-  OtherFormat,       // a JPEG, GIF, TIFF or WebP file (info.format)
+  OtherFormat,       // a TIFF or WebP file (info.format)
   BmpHoldsOther,     // a BMP whose pixels are a JPEG or PNG (`detail` names it)
   DamagedBmp,        // a header that makes no sense; `detail` says what was found
-  PngTooLarge,       // refused before anything is allocated for it
-  DamagedPng,        // a header that makes no sense or data that does not decode
+  TooLarge,          // a PNG, JPEG or GIF refused before anything is allocated for it
+  Damaged,           // a PNG, JPEG or GIF whose header makes no sense or whose data
+                     // does not decode
+  UnreadKind,        // a JPEG of a kind the decoder does not read (`detail` names it)
 };
 
 struct LoadOutcome {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "picture/input/bmp_input.h"
+#include "picture/input/bmp/bmp_input.h"
+#include "picture/input/gif_input.h"
+#include "picture/input/jpeg/jpeg_input.h"
 #include "picture/input/png_input.h"
 #include "util/text.h"
 
@@ -29,17 +31,32 @@ Head ReadHead(Stream& input) {
   return head;
 }
 
-LoadOutcome Load(Stream& input, PixelFrame8* frame, PixelFrame6* reduced, KernelPath path) {
+// The formats decoded whole, reduced to 6 bits afterwards.
+LoadOutcome LoadDecoded(Stream& input, const Head& head, PictureFormat format, PixelFrame8* frame,
+                        PixelFrame6* reduced, PictureFit fit) {
+  LoadOutcome outcome;
+  if (format == PictureFormat::Png) {
+    outcome = LoadPng(input, head.View(), frame, fit);
+  } else if (format == PictureFormat::Jpeg) {
+    outcome = LoadJpeg(input, frame, fit);
+  } else {
+    outcome = LoadGif(input, head.View(), frame, fit);
+  }
+  if (reduced != nullptr && outcome.Loaded()) ReduceToSixBits(*frame, *reduced);
+  return outcome;
+}
+
+LoadOutcome Load(Stream& input, PixelFrame8* frame, PixelFrame6* reduced, KernelPath path,
+                 PictureFit fit) {
   const Head head = ReadHead(input);
   const PictureFormat format = IdentifyFormat(head.View());
   switch (format) {
     case PictureFormat::Bmp:
-      return LoadBmp(input, head.View(), frame, reduced, path);
-    case PictureFormat::Png: {
-      LoadOutcome outcome = LoadPng(input, head.View(), frame);
-      if (reduced != nullptr && outcome.Loaded()) ReduceToSixBits(*frame, *reduced);
-      return outcome;
-    }
+      return LoadBmp(input, head.View(), frame, reduced, path, fit);
+    case PictureFormat::Png:
+    case PictureFormat::Jpeg:
+    case PictureFormat::Gif:
+      return LoadDecoded(input, head, format, frame, reduced, fit);
     case PictureFormat::Unknown:
       return LoadOutcome{};
     default: {
@@ -102,10 +119,13 @@ std::string DescribeLoadOutcome(const LoadOutcome& outcome) {
              " picture; save it as PNG or as an uncompressed BMP";
     case LoadStatus::DamagedBmp:
       return "is a damaged BMP file (" + outcome.detail + ")";
-    case LoadStatus::PngTooLarge:
-      return "is a PNG file too large to read (" + outcome.detail + ")";
-    case LoadStatus::DamagedPng:
-      return "is a damaged PNG file (" + outcome.detail + ")";
+    case LoadStatus::TooLarge:
+      return "is a " + format + " file too large to read (" + outcome.detail + ")";
+    case LoadStatus::Damaged:
+      return "is a damaged " + format + " file (" + outcome.detail + ")";
+    case LoadStatus::UnreadKind:
+      return "is a " + format + " file of a kind not read (" + outcome.detail +
+             "); save it as PNG or as a baseline JPEG";
   }
   return "is not a BMP file";
 }
@@ -122,17 +142,18 @@ std::string DescribePictureInfo(const PictureInfo& info) {
          std::to_string(info.bitsPerPixel) + (info.bitsPerPixel == 1 ? " bit" : " bits");
 }
 
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, KernelPath path) {
-  return Load(input, &frame, nullptr, path);
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, KernelPath path, PictureFit fit) {
+  return Load(input, &frame, nullptr, path, fit);
 }
 
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced, KernelPath path) {
-  return Load(input, &frame, &reduced, path);
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced, KernelPath path,
+                        PictureFit fit) {
+  return Load(input, &frame, &reduced, path, fit);
 }
 
 // The header alone: no row is read, so no path has anything to do.
 LoadOutcome InspectPicture(Stream& input) {
-  return Load(input, nullptr, nullptr, KernelPath::Portable);
+  return Load(input, nullptr, nullptr, KernelPath::Portable, PictureFit::None);
 }
 
 }  // namespace pictorix

@@ -4,17 +4,18 @@
 //
 //   bytes 0..1   "BM"                        BMP (read, bmp_input.h)
 //   bytes 0..7   89 "PNG" 0D 0A 1A 0A        PNG (read, png_input.h)
-//   bytes 0..2   FF D8 FF                    JPEG   recognised and named in
-//   bytes 0..3   "GIF8"                      GIF    the refusal, so that the
-//   bytes 0..3   "II*" 0 or "MM" 0 "*"       TIFF   user knows what to do
-//   bytes 0..3   "RIFF", bytes 8..11 "WEBP"  WebP
+//   bytes 0..2   FF D8 FF                    JPEG (read, jpeg_input.h)
+//   bytes 0..3   "GIF8"                      GIF (read, gif_input.h)
+//   bytes 0..3   "II*" 0 or "MM" 0 "*"       TIFF   recognised and named in
+//   bytes 0..3   "RIFF", bytes 8..11 "WEBP"  WebP   the refusal, so that the
+//                                                   user knows what to do
 //   anything else                            "is not a BMP file"
 //
-// Placement, the same for every kind: a picture larger than the frame is
-// cut to its centre part (the odd column or row going to the right or
-// bottom); a smaller one lies in the top-left corner on black. Colours with
-// an alpha channel are put on black: each channel becomes
-// (c * a + 127) / 255.
+// Placement, the same for every kind, as the fit says (picture_fit.h); by
+// default a picture larger than the frame is cut to its centre part (the
+// odd column or row going to the right or bottom) and a smaller one lies
+// in the top-left corner on black. Colours with an alpha channel are put
+// on black: each channel becomes (c * a + 127) / 255.
 //
 // Loading never writes to the console: it gives a LoadOutcome
 // (load_outcome.h), which says what happened and what was found, and
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "picture/fit/picture_fit.h"
 #include "picture/input/load_outcome.h"
 #include "picture/kernel_path.h"
 #include "picture/picture_types.h"
@@ -45,12 +47,15 @@ std::string SkipMessage(std::string_view fileName, const LoadOutcome& outcome);
 std::string DescribePictureInfo(const PictureInfo& info);
 
 // Reads the picture from `input`, which stands at the start of the file,
-// into `frame`, with the row steps of `path` (every path reads the same
-// bytes). A refused file leaves the frame in no particular state.
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, KernelPath path);
+// into `frame`, placed as `fit` says, with the row steps of `path` (every
+// path reads the same bytes). A refused file leaves the frame in no
+// particular state.
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, KernelPath path,
+                        PictureFit fit = PictureFit::None);
 // The same, with the picture reduced to 6 bits in `reduced` as well, as the
 // classic conversion takes it; the common BMP kinds fill both in one pass.
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced, KernelPath path);
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced, KernelPath path,
+                        PictureFit fit = PictureFit::None);
 
 // Reads only the file's header: its info, and whether it would be refused
 // for what the header says. Loaded here means "the header is readable"; a

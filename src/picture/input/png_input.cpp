@@ -7,8 +7,7 @@
 #include <string>
 
 #include "picture/input/decode_budget.h"
-#include "picture/input/frame_placement.h"
-#include "picture/input/stb_codecs.h"
+#include "picture/input/decoded_input.h"
 #include "util/big_endian.h"
 
 namespace pictorix {
@@ -41,17 +40,17 @@ std::optional<int> ChannelCount(std::uint8_t colourType, std::uint8_t depth, boo
 std::optional<LoadOutcome> CheckHeader(std::span<const std::uint8_t> head, PictureInfo& info) {
   info.format = PictureFormat::Png;
   if (head.size() < kHeaderEnd) {
-    return OutcomeOf(LoadStatus::DamagedPng, info, "the file ends inside its header");
+    return OutcomeOf(LoadStatus::Damaged, info, "the file ends inside its header");
   }
   if (LoadBigU32(&head[8]) != 13 || std::memcmp(&head[12], "IHDR", 4) != 0) {
-    return OutcomeOf(LoadStatus::DamagedPng, info, "no header chunk first");
+    return OutcomeOf(LoadStatus::Damaged, info, "no header chunk first");
   }
   const std::uint32_t width = LoadBigU32(&head[16]);
   const std::uint32_t height = LoadBigU32(&head[20]);
   const std::uint8_t depth = head[24];
   const std::uint8_t colourType = head[25];
   if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) {
-    return OutcomeOf(LoadStatus::DamagedPng, info,
+    return OutcomeOf(LoadStatus::Damaged, info,
                      "width " + std::to_string(width) + ", height " + std::to_string(height));
   }
   info.width = width;
@@ -59,59 +58,15 @@ std::optional<LoadOutcome> CheckHeader(std::span<const std::uint8_t> head, Pictu
   bool depthAllowed = false;
   const std::optional<int> channels = ChannelCount(colourType, depth, depthAllowed);
   if (!channels) {
-    return OutcomeOf(LoadStatus::DamagedPng, info, "colour type " + std::to_string(colourType));
+    return OutcomeOf(LoadStatus::Damaged, info, "colour type " + std::to_string(colourType));
   }
   if (!depthAllowed) {
     return OutcomeOf(
-        LoadStatus::DamagedPng, info,
+        LoadStatus::Damaged, info,
         "bit depth " + std::to_string(depth) + " for colour type " + std::to_string(colourType));
   }
   info.bitsPerPixel = static_cast<std::uint16_t>(depth * *channels);
-  // Compared one side at a time first, so that the product fits in 64 bits
-  // trivially and says what a player can change.
-  if (width > kLargestPngSide || height > kLargestPngSide ||
-      std::uint64_t{width} * height > kLargestPngPixels) {
-    return OutcomeOf(LoadStatus::PngTooLarge, info,
-                     std::to_string(width) + " x " + std::to_string(height) + " pixels; at most " +
-                         std::to_string(kLargestPngSide) + " a side and " +
-                         std::to_string(kLargestPngPixels) + " in all");
-  }
-  return std::nullopt;
-}
-
-// The decoder's short reasons, where a plainer word helps. A reason can
-// quote bytes of the file (an unknown chunk's type): anything but printable
-// ASCII becomes '?', so that the message stays one line of text.
-std::string DecodeFault(std::string reason) {
-  if (reason == "outofdata") return "it ends early";
-  for (char& c : reason) {
-    if (c < ' ' || c > '~') c = '?';
-  }
-  return reason;
-}
-
-void StoreDecoded(const DecodedPng& png, PixelFrame8& frame) {
-  frame.bytes.fill(0);
-  const FramePlacement place = PlaceInFrame(png.width, png.height);
-  const auto channels = static_cast<std::size_t>(png.channels);
-  const bool grey = channels <= 2;
-  const bool hasAlpha = channels == 2 || channels == 4;
-  for (int i = 0; i < kFrameHeight; ++i) {
-    const std::int64_t y = place.startRow + i;
-    if (y >= place.rowCount) break;
-    const std::uint8_t* in = png.pixels.get() + (static_cast<std::size_t>(y) * png.width +
-                                                 static_cast<std::size_t>(place.startColumn)) *
-                                                    channels;
-    std::uint8_t* out = frame.bytes.data() + static_cast<std::size_t>(i) * kFrameRowBytes;
-    for (std::int64_t j = 0; j < place.usedWidth; ++j, in += channels, out += 3) {
-      std::array<unsigned, 3> rgb = grey ? std::array<unsigned, 3>{in[0], in[0], in[0]}
-                                         : std::array<unsigned, 3>{in[0], in[1], in[2]};
-      const unsigned alpha = hasAlpha ? in[channels - 1] : 255;
-      for (std::size_t c = 0; c < 3; ++c) {
-        out[c] = OnBlack(rgb[c], alpha);
-      }
-    }
-  }
+  return RefuseBeyondLimits(width, height, info);
 }
 
 // The inflated rows of a picture or of one pass of an interlaced one:
@@ -175,7 +130,8 @@ std::uint64_t PngDecodeMemory(std::span<const std::uint8_t> head, std::uint64_t 
   return std::max({gathered + inflated, made, finished});
 }
 
-LoadOutcome LoadPng(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame) {
+LoadOutcome LoadPng(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
+                    PictureFit fit) {
   PictureInfo info;
   if (auto refused = CheckHeader(head, info)) return *std::move(refused);
   if (frame == nullptr) return OutcomeOf(LoadStatus::Loaded, info);
@@ -184,15 +140,9 @@ LoadOutcome LoadPng(Stream& input, std::span<const std::uint8_t> head, PixelFram
   // decoded picture is freed, at the end of this function.
   const std::int32_t fileSize = input.GetSize();
   const DecodeBudget::Share share = SharedDecodeBudget().Claim(
-      PngDecodeMemory(head, fileSize > 0 ? static_cast<std::uint64_t>(fileSize) : 0));
-  const DecodedPng png = DecodePng(input);
-  if (png.tooLarge) {
-    return OutcomeOf(LoadStatus::PngTooLarge, info,
-                     "its data pass " + std::to_string(kLargestPngBlock) + " bytes");
-  }
-  if (!png.pixels) return OutcomeOf(LoadStatus::DamagedPng, info, DecodeFault(png.failure));
-  StoreDecoded(png, *frame);
-  return OutcomeOf(LoadStatus::Loaded, info);
+      PngDecodeMemory(head, fileSize > 0 ? static_cast<std::uint64_t>(fileSize) : 0) +
+      FittingMemory(info, fit));
+  return StoreDecoded(DecodePng(input), info, kUpright, fit, *frame);
 }
 
 }  // namespace pictorix

@@ -13,10 +13,8 @@
 //   25      1     colour type: 0 grey, 2 RGB, 3 palette, 4 grey + alpha,
 //                 6 RGB + alpha
 //
-// A PNG is decoded whole, so one wider or taller than 16384 pixels or of
-// more than 2^24 pixels is refused from its header (16384 x 16384 would
-// take about 1 GB), and no file or working block beyond 256 MB is taken.
-// Every colour type and depth is read, interlaced or not: grey becomes
+// A PNG is decoded whole, within the limits of decoded_input.h. Every
+// colour type and depth is read, interlaced or not: grey becomes
 // three equal channels, 16-bit channels keep their top 8 bits, palette
 // transparency and alpha put the picture on black.
 #pragma once
@@ -24,14 +22,12 @@
 #include <cstdint>
 #include <span>
 
+#include "picture/fit/picture_fit.h"
 #include "picture/input/load_outcome.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
 
 namespace pictorix {
-
-inline constexpr std::uint32_t kLargestPngSide = 16384;
-inline constexpr std::uint64_t kLargestPngPixels = std::uint64_t{1} << 24;
 
 // The most memory the decoder holds at once for the PNG whose first bytes
 // are `head` (a file of `fileSize` bytes), the decoded picture included:
@@ -42,7 +38,8 @@ std::uint64_t PngDecodeMemory(std::span<const std::uint8_t> head, std::uint64_t 
 // `head` holds the first bytes of the file (the signature and as much as
 // the file has up to kBmpHeadBytes, the most that recognition reads).
 // Checks the header; with a `frame`, decodes the file from `input` (read
-// again from its start) into it.
-LoadOutcome LoadPng(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame);
+// again from its start) into it as `fit` says.
+LoadOutcome LoadPng(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
+                    PictureFit fit);
 
 }  // namespace pictorix

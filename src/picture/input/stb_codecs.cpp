@@ -19,8 +19,12 @@ namespace {
 thread_local bool blockRefused = false;
 
 // Every block the decoder takes carries its size in front of it, so that
-// what the decoder holds at once can be counted. The header keeps the
-// block aligned as malloc's own are.
+// what the decoder holds at once can be counted, and so that it can start
+// zeroed, and so can the part a block grows by: where a damaged file ends
+// early, the decoder leaves parts of some blocks unwritten (the components
+// of a JPEG whose scans never come), and those must read as the same black
+// on every run and host, not as whatever the memory held. The header keeps
+// the block aligned as malloc's own are.
 constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
 thread_local std::uint64_t heldBytes = 0;
 thread_local std::uint64_t mostHeldBytes = 0;
@@ -47,6 +51,7 @@ void* AllocateBlock(void* old, std::size_t size) {
     return nullptr;
   }
   std::memcpy(header, &size, sizeof size);
+  if (size > oldSize) std::memset(header + kBlockHeader + oldSize, 0, size - oldSize);
   heldBytes = heldBytes - oldSize + size;
   mostHeldBytes = std::max(mostHeldBytes, heldBytes);
   return header + kBlockHeader;
@@ -68,6 +73,8 @@ void FreeDecoderBlock(void* block) {
 #define STBI_FREE(block) ::pictorix::FreeDecoderBlock(block)
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -230,25 +237,21 @@ void AppendBytes(void* context, void* data, int size) {
                                              static_cast<std::size_t>(size));
 }
 
-}  // namespace
-
-DecodedPng DecodePng(Stream& input) {
-  DecodedPng decoded;
-  const ChunkWalk walk = WalkChunks(input);
-  if (walk.lengthBeyondLimit) {
-    decoded.failure = "a chunk length beyond 2147483647";
-    return decoded;
-  }
-  StreamSource source(input, walk.padding);
+// The decoder over the stream, from its start; `channels` 0 keeps the
+// file's own. Each format's first bytes tell the decoder which one it is,
+// and the callers have checked them.
+DecodedImage Decode(Stream& input, const PalettePadding& padding, int channels) {
+  DecodedImage decoded;
+  StreamSource source(input, padding);
   const stbi_io_callbacks callbacks{ReadBytes, SkipBytes, AtEnd};
   blockRefused = false;
   const std::uint64_t heldBefore = heldBytes;
   mostHeldBytes = heldBytes;
   int width = 0;
   int height = 0;
-  int channels = 0;
+  int fileChannels = 0;
   decoded.pixels.reset(
-      stbi_load_from_callbacks(&callbacks, &source, &width, &height, &channels, 0));
+      stbi_load_from_callbacks(&callbacks, &source, &width, &height, &fileChannels, channels));
   decoded.peakBytes = mostHeldBytes - heldBefore;
   if (!decoded.pixels) {
     decoded.tooLarge = source.TooLong() || blockRefused;
@@ -258,9 +261,25 @@ DecodedPng DecodePng(Stream& input) {
   }
   decoded.width = static_cast<std::uint32_t>(width);
   decoded.height = static_cast<std::uint32_t>(height);
-  decoded.channels = channels;
+  decoded.channels = channels != 0 ? channels : fileChannels;
   return decoded;
 }
+
+}  // namespace
+
+DecodedImage DecodePng(Stream& input) {
+  const ChunkWalk walk = WalkChunks(input);
+  if (walk.lengthBeyondLimit) {
+    DecodedImage decoded;
+    decoded.failure = "a chunk length beyond 2147483647";
+    return decoded;
+  }
+  return Decode(input, walk.padding, 0);
+}
+
+DecodedImage DecodeJpeg(Stream& input) { return Decode(input, PalettePadding{}, 0); }
+
+DecodedImage DecodeGif(Stream& input) { return Decode(input, PalettePadding{}, 4); }
 
 std::string EncodePng(std::uint32_t width, std::uint32_t height, int channels,
                       std::span<const std::uint8_t> pixels) {

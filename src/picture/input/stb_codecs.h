@@ -1,7 +1,8 @@
-// The PNG decoder and encoder of stb_image and stb_image_write (Debian's
-// libstb-dev, header-only, the same files for the Linux and the Windows
-// programs), behind plain functions so that only stb_codecs.cpp includes
-// them.
+// The PNG, JPEG and GIF decoders of stb_image and the PNG encoder of
+// stb_image_write (Debian's libstb-dev, header-only, the same files for
+// the Linux and the Windows programs, so that both decode every file to
+// the same pixels), behind plain functions so that only stb_codecs.cpp
+// includes them.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct FreeStbBlock {
   void operator()(std::uint8_t* block) const { FreeDecoderBlock(block); }
 };
 
-struct DecodedPng {
+struct DecodedImage {
   // width x height pixels of `channels` bytes (1 grey, 2 grey and alpha,
   // 3 RGB, 4 RGBA), top row first; empty when the file did not decode.
   std::unique_ptr<std::uint8_t, FreeStbBlock> pixels;
@@ -38,9 +39,13 @@ struct DecodedPng {
   std::uint64_t peakBytes = 0;
 };
 
-// Decodes the PNG that `input` holds from its start, reading it through the
-// stream.
-DecodedPng DecodePng(Stream& input);
+// Decode the PNG, the JPEG or the GIF that `input` holds from its start,
+// reading it through the stream. A JPEG gives 1 or 3 channels as stored
+// (CMYK and YCCK become RGB); a GIF its first frame in 4 channels, the
+// transparent colour's pixels (0, 0, 0, 0).
+DecodedImage DecodePng(Stream& input);
+DecodedImage DecodeJpeg(Stream& input);
+DecodedImage DecodeGif(Stream& input);
 
 // The PNG file of width x height pixels of `channels` bytes each (3 RGB),
 // top row first; empty when it cannot be made.

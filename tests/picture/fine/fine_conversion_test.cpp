@@ -186,10 +186,10 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0x152108b5275e3e76ull},
-      {"fine-plasma.bmp", 0x580a34bd0932a7a2ull},
-      {"fine-navy-gold.bmp", 0xb243b15f2afe6dc4ull},
-      {"fine-engine.bmp", 0x1093deb13055ec55ull},
+      {"fine-rose.bmp", 0xe15715d7745cf9aeull},
+      {"fine-plasma.bmp", 0x19a18be7449f0093ull},
+      {"fine-navy-gold.bmp", 0x288cb5a7d50738f7ull},
+      {"fine-engine.bmp", 0x39297a551a1517faull},
   };
   for (const Case& c : cases) {
     const PixelFrame8 frame = LoadFixture(c.name);
@@ -247,7 +247,7 @@ TEST(FineConversion, CloserToTheSourceThanTheClassicConversion) {
     double most16;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0.37, 0.65},
+      {"fine-rose.bmp", 0.40, 0.65},
       {"fine-plasma.bmp", 0.38, 0.80},
       {"fine-navy-gold.bmp", 0.22, 0.40},
       {"fine-engine.bmp", 0.18, 0.20},
@@ -462,14 +462,15 @@ std::vector<Rgb> PlainFreeColours(const FineHistogram& histogram, const FineEntr
     }
     chosen.push_back(colour);
     const OkLab lab = OkLabOf(LinearOf(colour));
+    // Mixed with every entry before it.
+    std::vector<OkLab> before;
+    for (const FineEntry& e : fixed.Entries()) before.push_back(e.lab);
+    for (std::size_t c = 0; c + 1 < chosen.size(); ++c) {
+      before.push_back(OkLabOf(LinearOf(chosen[c])));
+    }
     for (std::size_t k = 0; k < cells.size(); ++k) {
       served[k] = std::min(served[k], DistanceSquared(cells[k].lab, lab));
       if (grain == 0) continue;
-      // Mixed with every entry before it.
-      std::vector<OkLab> before;
-      for (const FineEntry& e : fixed.Entries()) before.push_back(e.lab);
-      for (std::size_t c = 0; c + 1 < chosen.size(); ++c)
-        before.push_back(OkLabOf(LinearOf(chosen[c])));
       for (const OkLab& other : before) {
         served[k] = std::min(served[k], MixDistanceSquared(cells[k].lab, lab, other, grain));
       }
@@ -490,7 +491,11 @@ TEST(FineArithmetic, FreeColoursAreThoseOfAPlainGreedyChoice) {
       histogram.Count(picture.frame, linear);
       const FineEntrySet fixed(FormList(colours256, {}));
       const int count = colours256 ? 64 : 5;
-      for (const float grain : {0.0f, 0.15f, 0.5f}) {
+      // Mixes only where the conversion uses them: with the 256-colour
+      // picture's entries they would cost this test minutes.
+      const std::vector<float> grains =
+          colours256 ? std::vector<float>{0.0f} : std::vector<float>{0.0f, 0.15f, 0.5f};
+      for (const float grain : grains) {
         EXPECT_EQ(ChooseFreeColours(histogram, fixed, count, grain),
                   PlainFreeColours(histogram, fixed, count, grain))
             << (colours256 ? "256" : "16") << " grain " << grain;
@@ -586,8 +591,11 @@ TEST(FineRefinement, EveryChangeLowersTheMeasure) {
       };
       FineRefiner refiner;
       refiner.SetSource(measure.SourceLinear(), measure.BlurredSource());
-      refiner.Refine(entries, 0.6f, indices, &watcher);
+      const double told = refiner.Refine(entries, {0.6f, 2}, indices, &watcher);
       EXPECT_GT(changes, 100);
+      // The error it gives is the measure's, to the rounding of its box
+      // sums, which the changes add up in floats.
+      EXPECT_NEAR(told, error, error * 1e-4);
       EXPECT_EQ(indices, moved);  // every change was told
     }
   }

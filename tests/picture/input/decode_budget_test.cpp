@@ -116,7 +116,7 @@ TEST(PngDecodeMemory, CoversWhatTheDecoderHolds) {
     const std::uint64_t claim = PngDecodeMemory(
         std::span<const std::uint8_t>(bytes, std::min<std::size_t>(file.size(), 138)), file.size());
     testing::LoggedStream input(file);
-    const DecodedPng decoded = DecodePng(input);
+    const DecodedImage decoded = DecodePng(input);
     ASSERT_TRUE(decoded.pixels);
     EXPECT_GE(claim, decoded.peakBytes);
     EXPECT_LE(claim, decoded.peakBytes * 2 + 2 * file.size() + 4096) << decoded.peakBytes;

@@ -58,11 +58,7 @@ TEST_P(OtherFormat, IsNamedWithWhatToDo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OtherFormat,
-    ::testing::Values(FormatCase{"Jpeg", ReadFixture("other.jpg"),
-                                 "  . `ship.bmp' is a JPEG file; save it as PNG or BMP -- skipped"},
-                      FormatCase{"Gif", ReadFixture("other.gif"),
-                                 "  . `ship.bmp' is a GIF file; save it as PNG or BMP -- skipped"},
-                      FormatCase{"TiffLittleEndian", ReadFixture("other.tif"),
+    ::testing::Values(FormatCase{"TiffLittleEndian", ReadFixture("other.tif"),
                                  "  . `ship.bmp' is a TIFF file; save it as PNG or BMP -- skipped"},
                       FormatCase{"TiffBigEndian", ReadFixture("other-msb.tif"),
                                  "  . `ship.bmp' is a TIFF file; save it as PNG or BMP -- skipped"},
@@ -186,7 +182,7 @@ TEST(PngDamaged, DataThatDoesNotDecodeIsSkippedWithTheReason) {
   for (std::size_t i = 100; i < 400; ++i) garbled[i] = static_cast<char>(i * 7);
   for (const std::string& file : {whole.substr(0, whole.size() / 2), garbled}) {
     const LoadOutcome outcome = Load(file);
-    EXPECT_EQ(outcome.status, LoadStatus::DamagedPng);
+    EXPECT_EQ(outcome.status, LoadStatus::Damaged);
     EXPECT_TRUE(
         SkipMessage("ship.png", outcome).starts_with("  . `ship.png' is a damaged PNG file ("))
         << SkipMessage("ship.png", outcome);
@@ -264,6 +260,9 @@ struct InfoCase {
   const char* name;
   const char* file;
   const char* description;
+  // The first bytes; a JPEG is read once more to its end, through a buffer
+  // of 4 KB, for the segments between its scans.
+  std::size_t reads = 1;
 };
 
 class PictureInfoOf : public ::testing::TestWithParam<InfoCase> {};
@@ -273,7 +272,7 @@ TEST_P(PictureInfoOf, HeaderAloneGivesFormatSizeAndDepth) {
   const LoadOutcome outcome = InspectPicture(input);
   EXPECT_TRUE(outcome.Loaded());
   EXPECT_EQ(DescribePictureInfo(outcome.info), GetParam().description);
-  EXPECT_EQ(input.reads.size(), 1u);
+  EXPECT_EQ(input.reads.size(), GetParam().reads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,14 +283,19 @@ INSTANTIATE_TEST_SUITE_P(
                       InfoCase{"Bmp16", "levels-565.bmp", "BMP, 107 x 95, 16 bits"},
                       InfoCase{"Bmp32", "alpha-32-v5.bmp", "BMP, 107 x 95, 32 bits"},
                       InfoCase{"PngRgba16", "alpha-rgba16.png", "PNG, 107 x 95, 64 bits"},
-                      InfoCase{"PngPalette1", "colours2-palette1.png", "PNG, 107 x 95, 1 bit"}),
+                      InfoCase{"PngPalette1", "colours2-palette1.png", "PNG, 107 x 95, 1 bit"},
+                      InfoCase{"JpegGrey", "photo-grey.jpg", "JPEG, 107 x 95, 8 bits", 2},
+                      InfoCase{"JpegCmyk", "photo-cmyk.jpg", "JPEG, 107 x 95, 32 bits", 3},
+                      // stored 95 x 107, shown upright
+                      InfoCase{"JpegTurned", "photo-exif6.jpg", "JPEG, 107 x 95, 24 bits", 2},
+                      InfoCase{"Gif", "colours-still.gif", "GIF, 107 x 95, 3 bits"}),
     [](const ::testing::TestParamInfo<InfoCase>& param) { return param.param.name; });
 
 TEST(PictureInfoOf, ARefusedFileStillNamesWhatWasFound) {
-  LoggedStream input(ReadFixture("other.gif"));
+  LoggedStream input(ReadFixture("other.tif"));
   const LoadOutcome outcome = InspectPicture(input);
   EXPECT_EQ(outcome.status, LoadStatus::OtherFormat);
-  EXPECT_EQ(DescribePictureInfo(outcome.info), "GIF");
+  EXPECT_EQ(DescribePictureInfo(outcome.info), "TIFF");
   LoggedStream noPicture("hello");
   EXPECT_EQ(DescribePictureInfo(InspectPicture(noPicture).info), "unknown");
 }

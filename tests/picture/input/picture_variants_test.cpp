@@ -1,7 +1,8 @@
 // Every variant of BMP and PNG that the converter reads, as real tools
-// write them (tools/make_picture_fixtures.sh), against the same pixels in
-// an uncompressed 24-bit BMP: the decoded frames and the members made from
-// them must be the same, byte for byte.
+// write them (tools/make_picture_fixtures.sh), and ImageMagick's GIFs
+// (tools/make_photo_fixtures.sh), against the same pixels in an
+// uncompressed 24-bit BMP: the decoded frames, under every fit, and the
+// members made from them must be the same, byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,11 +31,11 @@ std::string FixtureCopy(const testing::ScratchWorkingDir& here, const char* name
   return here.CopyOfSource(std::string("tests/picture/fixtures/") + name);
 }
 
-LoadOutcome Decode(const char* name, PixelFrame8& frame) {
+LoadOutcome Decode(const char* name, PixelFrame8& frame, PictureFit fit = PictureFit::None) {
   const testing::ScratchWorkingDir here;
   DosStream input(FixtureCopy(here, name), kOpenReadOnly);
   EXPECT_EQ(input.Status(), StatusOk) << name;
-  return LoadPicture(input, frame, BestKernelPath());
+  return LoadPicture(input, frame, BestKernelPath(), fit);
 }
 
 std::vector<testing::RecordingSink::Member> Convert(const char* name) {
@@ -78,6 +79,21 @@ TEST_P(PictureVariant, DecodesToThePixelsOfThe24BitPicture) {
   }
 }
 
+TEST_P(PictureVariant, ScalesToTheFrameOfThe24BitPictureUnderEveryFit) {
+  // Read whole and scaled, each kind as the 24-bit picture: the reading of
+  // the whole picture is the reading of the frame's part.
+  const VariantCase& c = GetParam();
+  for (const PictureFit fit : {PictureFit::Contain, PictureFit::Cover, PictureFit::Fill}) {
+    SCOPED_TRACE(FitName(fit));
+    PixelFrame8 expected;
+    ASSERT_TRUE(Decode(c.reference, expected, fit).Loaded());
+    PixelFrame8 frame;
+    frame.bytes.fill(0x5A);
+    ASSERT_TRUE(Decode(c.file, frame, fit).Loaded());
+    EXPECT_TRUE(frame.bytes == expected.bytes);
+  }
+}
+
 TEST_P(PictureVariant, GivesTheMembersOfThe24BitPicture) {
   const VariantCase& c = GetParam();
   const auto expected = Convert(c.reference);
@@ -92,6 +108,7 @@ TEST_P(PictureVariant, GivesTheMembersOfThe24BitPicture) {
 
 constexpr auto kBmp = PictureFormat::Bmp;
 constexpr auto kPng = PictureFormat::Png;
+constexpr auto kGif = PictureFormat::Gif;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PictureVariant,
@@ -142,7 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"PngGreyAlpha8", "greyalpha-grey8-alpha.png", "greyalpha-on-black-24.bmp", kPng,
                     16},
         VariantCase{"PngRgba8", "alpha-rgba8.png", "alpha-on-black-24.bmp", kPng, 32},
-        VariantCase{"PngRgba16", "alpha-rgba16.png", "alpha-on-black-24.bmp", kPng, 64}),
+        VariantCase{"PngRgba16", "alpha-rgba16.png", "alpha-on-black-24.bmp", kPng, 64},
+        // GIF, ImageMagick, against its own decoding on black: the first
+        // frame; a transparent colour with magenta in its slot
+        VariantCase{"GifStill", "colours-still.gif", "colours-still-im.bmp", kGif, 3},
+        VariantCase{"GifAnimated", "colours-animated.gif", "colours-animated-im.bmp", kGif, 3},
+        VariantCase{"GifTransparent", "colours-transparent.gif", "colours-transparent-im.bmp", kGif,
+                    3}),
     [](const ::testing::TestParamInfo<VariantCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The leading options of the command line, before the parameters that
 // answer the prompts: --list, --quality=VALUE and --fit=VALUE, in any
-// order, each at most once. A parameter that begins with "-" before the first answer is
-// an option; everything from the first answer on is taken as typed.
+// order, each at most once. A parameter that begins with "-" before the
+// first answer is an option; everything from the first answer on is taken
+// as typed.
 #pragma once
 
 #include <string>
@@ -21,9 +22,9 @@ struct CommandLine {
 
 // Splits the leading options from the parameters. An unknown option, a
 // repeated one or a bad value raises a fatal error whose text names it.
-// "--help", "-h" and "--version" are handled as the only parameter before this;
-// among other parameters they are refused like any option that cannot
-// stand there.
+// "--help", "-h" and "--version" are handled as the only parameter before
+// this; among other parameters they are refused like any option that
+// cannot stand there.
 CommandLine ParseCommandLine(std::vector<std::string> parameters);
 
 }  // namespace pictorix

@@ -4,10 +4,6 @@
 #include "util/text.h"
 
 namespace pictorix {
-
-Dialogue::Dialogue(Console& console, std::vector<std::string> parameters)
-    : console_(console), parameters_(std::move(parameters)) {}
-
 namespace {
 
 // The answer as the run uses it: without the quotes of a copied path, then
@@ -15,6 +11,9 @@ namespace {
 std::string Answer(std::string_view given) { return ShortText(WithoutQuotes(given)); }
 
 }  // namespace
+
+Dialogue::Dialogue(Console& console, std::vector<std::string> parameters)
+    : console_(console), parameters_(std::move(parameters)) {}
 
 void Dialogue::Prompt(std::string_view label, std::string& value) {
   console_.Write(console_.PromptSquare());

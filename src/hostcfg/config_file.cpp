@@ -132,8 +132,9 @@ PreparedConfigEdit PrepareConfigEdit(std::string_view hostDirectory, Warnings& w
 }
 
 void PreparedConfigEdit::PutInPlace() {
-  if (outcome_ == ConfigEditOutcome::Rewritten && pending_)
+  if (outcome_ == ConfigEditOutcome::Rewritten && pending_) {
     placed_ = pending_->PutInPlace(&whyNot_);
+  }
 }
 
 ConfigEditOutcome PreparedConfigEdit::Finish(Warnings& warnings) {

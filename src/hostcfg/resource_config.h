@@ -33,6 +33,7 @@ enum class RegistrationOutcome { AlreadyListed, Added, Failed };
 PreparedConfigEdit PrepareRegistration(std::string_view hostDirectory, std::string_view name,
                                        std::string_view comment, Warnings& warnings,
                                        const platform::ReplaceTarget* output);
+// What the finished edit of a registration means for the client.
 RegistrationOutcome RegistrationOutcomeOf(ConfigEditOutcome edit);
 RegistrationOutcome RegisterResourceFile(std::string_view hostDirectory, std::string_view name,
                                          std::string_view comment, Warnings& warnings);

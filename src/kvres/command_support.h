@@ -12,8 +12,8 @@
 
 #include "hostcfg/config_file.h"
 #include "kvres/commands.h"
-#include "picture/member/picture_framing.h"
 #include "kvres/resource_file.h"
+#include "picture/member/picture_framing.h"
 #include "platform/console.h"
 #include "util/text.h"
 

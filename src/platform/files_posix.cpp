@@ -389,11 +389,6 @@ bool NamesDeviceOrPipe(std::string_view dosPath) {
          !S_ISDIR(info.st_mode);
 }
 
-bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
-  const std::optional<ReplaceTarget> a = ReplaceTarget::Resolve(dosPathA);
-  return a && a->IsSameFileAs(dosPathB);
-}
-
 // --- ReplaceTarget ---------------------------------------------------------
 
 std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath, int* whyNot) {
@@ -440,11 +435,6 @@ bool ReplaceTarget::Exists() const { return EntryIn(static_cast<int>(folder_), n
 bool ReplaceTarget::IsFolder() const {
   const std::optional<struct stat> entry = EntryIn(static_cast<int>(folder_), name_);
   return entry && S_ISDIR(entry->st_mode);
-}
-
-bool ReplaceTarget::IsSameFileAs(std::string_view dosPath) const {
-  const std::optional<ReplaceTarget> other = Resolve(dosPath);
-  return other && IsSameFileAs(*other);
 }
 
 bool ReplaceTarget::IsSameFileAs(const ReplaceTarget& other) const {

@@ -471,11 +471,6 @@ bool NamesDeviceOrPipe(std::string_view dosPath) {
   return file.valid() && ::GetFileType(file.get()) != FILE_TYPE_DISK;
 }
 
-bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
-  const std::optional<ReplaceTarget> a = ReplaceTarget::Resolve(dosPathA);
-  return a && a->IsSameFileAs(dosPathB);
-}
-
 // --- ReplaceTarget ---------------------------------------------------------
 
 std::optional<ReplaceTarget> ReplaceTarget::Resolve(std::string_view dosPath, int* whyNot) {
@@ -531,11 +526,6 @@ bool ReplaceTarget::Exists() const {
 bool ReplaceTarget::IsFolder() const {
   const DWORD attributes = ::GetFileAttributesW(JoinWide(folderPath_, name_).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool ReplaceTarget::IsSameFileAs(std::string_view dosPath) const {
-  const std::optional<ReplaceTarget> other = Resolve(dosPath);
-  return other && IsSameFileAs(*other);
 }
 
 bool ReplaceTarget::IsSameFileAs(const ReplaceTarget& other) const {

@@ -51,7 +51,9 @@ std::array<WatchSlot, 8>& WatchSlots() {
 }
 
 // A file still open here is removed once the process has ended and its
-// handles are closed; the program opens every file shared for deleting.
+// handles are closed: one that the program holds without delete sharing
+// (a pending file's temporary file) is marked for deletion through its
+// own handle, any other is deleted by name, which its sharing allows.
 void RemoveWatchedFiles() {
   for (const WatchSlot& slot : WatchSlots()) {
     if (!slot.watched) continue;

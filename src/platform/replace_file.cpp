@@ -1,8 +1,11 @@
-// The replace of a whole file's content, built on PendingFile the same way
-// on every host: the old content stays until the new one is on disk.
+// The replace of a whole file's content, built on PendingFile and
+// ReplaceTarget the same way on every host: the old content stays until
+// the new one is on disk.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/files.h"
@@ -65,6 +68,18 @@ ReplaceTarget& ReplaceTarget::operator=(ReplaceTarget&& other) noexcept {
     folderPath_ = std::move(other.folderPath_);
   }
   return *this;
+}
+
+// Whether two names are one file is asked of their resolutions, the same
+// way on every host.
+bool ReplaceTarget::IsSameFileAs(std::string_view dosPath) const {
+  const std::optional<ReplaceTarget> other = Resolve(dosPath);
+  return other && IsSameFileAs(*other);
+}
+
+bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
+  const std::optional<ReplaceTarget> a = ReplaceTarget::Resolve(dosPathA);
+  return a && a->IsSameFileAs(dosPathB);
 }
 
 std::unique_ptr<PendingFile> PendingFile::Create(std::string_view dosPath, int* whyNot) {

@@ -16,6 +16,7 @@
 namespace pictorix {
 namespace {
 
+using testing::Occurrences;
 using testing::ScratchDir;
 using testing::Snapshot;
 
@@ -27,14 +28,6 @@ struct CancelCase {
 };
 
 class CancelledConversion : public ::testing::TestWithParam<CancelCase> {};
-
-std::size_t Occurrences(const std::string& text, const std::string& piece) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 TEST_P(CancelledConversion, LeavesEveryFileAsItWas) {
   ScratchDir korvath;

@@ -1,9 +1,10 @@
 // The real program given text files that never end: a control file,
 // hullspec.dat or kv-res.cfg that is a link to /dev/zero or a FIFO. Each is
 // refused as a file that cannot be read is, and the run ends as for that
-// file (for kv-res.cfg: the output in place, but not registered). A program that read one would
-// never end, so every run is killed after a while by `timeout`: a fault then fails the test instead
-// of hanging the suite.
+// file (for kv-res.cfg: the output in place, but not registered). A
+// program that read one would never end, so every run is killed after a
+// while by `timeout`: a fault then fails the test instead of hanging the
+// suite.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -78,9 +79,8 @@ TEST_P(EndlessTextFile, IsRefusedWithoutWaitingForItsEnd) {
 
 const std::string kCantRead =
     "- Registering file with KVH...\n"
-    "PICTORIX: warning: Can't read file `kv-res.cfg' -- not changed.\n"
-    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
-    "mend kv-res.cfg and run again.\n";
+    "PICTORIX: warning: Can't read file `kv-res.cfg' -- not changed.\n" +
+    testing::kNotRegistered;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EndlessTextFile,

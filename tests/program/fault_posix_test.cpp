@@ -26,28 +26,22 @@ namespace pictorix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::AddEarlierOutput;
 using testing::EndsWith;
+using testing::Entries;
 using testing::FillWithThreeShips;
 using testing::FlatBmp24;
+using testing::kNotRegistered;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
+using testing::kShipRun;
 using testing::KvResWithShips;
+using testing::Occurrences;
 using testing::ProgramRun;
+using testing::RegisteredLine;
 using testing::RunProgram;
 using testing::ScratchDir;
 using testing::Snapshot;
-
-using Entries = std::map<std::string, std::string>;
-
-const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
-
-std::size_t Occurrences(const std::string& text, const std::string& piece) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 // The entries without the output file, and the output file's signature.
 Entries Without(Entries entries, const std::string& name) {
@@ -57,13 +51,6 @@ Entries Without(Entries entries, const std::string& name) {
 std::string SignatureOf(const Entries& entries, const std::string& name) {
   const auto file = entries.find(name);
   return file == entries.end() ? "(no file)" : file->second.substr(0, 2);
-}
-
-// An earlier run's complete, registered output file, which every failed
-// run must leave as it was.
-void AddEarlierOutput(const ScratchDir& korvath) {
-  korvath.Write("bmps.res", testing::EarlierRunOutput());
-  korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
 }
 
 // --- output files that cannot be made ---------------------------------------------
@@ -308,10 +295,6 @@ void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
 class IrreplaceableConfig : public ::testing::TestWithParam<ConfigCase> {};
 
-const std::string kNotRegistered =
-    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
-    "mend kv-res.cfg and run again.\n";
-
 TEST_P(IrreplaceableConfig, IsWarnedAboutAndLeftAsItWasAndTheRunFails) {
   ScratchDir korvath;
   FillWithThreeShips(korvath);
@@ -441,8 +424,9 @@ void PrintTo(const SystemShortCase& c, std::ostream* out) { *out << c.name; }
 class SystemRunsShort : public ::testing::TestWithParam<SystemShortCase> {};
 
 // With room for only the output's own open files (its folder, its
-// temporary file and the stream that writes it), no picture can be opened. That is the system's
-// fault, not the pictures': an output without them must not replace the earlier one.
+// temporary file and the stream that writes it), no picture can be
+// opened. That is the system's fault, not the pictures': an output without
+// them must not replace the earlier one.
 TEST_P(SystemRunsShort, WhileOpeningPicturesKeepsTheEarlierOutput) {
 #ifdef PICTORIX_UNDER_ASAN
   GTEST_SKIP() << "the sanitizers' checks in the program need file handles of their own";
@@ -528,8 +512,7 @@ TEST(Faults, NamesWithBytesAbove127) {
   EXPECT_EQ(testing::MemberIds(after[output]),
             (std::vector<int>{21001, 1001, 21002, 1002, 21004, 1004}));
   const std::string config = korvath + "/kv-res.cfg";
-  EXPECT_EQ(after[config],
-            kPlayerConfig + "bild\xFC.res        ; Pictures converted with PICTORIX.EXE\r\n");
+  EXPECT_EQ(after[config], kPlayerConfig + RegisteredLine("bild\xFC.res"));
   Entries expected = before;
   expected[config] = after[config];
   EXPECT_EQ(Without(after, output), expected);
@@ -547,8 +530,6 @@ std::string LongRelativePath(std::size_t length, char letter) {
   }
   return path.substr(0, length);
 }
-
-const std::string kComment = "        ; Pictures converted with PICTORIX.EXE";
 
 struct LongPathCase {
   const char* name;
@@ -588,7 +569,7 @@ TEST_P(LongPaths, AreUsedWholeOrRefused) {
     EXPECT_EQ(testing::MemberIds(after[made]), std::vector<int>{});
     after.erase(made);
     const std::string config = (fs::path(c.korvath) / "kv-res.cfg").lexically_normal().string();
-    expected[config] = kPlayerConfig + c.output + kComment + "\r\n";
+    expected[config] = kPlayerConfig + RegisteredLine(c.output);
   }
   EXPECT_EQ(after, expected);
 }

@@ -1,9 +1,12 @@
-// A player's Korvath folder for the tests that run the real program against
-// a failing system: kv.res listing a few ships, the player's own
-// kv-res.cfg, and a folder of BMP files. Snapshot tells afterwards exactly
-// what the run changed.
+// A player's Korvath folder for the tests that run the real program (on a
+// failing system, after a player's slip, beside other runs): kv.res
+// listing a few ships, the player's own kv-res.cfg, an earlier run's
+// output, and a folder of BMP files; the run they mostly make and the
+// lines it ends with. Snapshot tells afterwards exactly what the run
+// changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,11 +23,28 @@
 
 namespace pictorix::testing {
 
+// Every file, link and folder of a game folder by relative name, as
+// Snapshot takes it.
+using Entries = std::map<std::string, std::string>;
+
+// The run most tests make: ships only, into bmps.res of the game folder.
+inline const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
+
 // The player's kv-res.cfg: lines that must survive every run.
 inline const std::string kPlayerConfig =
     "; Korvath Resource Configuration File\r\nkvmods.res        ; the player's own\r\n";
-inline const std::string kRegisteredLine =
-    "bmps.res        ; Pictures converted with PICTORIX.EXE\r\n";
+
+// The line a run adds to kv-res.cfg for its output file `name`.
+inline std::string RegisteredLine(const std::string& name) {
+  return name + "        ; Pictures converted with PICTORIX.EXE\r\n";
+}
+inline const std::string kRegisteredLine = RegisteredLine("bmps.res");
+
+// The last line of a run whose bmps.res is in place but whose registration
+// failed.
+inline const std::string kNotRegistered =
+    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
+    "mend kv-res.cfg and run again.\n";
 
 // A 24-bit BMP of width x height pixels of one colour.
 inline std::string FlatBmp24(std::uint32_t width, std::uint32_t height, std::uint8_t red,
@@ -84,12 +104,19 @@ inline const std::string& EarlierRunOutput() {
   return bytes;
 }
 
+// An earlier run's complete, registered output file, which the player
+// wants to keep and every failed run must leave as it was.
+inline void AddEarlierOutput(const ScratchDir& korvath) {
+  korvath.Write("bmps.res", EarlierRunOutput());
+  korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
+}
+
 // Every file, link and folder below `root`, by relative name: a file's
 // bytes (for a file of more than a megabyte its size and a hash of its
 // bytes, to keep the snapshot small), a link's target, "<dir>".
-inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& root) {
+inline Entries Snapshot(const std::filesystem::path& root) {
   namespace fs = std::filesystem;
-  std::map<std::string, std::string> entries;
+  Entries entries;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
     const std::string name = fs::relative(it->path(), root).string();
@@ -126,6 +153,15 @@ inline bool HoldsTerminalControls(const std::string& output) {
     if ((byte < 0x20 && c != '\n' && c != '\r' && c != '\b') || byte == 0x7F) return true;
   }
   return false;
+}
+
+// How often `piece` stands in `text`, overlaps counted.
+inline std::size_t Occurrences(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
 }
 
 inline bool EndsWith(const std::string& text, const std::string& tail) {

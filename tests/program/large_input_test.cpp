@@ -17,22 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EndsWith;
+using testing::Entries;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
+using testing::Occurrences;
 using testing::ProgramRun;
 using testing::RunProgram;
 using testing::ScratchDir;
 using testing::Snapshot;
-
-using Entries = std::map<std::string, std::string>;
-
-std::size_t Occurrences(const std::string& text, const std::string& piece) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 // An empty picture folder: every entry of the list is "can't open".
 void MakeEmptyPictureFolder(const ScratchDir& korvath) { fs::create_directory(korvath / "bmp"); }

@@ -22,35 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 using kvres::testing::ResourceFileOf;
+using testing::AddEarlierOutput;
 using testing::EndsWith;
+using testing::Entries;
+using testing::FillWithThreeShips;
+using testing::kNotRegistered;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
+using testing::kShipRun;
 using testing::ProgramRun;
 using testing::RunProgram;
 using testing::ScratchDir;
 using testing::Snapshot;
 
-using Entries = std::map<std::string, std::string>;
-
-const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
 const std::string kErased = "\r" + std::string(71, ' ') + "\r";
 const std::string kRegistering = "- Registering file with KVH...\n";
-
-// kv.res listing ships 1001 to 1003, the player's kv-res.cfg, and the
-// three ship pictures in bmp/.
-void FillKorvathFolder(const ScratchDir& korvath) {
-  korvath.Write("kv.res", testing::KvResWithShips(3));
-  korvath.Write("kv-res.cfg", kPlayerConfig);
-  for (const char* name : {"bmp/vpl1.bmp", "bmp/vpl2.bmp", "bmp/vpl3.bmp"}) {
-    korvath.Write(name, testing::FlatBmp24(20, 10, 200, 100, 50));
-  }
-}
-
-// The registered output of an earlier run, which the player wants to keep.
-void AddEarlierOutput(const ScratchDir& korvath) {
-  korvath.Write("bmps.res", testing::EarlierRunOutput());
-  korvath.Write("kv-res.cfg", kPlayerConfig + kRegisteredLine);
-}
 
 // The members of a resource file, in directory order.
 std::vector<std::pair<std::uint16_t, std::string>> MembersOf(const std::string& file) {
@@ -102,7 +88,7 @@ enum class Outcome {
 
 struct SlipCase {
   const char* name;
-  void (*prepare)(const ScratchDir& korvath);  // after FillKorvathFolder
+  void (*prepare)(const ScratchDir& korvath);  // after FillWithThreeShips
   std::vector<std::string> args;
   int exitCode;
   std::string lastLines;
@@ -116,7 +102,7 @@ class PlayerSlip : public ::testing::TestWithParam<SlipCase> {};
 TEST_P(PlayerSlip, EndsAsItSaysAndChangesOnlyWhatItSays) {
   const SlipCase& c = GetParam();
   ScratchDir korvath;
-  FillKorvathFolder(korvath);
+  FillWithThreeShips(korvath);
   c.prepare(korvath);
   const Entries before = Snapshot(korvath.path());
 
@@ -143,10 +129,6 @@ std::string NameRefused(const std::string& name) {
 }
 const std::string kConverting = "- Converting Images...\n";
 
-const std::string kNotRegistered =
-    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
-    "mend kv-res.cfg and run again.\n";
-
 void LeaveAsItIs(const ScratchDir&) {}
 
 std::string NotReplaced(const std::string& path) {
@@ -167,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  kConverting + NotReplaced(".\\voices.res"),
                  Outcome::NothingChanged},
-        SlipCase{"HullSpecificationIsKept",
+        SlipCase{"HullFileIsKept",
                  [](const ScratchDir& korvath) {
                    korvath.Write("hullspec.dat", testing::HullRecord("Scout", 1));
                  },
@@ -348,7 +330,7 @@ TEST(PictureFileCheck, KvresCheckAndTheConverterAgree) {
                            File{"BytesAfterTheEnd", EarlierOutputWithTails(), true},
                            File{"Damaged", EarlierOutputDamaged(), false}}) {
     ScratchDir korvath;
-    FillKorvathFolder(korvath);
+    FillWithThreeShips(korvath);
     korvath.Write("bmps.res", file.bytes);
     const ProgramRun check =
         RunProgram(PICTORIX_KVRES_BINARY, {"check", "bmps.res"}, korvath.path());

@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::kPlayerConfig;
+using testing::RegisteredLine;
 using testing::ScratchDir;
 
 constexpr DWORD kPatience = 60 * 1000;  // milliseconds
@@ -30,10 +31,6 @@ void FillKorvathFolder(const ScratchDir& korvath) {
   korvath.Write("kv.res", testing::KvResWithShips(1));
   korvath.Write("kv-res.cfg", kPlayerConfig);
   korvath.Write("bmp/vpl1.bmp", testing::FlatBmp24(20, 10, 200, 100, 50));
-}
-
-std::string Registered(const std::string& name) {
-  return name + "        ; Pictures converted with PICTORIX.EXE\r\n";
 }
 
 std::vector<std::string> Contents(const ScratchDir& dir) {
@@ -63,8 +60,8 @@ TEST(RegistrationRace, TwoRunsAtOnceBothRegister) {
   EXPECT_EQ(one.output().find("warning"), std::string::npos) << one.output();
   EXPECT_EQ(two.output().find("warning"), std::string::npos) << two.output();
   const std::string config = korvath.Read("kv-res.cfg");
-  EXPECT_TRUE(config == kPlayerConfig + Registered("one.res") + Registered("two.res") ||
-              config == kPlayerConfig + Registered("two.res") + Registered("one.res"))
+  EXPECT_TRUE(config == kPlayerConfig + RegisteredLine("one.res") + RegisteredLine("two.res") ||
+              config == kPlayerConfig + RegisteredLine("two.res") + RegisteredLine("one.res"))
       << config;
 }
 
@@ -90,7 +87,7 @@ TEST(RegistrationRace, CtrlCDuringTheRewriteLeavesNoTemporaryFile) {
     const int exitCode = run.Wait(kPatience);
     EXPECT_TRUE(exitCode == 255 || exitCode == 0) << "trial " << trial << ": " << exitCode;
     const std::string config = korvath.Read("kv-res.cfg");
-    EXPECT_TRUE(config == kPlayerConfig || config == kPlayerConfig + Registered("bmps.res"))
+    EXPECT_TRUE(config == kPlayerConfig || config == kPlayerConfig + RegisteredLine("bmps.res"))
         << "trial " << trial << ": " << config;
     // An interrupt before the output file was put in place leaves none.
     std::vector<std::string> expected = {"bmp", "bmps.res", "kv-res.cfg", "kv.res"};

@@ -27,23 +27,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EndsWith;
+using testing::Entries;
 using testing::FillWithThreeShips;
 using testing::FlatBmp24;
+using testing::kNotRegistered;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
+using testing::kShipRun;
 using testing::KvResWithShips;
+using testing::Occurrences;
 using testing::ProgramRun;
+using testing::RegisteredLine;
 using testing::RunProgram;
 using testing::ScratchDir;
 using testing::Snapshot;
-
-using Entries = std::map<std::string, std::string>;
-
-const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
-
-const std::string kNotRegistered =
-    "PICTORIX: `.\\bmps.res' was written but is not registered: add its name to kv-res.cfg, or "
-    "mend kv-res.cfg and run again.\n";
 
 // --- what kv-res.cfg may lead to ------------------------------------------------
 
@@ -169,8 +166,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptWhileWaitingForTheLock,
 
 // --- runs at the same moment --------------------------------------------------
 
-// Starts one run per output name in `folder` of `names`, all at once, each
-// as the unprivileged user when `unprivileged`; their exit codes.
+// Starts every run of `runs`, each in its folder with its output name, all
+// at once, as the unprivileged user when `unprivileged`; their exit codes.
 std::vector<int> RunTogether(const std::vector<std::pair<fs::path, std::string>>& runs,
                              bool unprivileged) {
   const std::string program =
@@ -203,18 +200,6 @@ std::vector<int> RunTogether(const std::vector<std::pair<fs::path, std::string>>
   return codes;
 }
 
-std::string RegisteredLine(const std::string& name) {
-  return name + "        ; Pictures converted with PICTORIX.EXE\r\n";
-}
-
-std::size_t Count(const std::string& text, const std::string& piece) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 // A game folder that may be written but not read (0333) holds no lock on
 // itself; the runs lock a file beside kv-res.cfg instead, and every one
 // of them keeps its registration.
@@ -237,7 +222,8 @@ TEST(RegistrationSafety, RunsInAFolderThatCannotBeReadKeepEveryRegistration) {
   const std::string config = korvath.Read("kv-res.cfg");
   EXPECT_EQ(config.substr(0, kPlayerConfig.size()), kPlayerConfig);
   for (int i = 1; i <= kRuns; ++i) {
-    EXPECT_EQ(Count(config, RegisteredLine("pics" + std::to_string(i) + ".res")), 1u) << config;
+    EXPECT_EQ(Occurrences(config, RegisteredLine("pics" + std::to_string(i) + ".res")), 1u)
+        << config;
   }
   EXPECT_FALSE(fs::exists(korvath / "kv-res.cfg.lock")) << "the lock file goes with its holder";
 }
@@ -261,7 +247,7 @@ TEST(RegistrationSafety, RunsOfTwoInstallationsSharingTheListKeepEveryRegistrati
   const std::string config = root.Read("shared/kv-res.cfg");
   EXPECT_EQ(config.substr(0, kPlayerConfig.size()), kPlayerConfig);
   for (const auto& [folder, name] : runs) {
-    EXPECT_EQ(Count(config, RegisteredLine(name + ".res")), 1u) << config;
+    EXPECT_EQ(Occurrences(config, RegisteredLine(name + ".res")), 1u) << config;
     EXPECT_EQ(fs::read_symlink(folder / "kv-res.cfg"), "../shared/kv-res.cfg");
   }
 }

@@ -19,14 +19,12 @@
 namespace pictorix {
 namespace {
 
+using testing::Entries;
 using testing::kPlayerConfig;
 using testing::kRegisteredLine;
+using testing::kShipRun;
 using testing::ScratchDir;
 using testing::Snapshot;
-
-using Entries = std::map<std::string, std::string>;
-
-const std::vector<std::string> kShipRun = {".", "bmp", "S", "bmps.res"};
 
 void FillKorvathFolder(const ScratchDir& korvath) {
   korvath.Write("kv.res", testing::KvResWithShips(3));

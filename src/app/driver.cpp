@@ -140,18 +140,19 @@ std::string OutputPath(const RunSettings& settings) {
   return settings.hostDirectory + settings.outputFileName;
 }
 
-// What would end a run before its first picture, raised the same way for a
-// run and for a listing: everything the conversion needs from the disk is
-// there and nameable before the output file is made, so that a mistake
-// changes nothing. The output file is resolved here once, links followed,
-// and every check and the replace itself go through that one resolution:
-// a link swapped in at its name later is replaced, never followed.
+// The output file as the checks before converting found it.
 struct CheckedOutput {
   std::optional<platform::ReplaceTarget> target;  // none when no file can be made there
   int whyNot = 0;                                 // the DOS error number why not
   EarlierOutput earlier = EarlierOutput::Absent;  // what the output name holds now
 };
 
+// What would end a run before its first picture, raised the same way for a
+// run and for a listing: everything the conversion needs from the disk is
+// there and nameable before the output file is made, so that a mistake
+// changes nothing. The output file is resolved here once, links followed,
+// and every check and the replace itself go through that one resolution:
+// a link swapped in at its name later is replaced, never followed.
 CheckedOutput CheckBeforeConverting(const RunSettings& settings) {
   RequireWholePath(settings.sourceDirectory);
   if (!platform::FolderExists(settings.sourceDirectory)) {

@@ -38,6 +38,7 @@ using testing::kShipRun;
 using testing::KvResWithShips;
 using testing::Occurrences;
 using testing::ProgramRun;
+using testing::RegisteredLine;
 using testing::RunProgram;
 using testing::ScratchDir;
 using testing::Snapshot;
@@ -511,8 +512,7 @@ TEST(Faults, NamesWithBytesAbove127) {
   EXPECT_EQ(testing::MemberIds(after[output]),
             (std::vector<int>{21001, 1001, 21002, 1002, 21004, 1004}));
   const std::string config = korvath + "/kv-res.cfg";
-  EXPECT_EQ(after[config],
-            kPlayerConfig + "bild\xFC.res        ; Pictures converted with PICTORIX.EXE\r\n");
+  EXPECT_EQ(after[config], kPlayerConfig + RegisteredLine("bild\xFC.res"));
   Entries expected = before;
   expected[config] = after[config];
   EXPECT_EQ(Without(after, output), expected);
@@ -530,8 +530,6 @@ std::string LongRelativePath(std::size_t length, char letter) {
   }
   return path.substr(0, length);
 }
-
-const std::string kComment = "        ; Pictures converted with PICTORIX.EXE";
 
 struct LongPathCase {
   const char* name;
@@ -571,7 +569,7 @@ TEST_P(LongPaths, AreUsedWholeOrRefused) {
     EXPECT_EQ(testing::MemberIds(after[made]), std::vector<int>{});
     after.erase(made);
     const std::string config = (fs::path(c.korvath) / "kv-res.cfg").lexically_normal().string();
-    expected[config] = kPlayerConfig + c.output + kComment + "\r\n";
+    expected[config] = kPlayerConfig + RegisteredLine(c.output);
   }
   EXPECT_EQ(after, expected);
 }

@@ -47,7 +47,7 @@ LoadOutcome StoreDecoded(const DecodedImage& decoded, const PictureInfo& info,
                          ExifOrientation orientation, PictureFit fit, PixelFrame8& frame) {
   if (decoded.tooLarge) {
     return OutcomeOf(LoadStatus::TooLarge, info,
-                     "its data pass " + std::to_string(kLargestPngBlock) + " bytes");
+                     "its data pass " + std::to_string(kLargestDecoderBlock) + " bytes");
   }
   if (!decoded.pixels) return OutcomeOf(LoadStatus::Damaged, info, DecodeFault(decoded.failure));
   std::vector<std::uint8_t> turned;

@@ -38,7 +38,7 @@ std::size_t SizeOf(const std::uint8_t* header) {
 }
 
 void* AllocateBlock(void* old, std::size_t size) {
-  if (size > kLargestPngBlock) {
+  if (size > kLargestDecoderBlock) {
     blockRefused = true;
     return nullptr;
   }
@@ -152,13 +152,13 @@ class StreamSource {
   int Read(std::uint8_t* data, int size) {
     int done = 0;
     while (done < size && !ended_) {
-      if (total_ >= kLargestPngBlock) {
+      if (total_ >= kLargestDecoderBlock) {
         tooLong_ = true;
         ended_ = true;
         break;
       }
       const std::int64_t want = std::min<std::int64_t>(
-          {size - done, 0xFFFF, static_cast<std::int64_t>(kLargestPngBlock - total_)});
+          {size - done, 0xFFFF, static_cast<std::int64_t>(kLargestDecoderBlock - total_)});
       const std::int64_t got = ReadPiece(data + done, want);
       done += static_cast<int>(got);
       total_ += static_cast<std::uint64_t>(got);

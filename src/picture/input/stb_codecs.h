@@ -16,7 +16,7 @@ namespace pictorix {
 
 // No file beyond this many bytes is read, and no single working block
 // beyond it is taken: a 2^24-pixel picture of 16-bit RGBA needs half.
-inline constexpr std::uint64_t kLargestPngBlock = std::uint64_t{1} << 28;
+inline constexpr std::uint64_t kLargestDecoderBlock = std::uint64_t{1} << 28;
 
 // Frees a block the decoder gave.
 void FreeDecoderBlock(void* block);
@@ -32,7 +32,7 @@ struct DecodedImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   int channels = 0;
-  bool tooLarge = false;  // the file or a working block passed kLargestPngBlock
+  bool tooLarge = false;  // the file or a working block passed kLargestDecoderBlock
   std::string failure;    // the decoder's reason when it failed
   // The most the decoder held at once, the pixels included: what the
   // claim on the decode budget (decode_budget.h) must cover.

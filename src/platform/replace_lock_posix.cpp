@@ -46,9 +46,20 @@ int OpenAt(int folder, const std::string& name, int flags, mode_t mode = 0) {
 // name once it is locked, since the holder before removed it while it
 // held the lock; otherwise the next try opens the new one.
 Try FlockLockFile(int folder, const std::string& lockName, int& held) {
-  const int fd = OpenAt(folder, lockName, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
+  bool made = true;
+  int fd = OpenAt(folder, lockName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    made = false;
+    fd = OpenAt(folder, lockName, O_RDWR | O_NOFOLLOW);
+    // Its holder removed it between the two opens: the next try makes it.
+    if (fd < 0 && errno == ENOENT) return Try::Busy;
+  }
   if (fd < 0) return Try::Unavailable;
   const Try locked = FlockOnce(fd);
+  // Without flock the file made here would stay, empty, and stand for a
+  // holder of the lock file made exclusively that is taken next: every
+  // run, this one first, would wait for it until it had aged.
+  if (locked == Try::NextWay && made) ::unlinkat(folder, lockName.c_str(), 0);
   if (locked == Try::Locked) {
     struct stat opened {};
     struct stat named {};

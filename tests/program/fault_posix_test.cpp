@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "hostcfg/config_file.h"
 #include "program/korvath_folder.h"
 #include "support/child_process.h"
 #include "support/unprivileged_posix.h"
@@ -215,6 +216,50 @@ INSTANTIATE_TEST_SUITE_P(Table, DiskFillsUp,
                          ::testing::Values(FullDiskCase{"NoEarlierOutput", false},
                                            FullDiskCase{"EarlierOutput", true}),
                          [](const auto& disk) { return std::string(disk.param.name); });
+
+// Memory runs out while the registration is made ready, once the output
+// is written but before it takes the earlier one's place: a kv-res.cfg of
+// the largest size a run rewrites, in lines of one letter, under a limit
+// on the run's address space that the conversion itself stays far below
+// (it needs some 20 MB on one thread, the list some 500 MB). The
+// sanitizers' runtime reserves far more than any such limit at its start.
+TEST(Faults, OutOfMemoryWhileTheRegistrationIsPreparedChangesNothing) {
+#ifdef PICTORIX_UNDER_ASAN
+  GTEST_SKIP() << "the sanitizers' runtime starts under no limit on the address space";
+#endif
+  ScratchDir korvath;
+  FillWithThreeShips(korvath);
+  korvath.Write("bmps.res", testing::EarlierRunOutput());
+  std::string config = kPlayerConfig;
+  const std::string line = "a\r\n";
+  config.reserve(static_cast<std::size_t>(kMaxResourceConfigSize));
+  while (config.size() + line.size() <= static_cast<std::size_t>(kMaxResourceConfigSize)) {
+    config += line;
+  }
+  korvath.Write("kv-res.cfg", config);
+  const Entries before = Snapshot(korvath.path());
+
+  const std::string program = PICTORIX_BINARY;
+  const testing::ChildRun child = testing::RunInChild([&] {
+    if (::chdir(korvath.path().c_str()) != 0) _exit(122);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) _exit(122);
+    // One worker: the memory of a run does not grow with the machine's cores.
+    if (::setenv("PICTORIX_THREADS", "1", 1) != 0) _exit(122);
+    constexpr rlim_t kAddressSpace = rlim_t{128} << 20;
+    const rlimit limit{kAddressSpace, kAddressSpace};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : kShipRun) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    _exit(123);
+  });
+  EXPECT_EQ(child.exitCode, 1);
+  EXPECT_TRUE(EndsWith(child.output, "- Registering file with KVH...\nPICTORIX: Out of memory.\n"))
+      << child.output.substr(0, 2000);
+  EXPECT_EQ(Snapshot(korvath.path()), before) << "both files as they were, no temporary file";
+}
 
 // --- mistakes in the folders -----------------------------------------------------------
 

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -330,6 +332,235 @@ TEST(RegistrationSafety, OutputNameSwappedBetweenCheckAndUseNeverReachesKvRes) {
   ::waitpid(swapper, nullptr, 0);
   EXPECT_EQ(korvath.Read("kv.res"), game);
 }
+
+// --- a file system that keeps no flock ------------------------------------------
+
+#ifdef PICTORIX_NO_FLOCK_LIBRARY
+constexpr const char* kNoFlockLibrary = PICTORIX_NO_FLOCK_LIBRARY;
+#else
+constexpr const char* kNoFlockLibrary = nullptr;
+#endif
+
+// The runs started while it lives find flock failing on every file, as on
+// a file system that keeps no such locks: they lock kv-res.cfg by making
+// "kv-res.cfg.lock" exclusively, with their process number in it.
+class RunsWithoutFlock {
+ public:
+  RunsWithoutFlock() {
+    Set("LD_PRELOAD", testing::ReachableCopyOf(kNoFlockLibrary));
+    // The address sanitizer's run time refuses to start unless it is the
+    // first library loaded; it intercepts no flock, so the interposed one
+    // loaded before it changes nothing of what it watches.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    Set("ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + (sanitizer ? ":" : "") +
+                            "verify_asan_link_order=0");
+  }
+  ~RunsWithoutFlock() {
+    for (const auto& [name, value] : previous_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  RunsWithoutFlock(const RunsWithoutFlock&) = delete;
+  RunsWithoutFlock& operator=(const RunsWithoutFlock&) = delete;
+
+ private:
+  void Set(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    previous_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> previous_;
+};
+
+// A program linked statically loads nothing before itself.
+#define SKIP_UNLESS_FLOCK_CAN_BE_TAKEN_AWAY()                                           \
+  do {                                                                                  \
+    if (kNoFlockLibrary == nullptr) GTEST_SKIP() << "the program is linked statically"; \
+  } while (false)
+
+const std::string kLockFile = "kv-res.cfg.lock";
+
+// Mode 0333: written, not read.
+void MakeWriteOnly(const fs::path& folder) {
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                              fs::perms::group_exec | fs::perms::others_write |
+                              fs::perms::others_exec);
+}
+
+// The number of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) _exit(0);
+  if (pid > 0) ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+enum class GameFolder { Readable, WriteOnly };
+
+struct FoundLockCase {
+  const char* name;
+  GameFolder folder;
+  // Makes what the run finds at kv-res.cfg.lock; nothing for a free lock.
+  std::function<void(const ScratchDir&)> prepare;
+  bool taken;  // false: the lock is held for the whole of the run's wait
+};
+void PrintTo(const FoundLockCase& c, std::ostream* out) { *out << c.name; }
+
+class LockFileWithoutFlock : public ::testing::TestWithParam<FoundLockCase> {};
+
+// Without flock the lock file is all there is: one that a live run holds
+// (or is writing its number into this moment) keeps the run waiting until
+// it gives up, and one whose maker is gone is removed and taken. The lock
+// file goes with the run that took it.
+TEST_P(LockFileWithoutFlock, IsTakenOnlyFromARunThatIsGone) {
+  SKIP_UNLESS_FLOCK_CAN_BE_TAKEN_AWAY();
+  const FoundLockCase& c = GetParam();
+  ScratchDir korvath;
+  FillWithThreeShips(korvath);
+  if (c.prepare) c.prepare(korvath);
+  Entries expected = Snapshot(korvath.path());
+  const bool writeOnly = c.folder == GameFolder::WriteOnly;
+  if (writeOnly) {
+    testing::GiveToUnprivileged(korvath.path());
+    MakeWriteOnly(korvath.path());
+  }
+  ProgramRun run;
+  {
+    const RunsWithoutFlock noFlock;
+    run = writeOnly ? testing::RunProgramUnprivileged(PICTORIX_BINARY, kShipRun, korvath.path())
+                    : RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());
+  }
+  fs::permissions(korvath.path(), fs::perms::owner_all);
+  SKIP_IF_PRIVILEGES_STAY(run);
+
+  const Entries after = Snapshot(korvath.path());
+  if (c.taken) {
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(EndsWith(run.output, "- Registering file with KVH...\nAll done.\n")) << run.output;
+    expected.erase(kLockFile);
+    expected["kv-res.cfg"] = kPlayerConfig + kRegisteredLine;
+  } else {
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(EndsWith(run.output,
+                         "- Registering file with KVH...\n"
+                         "PICTORIX: warning: Can't lock file `kv-res.cfg' -- not "
+                         "changed.\n" +
+                             kNotRegistered))
+        << run.output;
+  }
+  ASSERT_EQ(after.count("bmps.res"), 1u) << "the output is in place either way";
+  EXPECT_EQ(testing::MemberIds(after.at("bmps.res")),
+            (std::vector<int>{21001, 1001, 21002, 1002, 21003, 1003}));
+  expected["bmps.res"] = after.at("bmps.res");
+  EXPECT_EQ(after, expected);
+}
+
+void WriteLockOf(const ScratchDir& korvath, pid_t holder) {
+  korvath.Write(kLockFile, std::to_string(holder) + "\n");
+}
+
+// An empty lock file whose maker was killed before it wrote its number.
+void WriteEmptyLockLongAgo(const ScratchDir& korvath) {
+  korvath.Write(kLockFile, "");
+  const auto longAgo = fs::last_write_time(korvath / kLockFile) - std::chrono::seconds(60);
+  fs::last_write_time(korvath / kLockFile, longAgo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LockFileWithoutFlock,
+    ::testing::Values(
+        FoundLockCase{"Free", GameFolder::Readable, nullptr, true},
+        FoundLockCase{"FreeInAFolderThatCannotBeRead", GameFolder::WriteOnly, nullptr, true},
+        FoundLockCase{"HeldByALiveRun", GameFolder::Readable,
+                      [](const ScratchDir& korvath) { WriteLockOf(korvath, ::getpid()); }, false},
+        // The run, as another user when the tests run as root, may not
+        // signal the holder's process: alive all the same.
+        FoundLockCase{"HeldByALiveRunOfAnotherUser", GameFolder::WriteOnly,
+                      [](const ScratchDir& korvath) { WriteLockOf(korvath, ::getpid()); }, false},
+        FoundLockCase{"BeingMadeThisMoment", GameFolder::Readable,
+                      [](const ScratchDir& korvath) { korvath.Write(kLockFile, ""); }, false},
+        FoundLockCase{"LeftByARunThatEnded", GameFolder::Readable,
+                      [](const ScratchDir& korvath) { WriteLockOf(korvath, EndedProcess()); },
+                      true},
+        FoundLockCase{"LeftByARunThatEndedInAFolderThatCannotBeRead", GameFolder::WriteOnly,
+                      [](const ScratchDir& korvath) { WriteLockOf(korvath, EndedProcess()); },
+                      true},
+        FoundLockCase{"LeftEmptyLongAgo", GameFolder::Readable, WriteEmptyLockLongAgo, true}),
+    [](const auto& found) { return std::string(found.param.name); });
+
+// A run that finds the lock held waits for it, and takes it once its
+// holder lets go.
+TEST(RegistrationWithoutFlock, WaitsForTheHolderToLetGo) {
+  SKIP_UNLESS_FLOCK_CAN_BE_TAKEN_AWAY();
+  ScratchDir korvath;
+  FillWithThreeShips(korvath);
+  WriteLockOf(korvath, ::getpid());
+  std::optional<testing::InterruptedRun> run;
+  {
+    const RunsWithoutFlock noFlock;
+    run = testing::InterruptProgram(
+        PICTORIX_BINARY, kShipRun, korvath.path(),
+        [&](const std::string& output) {
+          if (output.find("- Registering file with KVH...\n") == std::string::npos) return false;
+          // By now the run waits for the lock (it waits up to 5 s).
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          fs::remove(korvath / kLockFile);
+          return true;
+        },
+        0);  // no signal: the holder's letting go is all
+  }
+  ASSERT_TRUE(run->started) << run->output;
+  EXPECT_EQ(run->exitCode, 0) << run->output;
+  EXPECT_EQ(korvath.Read("kv-res.cfg"), kPlayerConfig + kRegisteredLine);
+  EXPECT_FALSE(korvath.Exists(kLockFile));
+}
+
+class RunsTogetherWithoutFlock : public ::testing::TestWithParam<GameFolder> {};
+
+// Runs at the same moment take turns through the lock file alone, and
+// every one of them keeps its registration.
+TEST_P(RunsTogetherWithoutFlock, KeepEveryRegistration) {
+  SKIP_UNLESS_FLOCK_CAN_BE_TAKEN_AWAY();
+  constexpr int kRuns = 6;
+  ScratchDir korvath;
+  FillWithThreeShips(korvath);
+  std::vector<std::pair<fs::path, std::string>> runs;
+  for (int i = 1; i <= kRuns; ++i) runs.emplace_back(korvath.path(), "pics" + std::to_string(i));
+  const bool writeOnly = GetParam() == GameFolder::WriteOnly;
+  if (writeOnly) {
+    testing::GiveToUnprivileged(korvath.path());
+    MakeWriteOnly(korvath.path());
+  }
+  std::vector<int> codes;
+  {
+    const RunsWithoutFlock noFlock;
+    codes = RunTogether(runs, writeOnly);
+  }
+  fs::permissions(korvath.path(), fs::perms::owner_all);
+  if (!codes.empty() && codes.front() == testing::kCannotDropPrivileges) {
+    GTEST_SKIP() << "cannot drop root privileges";
+  }
+  EXPECT_EQ(codes, std::vector<int>(kRuns, 0));
+  const std::string config = korvath.Read("kv-res.cfg");
+  EXPECT_EQ(config.substr(0, kPlayerConfig.size()), kPlayerConfig);
+  for (int i = 1; i <= kRuns; ++i) {
+    EXPECT_EQ(Occurrences(config, RegisteredLine("pics" + std::to_string(i) + ".res")), 1u)
+        << config;
+  }
+  EXPECT_FALSE(korvath.Exists(kLockFile)) << "the lock file goes with its holder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RunsTogetherWithoutFlock,
+                         ::testing::Values(GameFolder::Readable, GameFolder::WriteOnly),
+                         [](const auto& folder) {
+                           return std::string(folder.param == GameFolder::Readable
+                                                  ? "Readable"
+                                                  : "ThatCannotBeRead");
+                         });
 
 }  // namespace
 }  // namespace pictorix

@@ -48,8 +48,8 @@ std::shared_ptr<const ConvertedPicture> Convert(const PixelFrame6& frame) {
   auto colours = std::make_unique<PictureColours>();
   auto tables = std::make_unique<SearchTables>();
   auto picture = std::make_shared<ConvertedPicture>();
-  CountColours(frame, *cube);
-  BuildPalettes(*cube, *colours);
+  CountColours(frame, *cube, BestKernelPath());
+  BuildPalettes(*cube, *colours, BestKernelPath());
   DitherPictures(frame, *colours, *cube, *tables, picture->pixels256, &picture->pixels16,
                  BestKernelPath());
   // Palette entries 192.. and 10.., red, green, blue each.
@@ -65,7 +65,7 @@ std::shared_ptr<const ConvertedPicture> Convert(const PixelFrame6& frame) {
 }
 
 void StoreInOnePass(benchmark::State& state, const ConvertedPicture& p) {
-  PictureEncoder encoder;
+  PictureEncoder encoder(BestKernelPath());
   CountingSink sink;
   for (auto _ : state) {
     encoder.StorePicture(sink, 21234, {p.header256, p.extension256, p.pixels256});

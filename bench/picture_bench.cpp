@@ -52,8 +52,8 @@ struct Work {
 
 void BuildPalettesStage(benchmark::State& state, const PixelFrame6& frame, Work& work) {
   for (auto _ : state) {
-    CountColours(frame, work.cube);
-    BuildPalettes(work.cube, work.colours);
+    CountColours(frame, work.cube, BestKernelPath());
+    BuildPalettes(work.cube, work.colours, BestKernelPath());
     benchmark::DoNotOptimize(work.colours);
   }
 }
@@ -61,7 +61,7 @@ void BuildPalettesStage(benchmark::State& state, const PixelFrame6& frame, Work&
 // The baseline: a full scan of the cube for every candidate.
 void BuildPalettesLiteralStage(benchmark::State& state, const PixelFrame6& frame, Work& work) {
   for (auto _ : state) {
-    CountColours(frame, work.cube);
+    CountColours(frame, work.cube, BestKernelPath());
     BuildPalettesLiteral(work.cube, work.colours);
     benchmark::DoNotOptimize(work.colours);
   }
@@ -71,8 +71,8 @@ void BuildPalettesLiteralStage(benchmark::State& state, const PixelFrame6& frame
 // rules: the two passes one after the other, as before the fused loop.
 void BuildAndDitherStage(benchmark::State& state, const PixelFrame6& frame, Work& work) {
   for (auto _ : state) {
-    CountColours(frame, work.cube);
-    BuildPalettes(work.cube, work.colours);
+    CountColours(frame, work.cube, BestKernelPath());
+    BuildPalettes(work.cube, work.colours, BestKernelPath());
     Dither256(frame, work.colours, work.cube, work.pixels256);
     Dither16(frame, work.colours, work.pixels16);
     benchmark::DoNotOptimize(work.pixels256);
@@ -85,8 +85,8 @@ template <KernelPath kPath>
 void BuildAndDitherFusedStage(benchmark::State& state, const PixelFrame6& frame, Work& work) {
   auto tables = std::make_unique<SearchTables>();
   for (auto _ : state) {
-    CountColours(frame, work.cube);
-    BuildPalettes(work.cube, work.colours);
+    CountColours(frame, work.cube, BestKernelPath());
+    BuildPalettes(work.cube, work.colours, BestKernelPath());
     DitherPictures(frame, work.colours, work.cube, *tables, work.pixels256, &work.pixels16, kPath);
     benchmark::DoNotOptimize(work.pixels256);
     benchmark::DoNotOptimize(work.pixels16);
@@ -112,10 +112,10 @@ const Stage kStages[] = {
 // leaves at 0 or as a cache entry.
 int OfferedCells(const PixelFrame6& frame) {
   Work work;
-  CountColours(frame, work.cube);
+  CountColours(frame, work.cube, BestKernelPath());
   int occupied = 0;
   for (int cell = 0; cell < ColourCube::kCellCount; ++cell) occupied += work.cube.Data()[cell] > 0;
-  BuildPalettes(work.cube, work.colours);
+  BuildPalettes(work.cube, work.colours, BestKernelPath());
   int left = 0;
   for (int cell = 0; cell < ColourCube::kCellCount; ++cell) left += work.cube.Data()[cell] > 0;
   return occupied - left;

@@ -13,9 +13,9 @@
 # converters may be Windows .exe files: they are then run under wine.
 #
 # The inputs: the example Korvath folder with options AHC, AHCV and S; the
-# picture fixtures of the tests and the fuzz corpora's pictures; and a
-# corpus of odd BMPs and PNGs (tools/byte_identity_corpus.py), the last two
-# read through a control file. Each runs the classic way and with
+# picture fixtures of the tests (every kind of file) and the fuzz corpora's
+# pictures; and a corpus of odd BMPs and PNGs (tools/byte_identity_corpus.py),
+# the last two read through a control file. Each runs the classic way and with
 # --quality=fine, on 1 and on 4 threads (PICTORIX_THREADS). It prints one
 # line per difference and ends with exit code 1 if there was any.
 set -euo pipefail
@@ -40,8 +40,8 @@ corpus="$work/start/corpus"
 mkdir -p "$corpus"
 cp "$here/examples/korvath/kv.res" "$here/examples/korvath/kv-res.cfg" "$corpus/"
 python3 "$here/tools/byte_identity_corpus.py" "$corpus/odd" "$corpus/odd.ctl" 1000 \
-  "$here"/tests/picture/fixtures/*.bmp "$here"/tests/picture/fixtures/*.png \
-  $(find "$here/fuzz/corpus/bmp_convert" "$here/fuzz/corpus/picture_input" -type f | sort)
+  $(find "$here/tests/picture/fixtures" "$here/fuzz/corpus/bmp_convert" \
+    "$here/fuzz/corpus/picture_input" -type f | sort)
 pictures=$(grep -c ' = ' "$corpus/odd.ctl")
 
 run_program() {  # PROGRAM ARGS...: in the current folder, console into ../console

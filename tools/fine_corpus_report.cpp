@@ -66,8 +66,8 @@ class Classic {
  public:
   void Convert(const PixelFrame8& source, Converted& out) {
     ReduceToSixBits(source, frame_);
-    CountColours(frame_, cube_);
-    BuildPalettes(cube_, out.colours);
+    CountColours(frame_, cube_, BestKernelPath());
+    BuildPalettes(cube_, out.colours, BestKernelPath());
     DitherPictures(frame_, out.colours, cube_, tables_, out.pixels256, &out.pixels16, path_);
   }
 

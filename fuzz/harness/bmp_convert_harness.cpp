@@ -152,16 +152,16 @@ void CheckResourceFile(const std::string& file, bool loaded, PictureForms forms)
 void ComparePaletteBuilders(const PixelFrame6& frame) {
   static ColourCube quick;
   static ColourCube plain;
-  CountColours(frame, quick);
+  CountColours(frame, quick, BestKernelPath());
   int occupied = 0;
   for (int cell = 0; cell < ColourCube::kSide * ColourCube::kSide * ColourCube::kSide; ++cell) {
     occupied += quick.Data()[cell] > 0 ? 1 : 0;
   }
   if (occupied > 64) return;
-  CountColours(frame, plain);
+  CountColours(frame, plain, BestKernelPath());
   PictureColours quickColours;
   PictureColours plainColours;
-  BuildPalettes(quick, quickColours);
+  BuildPalettes(quick, quickColours, BestKernelPath());
   BuildPalettesLiteral(plain, plainColours);
   Expect(quickColours.paletteCount == plainColours.paletteCount &&
              quickColours.palette == plainColours.palette,
@@ -181,7 +181,7 @@ void FuzzBmpConversion(Bytes data) {
 
   static PixelFrame8 decoded;
   testing::MemoryStream input(file);
-  const LoadOutcome outcome = LoadPicture(input, decoded);
+  const LoadOutcome outcome = LoadPicture(input, decoded, BestKernelPath());
   const bool loaded = outcome.Loaded();
   Expect(!loaded || MayLoad(data), "only a file that starts as a BMP, PNG, JPEG or GIF loads");
   testing::MemoryStream header(file);

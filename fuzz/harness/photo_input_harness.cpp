@@ -34,7 +34,7 @@ bool SameInfo(const PictureInfo& a, const PictureInfo& b) {
 
 LoadOutcome Load(const std::string& file, PixelFrame8& frame, PictureFit fit) {
   testing::MemoryStream input(file);
-  return LoadPicture(input, frame, fit);
+  return LoadPicture(input, frame, BestKernelPath(), fit);
 }
 
 void CheckPhoto(const std::string& file, PictureFormat format) {

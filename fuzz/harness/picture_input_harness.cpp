@@ -35,7 +35,7 @@ bool Decoded(PictureFormat format) {
 
 LoadOutcome Load(const std::string& file, PixelFrame8& frame) {
   testing::MemoryStream input(file);
-  return LoadPicture(input, frame);
+  return LoadPicture(input, frame, BestKernelPath());
 }
 
 void CheckMessage(const LoadOutcome& outcome) {
@@ -89,7 +89,7 @@ void FuzzPictureInput(Bytes data) {
   second.bytes.fill(0xFF);
   reducedWhileReading.fill(0xFF);
   ByteStream held(data);
-  const LoadOutcome inPlace = LoadPicture(held, second, reducedWhileReading);
+  const LoadOutcome inPlace = LoadPicture(held, second, reducedWhileReading, BestKernelPath());
   Expect(inPlace.Loaded() && first.bytes == second.bytes && reducedAfter == reducedWhileReading,
          "a file held in memory gives the same frames, reduced while read or afterwards");
 

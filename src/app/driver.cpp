@@ -19,6 +19,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "resource/game_files.h"
 #include "resource/resource_writer.h"
 #include "stream/dos_stream.h"
 #include "stream/error_reason.h"
@@ -123,9 +124,6 @@ TodoList HoldDialogue(Dialogue& dialogue, RunSettings& settings, bool listing) {
   FindSavedPictures(settings.sourceDirectory, todo);
   return todo;
 }
-
-constexpr char kGameResourceName[] = "kv.res";
-constexpr char kResourceConfigName[] = "kv-res.cfg";
 
 // The output file replaces whatever file of its name the Korvath folder
 // holds: it must never be the game's own resource file or the list the

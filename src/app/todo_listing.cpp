@@ -68,7 +68,7 @@ PictureFinding ExaminePicture(std::string_view path, PictureFit fit) {
   }
   // Decoded whole: a PNG shows whether it is damaged only then.
   PixelFrame8 frame;
-  const LoadOutcome outcome = LoadPicture(input, frame, fit);
+  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath(), fit);
   if (!outcome.Loaded())
     return {PictureState::Unreadable, "unreadable: " + DescribeLoadOutcome(outcome)};
   return {PictureState::Ready, "ok " + DescribeFound(outcome.info, fit)};

@@ -8,15 +8,12 @@
 #include "platform/process.h"
 #include "platform/replace_lock.h"
 #include "platform/text_file.h"
+#include "resource/game_files.h"
 #include "stream/error_reason.h"
 #include "util/text.h"
 
 namespace pictorix {
 namespace {
-
-constexpr char kConfigName[] = "kv-res.cfg";
-
-constexpr char kGameResourceName[] = "kv.res";
 
 enum class LoadResult { Loaded, Unreadable, TooLarge };
 
@@ -72,7 +69,7 @@ std::optional<std::string> Forbidden(const platform::ReplaceTarget& target,
 }  // namespace
 
 std::string ResourceConfigPath(std::string_view hostDirectory) {
-  return CutTo(std::string(hostDirectory) + kConfigName, kPathStringCapacity);
+  return CutTo(std::string(hostDirectory) + kResourceConfigName, kPathStringCapacity);
 }
 
 PreparedConfigEdit PrepareConfigEdit(std::string_view hostDirectory, Warnings& warnings,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "resource/game_files.h"
 #include "stream/dos_stream.h"
 #include "stream/error_reason.h"
 #include "util/text.h"
@@ -116,7 +117,7 @@ std::string FolderOf(const std::string& path) {
 
 bool MayWriteOver(Context& context, const std::string& outPath, const std::string& sourcePath) {
   const std::string folder = FolderOf(outPath);
-  for (const char* gameFile : {"kv.res", "kv-res.cfg"}) {
+  for (const char* gameFile : {kGameResourceName, kResourceConfigName}) {
     if (platform::NameSameFile(outPath, folder + gameFile)) {
       context.Fail(Quoted(outPath) + " would replace Korvath's " + gameFile + " -- not written");
       return false;

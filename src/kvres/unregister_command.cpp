@@ -5,12 +5,11 @@
 #include "kvres/command_support.h"
 #include "platform/files.h"
 #include "platform/replace_lock.h"
+#include "resource/game_files.h"
 #include "util/text.h"
 
 namespace pictorix::kvres {
 namespace {
-
-constexpr char kConfigName[] = "kv-res.cfg";
 
 enum class ConfigRead { Read, Missing, Unreadable, TooLarge };
 
@@ -44,7 +43,7 @@ int Unregister(Context& context, const std::string& hostDirectory, const std::st
                std::chrono::milliseconds lockWait) {
   std::string path = hostDirectory;
   JoinPath(path, "");
-  path += kConfigName;
+  path += kResourceConfigName;
   // A cut path would name some other file.
   if (path.size() > kPathStringCapacity) {
     return context.Fail("the path " + Quoted(path) + " is longer than " +

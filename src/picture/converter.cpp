@@ -44,8 +44,10 @@ struct PictureConverter::WorkingData {
   Pixels256 pixels256{};
   Pixels16 pixels16{};
   SearchTables searchTables;
-  PictureEncoder encoder;
+  // The vector steps of every stage: the fastest this processor has,
+  // chosen once for the converter and handed to each stage.
   KernelPath path = BestKernelPath();
+  PictureEncoder encoder{path};
   std::array<std::uint8_t, kWholeFileLimit> wholeFile{};
   FineWorkspace fine;
 };
@@ -70,7 +72,7 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
                                                PictureForms forms) {
   WorkingData& w = *work_;
   PictureReport report;
-  const LoadOutcome outcome = LoadPicture(input, w.decoded, w.frame, fit_);
+  const LoadOutcome outcome = LoadPicture(input, w.decoded, w.frame, w.path, fit_);
   if (!outcome.Loaded()) {
     report.skipMessage = SkipMessage(fileName, outcome);
     return report;
@@ -79,9 +81,9 @@ PictureReport PictureConverter::ConvertPicture(Stream& input, std::int16_t id,
   std::string& stages = report.stageLetters;
 
   stages += 'c';
-  CountColours(w.frame, w.cube);
+  CountColours(w.frame, w.cube, w.path);
   stages += 'a';
-  BuildPalettes(w.cube, w.colours);
+  BuildPalettes(w.cube, w.colours, w.path);
   stages += 'd';
   // Both passes at once; the 16-colour picture waits in its array until
   // the 256-colour one is stored.

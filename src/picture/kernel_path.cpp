@@ -11,10 +11,10 @@ namespace pictorix {
 
 std::vector<KernelPath> AvailableKernelPaths() {
   std::vector<KernelPath> paths{KernelPath::Portable};
-#if defined(__x86_64__)
-  paths.push_back(KernelPath::Sse2);
-  if (ProcessorHasAvx2()) paths.push_back(KernelPath::Avx2);
-#endif
+  if constexpr (kX86Kernels) {
+    paths.push_back(KernelPath::Sse2);
+    if (ProcessorHasAvx2()) paths.push_back(KernelPath::Avx2);
+  }
   return paths;
 }
 

@@ -10,8 +10,9 @@
 namespace pictorix {
 
 struct PictureReport {
-  // 'c' count colours, 'a' choose the palettes, 'd' dither, 'w' write a
-  // member, 'v' dither the 16-colour picture; in the order they ran.
+  // 'c' count colours, 'a' choose the palettes, 'd' dither (both pictures
+  // in one pass), 'w' write a member, 'v' the 16-colour picture, shown
+  // before its member is written; in the order they ran.
   std::string stageLetters;
   // The message line's text for an entry that was skipped.
   std::optional<std::string> skipMessage;

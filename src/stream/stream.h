@@ -1,8 +1,10 @@
 // Byte streams with a sticky error state.
 //
 // A stream never throws: a failed service call is recorded as Status and
-// ErrorInfo, the first error stays, and the operation yields its neutral
-// result (0 bytes, position -1). Callers test Status after opening a file
+// ErrorInfo, and the operation yields its neutral result (0 bytes,
+// position -1). The stream's own operations record an error only while
+// none is recorded, so the first one stays; Error() itself records what it
+// is given. Callers test Status after opening a file
 // and otherwise rely on the neutral results.
 #pragma once
 

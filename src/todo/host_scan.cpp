@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "resource/game_files.h"
 #include "resource/resource_reader.h"
 #include "stream/dos_stream.h"
 #include "todo/picture_ids.h"
@@ -74,7 +75,7 @@ void WalkDirectory(const std::vector<DirectoryEntry>& directory, const ScanSelec
 void ScanHostResources(std::string_view hostDirectory, const ScanSelection& selection,
                        TodoList& todo) {
   const std::string directory(hostDirectory);
-  const std::string path = directory + "kv.res";
+  const std::string path = directory + kGameResourceName;
   RequireWholePath(path);
   auto file = std::make_unique<DosStream>(path, kOpenReadOnly);
   if (file->Status() != StatusOk) Fatal("Unable to open KV.RES in `" + directory + "'");

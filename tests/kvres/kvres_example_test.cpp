@@ -58,8 +58,8 @@ Dithered DitherFile(const std::string& path) {
   const PixelFrame6 frame = LoadFrame(path);
   Dithered result;
   ColourCube cube;
-  CountColours(frame, cube);
-  BuildPalettes(cube, result.colours);
+  CountColours(frame, cube, BestKernelPath());
+  BuildPalettes(cube, result.colours, BestKernelPath());
   Dither256(frame, result.colours, cube, result.pixels256);
   Dither16(frame, result.colours, result.pixels16);
   return result;

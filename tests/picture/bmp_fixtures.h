@@ -141,7 +141,7 @@ inline std::string Bmp8(std::int32_t width, std::int32_t height, std::int64_t st
 // reduced to 6 bits.
 inline LoadOutcome LoadSixBitFrame(Stream& input, PixelFrame6& frame) {
   PixelFrame8 decoded;
-  const LoadOutcome outcome = LoadPicture(input, decoded);
+  const LoadOutcome outcome = LoadPicture(input, decoded, BestKernelPath());
   if (outcome.Loaded()) ReduceToSixBits(decoded, frame);
   return outcome;
 }

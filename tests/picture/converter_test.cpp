@@ -134,8 +134,8 @@ TEST(ConvertPicture, MembersDecodeToTheConvertedPictures) {
     PictureColours colours;
     Pixels256 pixels256{};
     Pixels16 pixels16{};
-    CountColours(frame, cube);
-    BuildPalettes(cube, colours);
+    CountColours(frame, cube, BestKernelPath());
+    BuildPalettes(cube, colours, BestKernelPath());
     Dither256(frame, colours, cube, pixels256);
     Dither16(frame, colours, pixels16);
 

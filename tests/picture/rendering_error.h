@@ -30,7 +30,7 @@ inline std::string PictureFixture(const std::string& name) {
 inline PixelFrame8 FixtureFrame(const std::string& name, PictureFit fit = PictureFit::None) {
   MemoryStream input(PictureFixture(name));
   PixelFrame8 frame;
-  const LoadOutcome outcome = LoadPicture(input, frame, fit);
+  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath(), fit);
   if (!outcome.Loaded()) ADD_FAILURE() << name << " " << DescribeLoadOutcome(outcome);
   return frame;
 }
@@ -48,8 +48,8 @@ inline ClassicPictures ConvertClassic(const PixelFrame8& source) {
   ColourCube cube;
   SearchTables tables;
   ClassicPictures pictures;
-  CountColours(frame, cube);
-  BuildPalettes(cube, pictures.colours);
+  CountColours(frame, cube, BestKernelPath());
+  BuildPalettes(cube, pictures.colours, BestKernelPath());
   DitherPictures(frame, pictures.colours, cube, tables, pictures.pixels256, &pictures.pixels16,
                  BestKernelPath());
   return pictures;

@@ -102,6 +102,37 @@ TEST(IncludeRules, OnlyTheReferenceItselfIncludesThePictureReference) {
   }
 }
 
+// Vector code is kept apart from the rest: only a unit's *_x86 files, which
+// CMake builds on x86-64 alone, include the processor's intrinsics, and
+// which processor the build is for is decided in one header (and asked of
+// the processor in one place of the host layer).
+TEST(IncludeRules, IntrinsicsOnlyInX86FilesAndTheArchitectureDecidedOnce) {
+  const std::vector<std::string> intrinsicHeaders = {
+      "intrin.h>", "mmintrin.h>", "arm_neon.h>"};  // <immintrin.h>, <emmintrin.h>, <x86intrin.h>...
+  const std::vector<std::string> architectureMacros = {
+      "__x86_64__", "__i386__", "_M_X64", "_M_IX86", "__SSE", "__AVX", "__aarch64__", "__arm__"};
+  const std::set<std::string> decidingFiles = {"picture/kernel_path.h", "platform/processor.cpp"};
+  for (const fs::directory_entry& file : fs::recursive_directory_iterator(SourceRoot())) {
+    if (!file.is_regular_file()) continue;
+    const std::string relative = file.path().lexically_relative(SourceRoot()).generic_string();
+    const std::string stem = file.path().stem().string();
+    const bool x86File = stem.size() > 4 && stem.compare(stem.size() - 4, 4, "_x86") == 0;
+    std::ifstream in(file.path());
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("#include <", 0) == 0) {
+        for (const std::string& header : intrinsicHeaders) {
+          if (line.find(header) == std::string::npos) continue;
+          EXPECT_TRUE(x86File) << "src/" << relative << ": " << line;
+        }
+      }
+      for (const std::string& macro : architectureMacros) {
+        if (line.find(macro) == std::string::npos) continue;
+        EXPECT_TRUE(decidingFiles.count(relative) != 0) << "src/" << relative << ": " << line;
+      }
+    }
+  }
+}
+
 // A newcomer finds their way in folders of a few files each: more than this
 // many in one folder are grouped into subfolders.
 TEST(SourceLayout, NoFolderHoldsMoreThan25SourceFiles) {

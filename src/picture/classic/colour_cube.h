@@ -48,6 +48,6 @@ class ColourCube {
 
 // Clears the cube and counts the frame's pixels in it; `path` chooses the
 // vector steps (all give the same counts).
-void CountColours(const PixelFrame6& frame, ColourCube& cube, KernelPath path = BestKernelPath());
+void CountColours(const PixelFrame6& frame, ColourCube& cube, KernelPath path);
 
 }  // namespace pictorix

@@ -30,7 +30,7 @@ inline constexpr int kSixteenColourThreshold = 20;
 // come in the order of FindFullestCell (reference/literal_palettes.h),
 // without a scan per candidate;
 // `path` chooses the vector steps of the cube's survey (all give the same).
-void BuildPalettes(ColourCube& cube, PictureColours& colours, KernelPath path = BestKernelPath());
+void BuildPalettes(ColourCube& cube, PictureColours& colours, KernelPath path);
 
 // The colour that stands for a cell: index * 63 / 31 per channel, twice the
 // index for 0..30 and 63 for 31.

@@ -4,15 +4,15 @@
 // to one colour, operation for operation, so each lane's result is the same
 // bits as the one-colour conversion's; the compiler maps the four lanes to
 // the host's vector unit (SSE2 on x86-64, NEON on ARM) or to plain code.
+// The one step that needs the processor's own instruction, the square root,
+// is in fine_lanes_x86.h on x86-64.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "picture/fine/fine_colour.h"
+#include "picture/kernel_path.h"
 
 namespace pictorix {
 
@@ -81,10 +81,18 @@ inline Float4 SmallestOfLanes(Float4 v) {
   return pairs < v ? pairs : v;
 }
 
+}  // namespace pictorix
+
+#if PICTORIX_X86_KERNELS
+#include "picture/fine/fine_lanes_x86.h"
+#endif
+
+namespace pictorix {
+
 // Square roots, correctly rounded like std::sqrt.
 inline Float4 SquareRoot4(Float4 x) {
-#if defined(__SSE2__)
-  return _mm_sqrt_ps(x);
+#if PICTORIX_X86_KERNELS
+  return x86::SquareRoot4(x);
 #else
   for (int lane = 0; lane < 4; ++lane) x[lane] = std::sqrt(x[lane]);
   return x;

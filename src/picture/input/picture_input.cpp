@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "picture/input/bmp_input.h"
+#include "picture/input/bmp/bmp_input.h"
 #include "picture/input/gif_input.h"
 #include "picture/input/jpeg/jpeg_input.h"
 #include "picture/input/png_input.h"
@@ -46,12 +46,13 @@ LoadOutcome LoadDecoded(Stream& input, const Head& head, PictureFormat format, P
   return outcome;
 }
 
-LoadOutcome Load(Stream& input, PixelFrame8* frame, PixelFrame6* reduced, PictureFit fit) {
+LoadOutcome Load(Stream& input, PixelFrame8* frame, PixelFrame6* reduced, KernelPath path,
+                 PictureFit fit) {
   const Head head = ReadHead(input);
   const PictureFormat format = IdentifyFormat(head.View());
   switch (format) {
     case PictureFormat::Bmp:
-      return LoadBmp(input, head.View(), frame, reduced, fit);
+      return LoadBmp(input, head.View(), frame, reduced, path, fit);
     case PictureFormat::Png:
     case PictureFormat::Jpeg:
     case PictureFormat::Gif:
@@ -141,16 +142,18 @@ std::string DescribePictureInfo(const PictureInfo& info) {
          std::to_string(info.bitsPerPixel) + (info.bitsPerPixel == 1 ? " bit" : " bits");
 }
 
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PictureFit fit) {
-  return Load(input, &frame, nullptr, fit);
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, KernelPath path, PictureFit fit) {
+  return Load(input, &frame, nullptr, path, fit);
 }
 
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced, PictureFit fit) {
-  return Load(input, &frame, &reduced, fit);
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced, KernelPath path,
+                        PictureFit fit) {
+  return Load(input, &frame, &reduced, path, fit);
 }
 
+// The header alone: no row is read, so no path has anything to do.
 LoadOutcome InspectPicture(Stream& input) {
-  return Load(input, nullptr, nullptr, PictureFit::None);
+  return Load(input, nullptr, nullptr, KernelPath::Portable, PictureFit::None);
 }
 
 }  // namespace pictorix

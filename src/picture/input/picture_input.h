@@ -29,6 +29,7 @@
 
 #include "picture/fit/picture_fit.h"
 #include "picture/input/load_outcome.h"
+#include "picture/kernel_path.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
 
@@ -46,12 +47,14 @@ std::string SkipMessage(std::string_view fileName, const LoadOutcome& outcome);
 std::string DescribePictureInfo(const PictureInfo& info);
 
 // Reads the picture from `input`, which stands at the start of the file,
-// into `frame`, placed as `fit` says. A refused file leaves the frame in no
+// into `frame`, placed as `fit` says, with the row steps of `path` (every
+// path reads the same bytes). A refused file leaves the frame in no
 // particular state.
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PictureFit fit = PictureFit::None);
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, KernelPath path,
+                        PictureFit fit = PictureFit::None);
 // The same, with the picture reduced to 6 bits in `reduced` as well, as the
 // classic conversion takes it; the common BMP kinds fill both in one pass.
-LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced,
+LoadOutcome LoadPicture(Stream& input, PixelFrame8& frame, PixelFrame6& reduced, KernelPath path,
                         PictureFit fit = PictureFit::None);
 
 // Reads only the file's header: its info, and whether it would be refused

@@ -19,7 +19,7 @@ namespace pictorix {
 // bytes; a row narrower than a vector step (16 pixels for SSE2, 32 for
 // AVX2) takes the next slower path.
 void ConvertBgrRow(const std::uint8_t* bgr, std::size_t pixels, std::uint8_t* values,
-                   std::uint8_t* reduced, KernelPath path = BestKernelPath());
+                   std::uint8_t* reduced, KernelPath path);
 
 // A colour table as whole frame pixels: red, green, blue and a zero byte,
 // so that a pixel is written with one 4-byte store.
@@ -31,6 +31,6 @@ using PackedColours = std::array<std::array<std::uint8_t, 4>, 256>;
 // the 3 x `pixels` bytes written. Every path gives the same bytes.
 void ConvertIndexedRow(const std::uint8_t* indices, std::size_t pixels,
                        const PackedColours& colours, std::uint8_t* values, std::uint8_t* reduced,
-                       KernelPath path = BestKernelPath());
+                       KernelPath path);
 
 }  // namespace pictorix

@@ -36,8 +36,9 @@ namespace pictorix {
 std::uint64_t PngDecodeMemory(std::span<const std::uint8_t> head, std::uint64_t fileSize);
 
 // `head` holds the first bytes of the file (the signature and as much as
-// the file has up to 138 bytes). Checks the header; with a `frame`, decodes
-// the file from `input` (read again from its start) into it as `fit` says.
+// the file has up to kBmpHeadBytes, the most that recognition reads).
+// Checks the header; with a `frame`, decodes the file from `input` (read
+// again from its start) into it as `fit` says.
 LoadOutcome LoadPng(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
                     PictureFit fit);
 

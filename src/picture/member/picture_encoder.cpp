@@ -7,51 +7,22 @@
 #include <memory>
 #include <optional>
 
+#include "picture/member/picture_encoder_x86.h"
 #include "picture/member/picture_member.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace pictorix {
+
+using packing::PackingState;
+using packing::PutRun;
+using packing::RunEndByBytes;
+
 namespace {
 // Room behind the member for the packing steps, which may write a whole
 // step of up to 32 bytes past the end of the data.
 constexpr std::size_t kStepRoom = 32;
 }  // namespace
 
-#if defined(__x86_64__)
-
-std::uint8_t ChooseEscapeByte(const ByteHistogram& histogram) {
-  // Eight counts a step: first the smallest count of 1..255, then the value
-  // that has it. SSE2 compares 16-bit lanes as signed numbers only, so the
-  // counts are taken with their top bit flipped, which keeps their order.
-  const auto* lanes = reinterpret_cast<const __m128i*>(histogram.data());
-  const __m128i flip = _mm_set1_epi16(INT16_MIN);
-  // 0 is never a candidate: its lane holds the largest count instead.
-  __m128i least = _mm_insert_epi16(_mm_xor_si128(_mm_loadu_si128(lanes), flip), INT16_MAX, 0);
-  for (int k = 1; k < 32; ++k) {
-    least = _mm_min_epi16(least, _mm_xor_si128(_mm_loadu_si128(lanes + k), flip));
-  }
-  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
-  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
-  least = _mm_min_epi16(least, _mm_shufflelo_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)));
-  const auto fewest = static_cast<std::uint16_t>(_mm_cvtsi128_si32(least) ^ 0x8000);
-  // 255 wins among equals, otherwise the lowest.
-  if (histogram[255] == fewest) return 255;
-  const __m128i wanted = _mm_set1_epi16(static_cast<short>(fewest));
-  for (int k = 0; k < 32; ++k) {
-    auto found = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(lanes + k), wanted)));
-    if (k == 0) found &= ~3U;  // value 0
-    if (found != 0) return static_cast<std::uint8_t>(k * 8 + __builtin_ctz(found) / 2);
-  }
-  return 255;  // not reached: some value of 1..255 has the smallest count
-}
-
-#else
-
-std::uint8_t ChooseEscapeByte(const ByteHistogram& histogram) {
+std::uint8_t ChooseEscapeBytePlain(const ByteHistogram& histogram) {
   // Starting from 255 and taking only strictly rarer values keeps 255 among
   // equals. 0 is never a candidate: the stored escape byte is 1..255, so a 0
   // byte always stands for itself.
@@ -64,7 +35,10 @@ std::uint8_t ChooseEscapeByte(const ByteHistogram& histogram) {
   return escape;
 }
 
-#endif
+std::uint8_t ChooseEscapeByte(const ByteHistogram& histogram) {
+  if constexpr (kX86Kernels) return x86::ChooseEscapeByteSse2(histogram);
+  return ChooseEscapeBytePlain(histogram);
+}
 
 namespace {
 
@@ -132,106 +106,11 @@ std::optional<std::uint8_t> AbsentEscapeByte(
   return std::nullopt;
 }
 
-std::uint8_t* PutTriples(std::uint8_t* out, std::uint8_t escape, std::uint8_t b, std::size_t n) {
-  // Every piece of a run that qualifies is a triple, a last piece of one
-  // or two copies included.
-  for (; n > kLongestTriple; n -= kLongestTriple) {
-    out[0] = escape;
-    out[1] = static_cast<std::uint8_t>(kLongestTriple);
-    out[2] = b;
-    out += 3;
-  }
-  out[0] = escape;
-  out[1] = static_cast<std::uint8_t>(n);
-  out[2] = b;
-  return out + 3;
-}
-
-std::uint8_t* PutRun(std::uint8_t* out, std::uint8_t escape, std::uint8_t b, std::size_t n) {
-  if (n == 0) return out;
-  if (b == escape || n >= kShortestRunTriple) return PutTriples(out, escape, b, n);
-  // One or two bytes as they are.
-  *out++ = b;
-  if (n == 2) *out++ = b;
-  return out;
-}
-
-// Where the packing of a member stands between its blocks.
-struct PackingState {
-  std::uint8_t escape;
-  bool escapeOccurs;          // false: no byte of the picture is the escape byte
-  std::uint8_t* out;          // the end of the data so far
-  std::uint8_t runByte = 0;   // a run that reached the end of a block
-  std::size_t runLength = 0;  // and may go on in the next; 0: none
-};
-
-// The end of the run that holds in[j]: the first position after j with
-// another byte, or `size`.
-std::size_t RunEndByBytes(const std::uint8_t* in, std::size_t j, std::size_t size) {
-  while (j + 1 < size && in[j + 1] == in[j]) ++j;
-  return j + 1;
-}
-
-#if defined(__x86_64__)
-
-// The number of the lowest set bit of bits other than 0.
-inline unsigned LowestBit(std::uint32_t bits) { return static_cast<unsigned>(__builtin_ctz(bits)); }
-inline unsigned LowestBit(std::uint64_t bits) {
-  return static_cast<unsigned>(__builtin_ctzll(bits));
-}
-
-namespace sse2 {
-
-#define KERNEL
-using Step = __m128i;
-using Bits = std::uint32_t;
-constexpr unsigned kStepBytes = 16;
-inline Step StepLoad(const std::uint8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-inline void StepStore(std::uint8_t* p, Step a) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
-}
-inline Step StepFill(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
-inline Step StepEqual(Step a, Step b) { return _mm_cmpeq_epi8(a, b); }
-inline Step StepAnd(Step a, Step b) { return _mm_and_si128(a, b); }
-inline Step StepOr(Step a, Step b) { return _mm_or_si128(a, b); }
-inline Bits StepBits(Step a) { return static_cast<Bits>(_mm_movemask_epi8(a)); }
-#include "picture/member/picture_encoder_body.inc"
-#undef KERNEL
-
-}  // namespace sse2
-
-namespace avx2 {
-
-#define KERNEL __attribute__((target("avx2")))
-using Step = __m256i;
-using Bits = std::uint64_t;
-constexpr unsigned kStepBytes = 32;
-KERNEL inline Step StepLoad(const std::uint8_t* p) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-KERNEL inline void StepStore(std::uint8_t* p, Step a) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), a);
-}
-KERNEL inline Step StepFill(std::uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
-KERNEL inline Step StepEqual(Step a, Step b) { return _mm256_cmpeq_epi8(a, b); }
-KERNEL inline Step StepAnd(Step a, Step b) { return _mm256_and_si256(a, b); }
-KERNEL inline Step StepOr(Step a, Step b) { return _mm256_or_si256(a, b); }
-KERNEL inline Bits StepBits(Step a) { return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)); }
-#include "picture/member/picture_encoder_body.inc"
-#undef KERNEL
-
-}  // namespace avx2
-
-#endif  // __x86_64__
-
 std::size_t RunEnd(KernelPath path, const std::uint8_t* in, std::size_t j, std::size_t size) {
-#if defined(__x86_64__)
-  if (path == KernelPath::Avx2) return avx2::RunEnd(in, j, size);
-  if (path == KernelPath::Sse2) return sse2::RunEnd(in, j, size);
-#endif
-  (void)path;
+  if constexpr (kX86Kernels) {
+    if (path == KernelPath::Avx2) return x86::RunEndAvx2(in, j, size);
+    if (path == KernelPath::Sse2) return x86::RunEndSse2(in, j, size);
+  }
   return RunEndByBytes(in, j, size);
 }
 
@@ -251,17 +130,11 @@ void PackBlock(PackingState& state, std::span<const std::uint8_t> block, KernelP
     state.out = PutRun(state.out, state.escape, state.runByte, state.runLength);
     state.runLength = 0;
   }
-#if defined(__x86_64__)
-  // The wide steps as far as they reach, then the narrow ones.
-  if (path == KernelPath::Avx2) {
-    i = state.escapeOccurs ? avx2::PackInSteps<true>(in, i, size, state)
-                           : avx2::PackInSteps<false>(in, i, size, state);
+  if constexpr (kX86Kernels) {
+    // The wide steps as far as they reach, then the narrow ones.
+    if (path == KernelPath::Avx2) i = x86::PackInStepsAvx2(in, i, size, state);
+    if (path != KernelPath::Portable && i < size) i = x86::PackInStepsSse2(in, i, size, state);
   }
-  if (path != KernelPath::Portable && i < size) {
-    i = state.escapeOccurs ? sse2::PackInSteps<true>(in, i, size, state)
-                           : sse2::PackInSteps<false>(in, i, size, state);
-  }
-#endif
   // Byte by byte: what the steps leave near the end of the block (or all
   // of it on the plain path). `i` is where a run begins, or the second byte
   // of a pair whose first byte is put already; that one is then a plain

@@ -37,13 +37,16 @@ using ByteHistogram = std::array<std::uint16_t, 256>;
 // The least frequent value among 1..255. Among equally rare values 255 wins
 // if it is one of them, otherwise the lowest. 0 is never chosen.
 std::uint8_t ChooseEscapeByte(const ByteHistogram& histogram);
+// The same by the plain rule, one value after another: the form hosts
+// without a vector one use, and that ChooseEscapeByte is tested against.
+std::uint8_t ChooseEscapeBytePlain(const ByteHistogram& histogram);
 
 class PictureEncoder {
  public:
   static constexpr std::size_t kBufferSize = 4096;
 
   // StorePicture packs on `path`; every path makes the same bytes.
-  explicit PictureEncoder(KernelPath path = BestKernelPath()) : path_(path) {}
+  explicit PictureEncoder(KernelPath path) : path_(path) {}
 
   // The member of one picture made of consecutive blocks. False, with
   // nothing written, when the blocks exceed the 16-bit size field or the

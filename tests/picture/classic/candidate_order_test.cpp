@@ -24,7 +24,9 @@ struct CubeCase {
   std::function<void(ColourCube&)> fill;
 };
 
-void FillCounted(ColourCube& cube, const PixelFrame6& frame) { CountColours(frame, cube); }
+void FillCounted(ColourCube& cube, const PixelFrame6& frame) {
+  CountColours(frame, cube, BestKernelPath());
+}
 
 std::vector<CubeCase> CubeCases() {
   std::vector<CubeCase> cases = {

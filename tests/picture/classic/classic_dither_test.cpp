@@ -187,9 +187,9 @@ TEST(FusedDither, GivesThePlainPassesResultOnGeneratedPictures) {
   for (const auto& picture : testing::GeneratedPictureSet()) {
     SCOPED_TRACE(picture.name);
     ColourCube built;
-    CountColours(picture.frame, built);
+    CountColours(picture.frame, built, BestKernelPath());
     PictureColours colours;
-    BuildPalettes(built, colours);
+    BuildPalettes(built, colours, BestKernelPath());
     const auto copyOfBuilt = [&](Dithered& d) {
       std::copy(built.Data(), built.Data() + ColourCube::kCellCount, &d.cube.Cell(0, 0, 0));
     };

@@ -88,9 +88,9 @@ struct Converted {
 
 std::unique_ptr<Converted> Convert(const PixelFrame6& frame, bool fast) {
   auto c = std::make_unique<Converted>();
-  CountColours(frame, c->cube);
+  CountColours(frame, c->cube, BestKernelPath());
   if (fast) {
-    BuildPalettes(c->cube, c->colours);
+    BuildPalettes(c->cube, c->colours, BestKernelPath());
   } else {
     BuildPalettesLiteral(c->cube, c->colours);
   }
@@ -174,12 +174,12 @@ TEST(FastBuilder, GivesThePlainRulesPalettesOnEveryPath) {
   for (const auto& picture : pictures) {
     SCOPED_TRACE(picture.name);
     auto literal = std::make_unique<Converted>();
-    CountColours(picture.frame, literal->cube);
+    CountColours(picture.frame, literal->cube, BestKernelPath());
     BuildPalettesLiteral(literal->cube, literal->colours);
     for (const KernelPath path : AvailableKernelPaths()) {
       SCOPED_TRACE(KernelPathName(path));
       auto fast = std::make_unique<Converted>();
-      CountColours(picture.frame, fast->cube);
+      CountColours(picture.frame, fast->cube, BestKernelPath());
       BuildPalettes(fast->cube, fast->colours, path);
       EXPECT_EQ(fast->colours.paletteCount, literal->colours.paletteCount);
       EXPECT_EQ(fast->colours.palette, literal->colours.palette);

@@ -77,7 +77,7 @@ TEST(CountColours, PutsBothChannelValuesOfAPairIntoOneCellAndWipesTheLastPicture
   PixelFrame6 frame = FlatPicture({62, 63, 0});
   SetPixel(frame, 0, 0, {40, 21, 11});
   SetPixel(frame, 92, 104, {41, 20, 10});
-  CountColours(frame, cube);
+  CountColours(frame, cube, BestKernelPath());
   EXPECT_EQ(cube.Cell(31, 31, 0), 9763);
   EXPECT_EQ(cube.Cell(20, 10, 5), 2);
   EXPECT_EQ(cube.Cell(5, 5, 5), 0);
@@ -144,9 +144,9 @@ class BothBuilders : public ::testing::TestWithParam<bool> {
     auto built = std::make_unique<Built>();
     built->colours.palette[200] = {1, 2, 3};  // left over from an earlier picture
     built->colours.paletteCount = 201;
-    CountColours(frame, built->cube);
+    CountColours(frame, built->cube, BestKernelPath());
     if (GetParam()) {
-      BuildPalettes(built->cube, built->colours);
+      BuildPalettes(built->cube, built->colours, BestKernelPath());
     } else {
       BuildPalettesLiteral(built->cube, built->colours);
     }
@@ -267,16 +267,16 @@ TEST_P(BothBuilders, StopAt64EntriesAndGoOnUntilFiveSlotsAreFilled) {
 TEST(BuildPalettesOnThreads, GiveTheSameColoursAndEveryThreadEndsCleanly) {
   const PixelFrame6 frame = PhotoLikePicture(7);
   auto expected = std::make_unique<Built>();
-  CountColours(frame, expected->cube);
-  BuildPalettes(expected->cube, expected->colours);
+  CountColours(frame, expected->cube, BestKernelPath());
+  BuildPalettes(expected->cube, expected->colours, BestKernelPath());
   for (int round = 0; round < 100; ++round) {
     std::vector<std::unique_ptr<Built>> results;
     for (int t = 0; t < 8; ++t) results.push_back(std::make_unique<Built>());
     std::vector<std::thread> threads;
     for (const std::unique_ptr<Built>& result : results) {
       threads.emplace_back([&frame, built = result.get()] {
-        CountColours(frame, built->cube);
-        BuildPalettes(built->cube, built->colours);
+        CountColours(frame, built->cube, BestKernelPath());
+        BuildPalettes(built->cube, built->colours, BestKernelPath());
       });
     }
     for (std::thread& thread : threads) thread.join();

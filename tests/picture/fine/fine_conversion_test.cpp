@@ -39,7 +39,7 @@ PixelFrame8 LoadFixture(const std::string& name) {
   const testing::ScratchWorkingDir here;
   DosStream input(here.CopyOfSource("tests/picture/fixtures/" + name), kOpenReadOnly);
   PixelFrame8 frame;
-  const LoadOutcome outcome = LoadPicture(input, frame);
+  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath());
   EXPECT_TRUE(outcome.Loaded()) << name << ": " << DescribeLoadOutcome(outcome);
   return frame;
 }
@@ -230,8 +230,8 @@ Classic ConvertClassic(const PixelFrame8& source) {
   ColourCube cube;
   SearchTables tables;
   Classic classic;
-  CountColours(frame, cube);
-  BuildPalettes(cube, classic.colours);
+  CountColours(frame, cube, BestKernelPath());
+  BuildPalettes(cube, classic.colours, BestKernelPath());
   DitherPictures(frame, classic.colours, cube, tables, classic.pixels256, &classic.pixels16,
                  BestKernelPath());
   return classic;

@@ -180,7 +180,7 @@ TEST(FitIntoFrame, ABmpTooLargeToHoldWholeIsRefusedOnlyWhereItIsScaled) {
   for (const PictureFit fit : kEveryFit) {
     testing::MemoryStream input(bmp);
     PixelFrame8 frame;
-    const LoadOutcome outcome = LoadPicture(input, frame, fit);
+    const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath(), fit);
     if (fit == kNone) {
       EXPECT_TRUE(outcome.Loaded());
     } else {

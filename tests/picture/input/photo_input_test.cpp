@@ -53,7 +53,7 @@ TEST(JpegReading, TheTurnIsTheOneTheCameraRecorded) {
   sideways[tag + 9] = 1;  // upright as stored
   testing::MemoryStream input(sideways);
   PixelFrame8 frame;
-  ASSERT_TRUE(LoadPicture(input, frame).Loaded());
+  ASSERT_TRUE(LoadPicture(input, frame, BestKernelPath()).Loaded());
   EXPECT_GT(testing::RenderingError(frame, upright).colours256, 3 * own.colours256);
 }
 
@@ -117,7 +117,7 @@ TEST_P(PhotoRefusal, NamesWhatWasFound) {
   const Refusal& c = GetParam();
   testing::MemoryStream input(c.file);
   PixelFrame8 frame;
-  const LoadOutcome outcome = LoadPicture(input, frame);
+  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath());
   EXPECT_FALSE(outcome.Loaded());
   EXPECT_EQ(SkipMessage("pic.jpg", outcome), c.message);
 }

@@ -33,7 +33,7 @@ std::string ReadFixture(const std::string& name) {
 LoadOutcome Load(const std::string& file) {
   LoggedStream input(file);
   PixelFrame8 frame;
-  return LoadPicture(input, frame);
+  return LoadPicture(input, frame, BestKernelPath());
 }
 
 // ---- formats that are named in the refusal
@@ -50,7 +50,7 @@ TEST_P(OtherFormat, IsNamedWithWhatToDo) {
   const FormatCase& c = GetParam();
   LoggedStream input(c.file);
   PixelFrame8 frame;
-  const LoadOutcome outcome = LoadPicture(input, frame);
+  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath());
   EXPECT_FALSE(outcome.Loaded());
   EXPECT_EQ(SkipMessage("ship.bmp", outcome), c.message);
   EXPECT_EQ(input.reads.size(), 1u);  // the first bytes only
@@ -84,8 +84,8 @@ TEST(PictureKind, IsTakenFromTheFirstBytesWhateverTheName) {
   PixelFrame8 fromBmp;
   LoggedStream pngInput(png);
   LoggedStream bmpInput(bmp);
-  EXPECT_EQ(LoadPicture(pngInput, fromPng).info.format, PictureFormat::Png);
-  EXPECT_EQ(LoadPicture(bmpInput, fromBmp).info.format, PictureFormat::Bmp);
+  EXPECT_EQ(LoadPicture(pngInput, fromPng, BestKernelPath()).info.format, PictureFormat::Png);
+  EXPECT_EQ(LoadPicture(bmpInput, fromBmp, BestKernelPath()).info.format, PictureFormat::Bmp);
   EXPECT_TRUE(fromPng.bytes == fromBmp.bytes);
 }
 
@@ -121,7 +121,7 @@ TEST_P(PngRefused, FromItsHeaderBeforeAnythingIsDecoded) {
   const PngRefusal& c = GetParam();
   LoggedStream input(c.file + std::string(100, '\0'));
   PixelFrame8 frame;
-  const LoadOutcome outcome = LoadPicture(input, frame);
+  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath());
   EXPECT_FALSE(outcome.Loaded());
   EXPECT_EQ(SkipMessage("ship.png", outcome), c.message);
   EXPECT_EQ(input.reads.size(), 1u);
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PngRefused, HeaderCutShort) {
   LoggedStream input(PngHeader(5, 5, 8, 2).substr(0, 20));
   PixelFrame8 frame;
-  EXPECT_EQ(SkipMessage("ship.png", LoadPicture(input, frame)),
+  EXPECT_EQ(SkipMessage("ship.png", LoadPicture(input, frame, BestKernelPath())),
             "  . `ship.png' is a damaged PNG file (the file ends inside its header) -- skipped");
 }
 
@@ -229,7 +229,7 @@ TEST(PngPalette, IndicesBeyondThePaletteAreBlackOnEveryRun) {
     LoggedStream input(png);
     PixelFrame8 frame;
     frame.bytes.fill(static_cast<std::uint8_t>(junk));
-    ASSERT_TRUE(LoadPicture(input, frame).Loaded());
+    ASSERT_TRUE(LoadPicture(input, frame, BestKernelPath()).Loaded());
     EXPECT_EQ(FramePixel(frame.bytes, 0, 0), (Rgb{0x10, 0x20, 0x30}));
     EXPECT_EQ(FramePixel(frame.bytes, 0, 1), (Rgb{0x40, 0x50, 0x60}));
     EXPECT_EQ(FramePixel(frame.bytes, 0, 2), (Rgb{0, 0, 0}));
@@ -245,7 +245,7 @@ TEST(PngPlacement, ASmallPictureLiesInTheTopLeftCornerOnBlack) {
   LoggedStream input(png);
   PixelFrame8 frame;
   frame.bytes.fill(0x5A);
-  ASSERT_TRUE(LoadPicture(input, frame).Loaded());
+  ASSERT_TRUE(LoadPicture(input, frame, BestKernelPath()).Loaded());
   EXPECT_EQ(FramePixel(frame.bytes, 0, 0), (Rgb{10, 20, 30}));
   EXPECT_EQ(FramePixel(frame.bytes, 0, 2), (Rgb{70, 80, 90}));
   EXPECT_EQ(FramePixel(frame.bytes, 1, 1), (Rgb{130, 140, 150}));

@@ -35,7 +35,7 @@ LoadOutcome Decode(const char* name, PixelFrame8& frame, PictureFit fit = Pictur
   const testing::ScratchWorkingDir here;
   DosStream input(FixtureCopy(here, name), kOpenReadOnly);
   EXPECT_EQ(input.Status(), StatusOk) << name;
-  return LoadPicture(input, frame, fit);
+  return LoadPicture(input, frame, BestKernelPath(), fit);
 }
 
 std::vector<testing::RecordingSink::Member> Convert(const char* name) {

@@ -145,7 +145,7 @@ Frames LoadRowByRow(const std::string& file) {
   Frames frames;
   Dirty(frames);
   LoggedStream input(file);
-  frames.outcome = LoadPicture(input, frames.values);
+  frames.outcome = LoadPicture(input, frames.values, BestKernelPath());
   if (frames.outcome.Loaded()) ReduceToSixBits(frames.values, frames.reduced);
   frames.status = input.Status();
   return frames;
@@ -157,9 +157,9 @@ Frames LoadHeld(const std::string& file, bool reducedWhileReading) {
   const std::vector<std::uint8_t> bytes(file.begin(), file.end());
   ByteStream input(bytes);
   if (reducedWhileReading) {
-    frames.outcome = LoadPicture(input, frames.values, frames.reduced);
+    frames.outcome = LoadPicture(input, frames.values, frames.reduced, BestKernelPath());
   } else {
-    frames.outcome = LoadPicture(input, frames.values);
+    frames.outcome = LoadPicture(input, frames.values, BestKernelPath());
     if (frames.outcome.Loaded()) ReduceToSixBits(frames.values, frames.reduced);
   }
   frames.status = input.Status();
@@ -170,7 +170,7 @@ Frames LoadRowByRowReduced(const std::string& file) {
   Frames frames;
   Dirty(frames);
   LoggedStream input(file);
-  frames.outcome = LoadPicture(input, frames.values, frames.reduced);
+  frames.outcome = LoadPicture(input, frames.values, frames.reduced, BestKernelPath());
   frames.status = input.Status();
   return frames;
 }

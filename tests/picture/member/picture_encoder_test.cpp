@@ -84,7 +84,7 @@ TEST(PictureEncoder, AllBlackSixteenColourPictureIsThe74BytesOfTheFormat) {
   const Bytes extension(15, 0);
   const Bytes pixels(kPixels16Bytes, 0);
   RecordingSink sink;
-  PictureEncoder encoder;
+  PictureEncoder encoder(BestKernelPath());
   EXPECT_TRUE(encoder.StorePicture(sink, 1234, {header, extension, pixels}));
 
   // 4950 twice, escape 255, "KV", 105, 0, 93 as they are, then the run of
@@ -279,6 +279,7 @@ class EscapeChoice : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeChoice, IsTheRarestValueFrom1To255) {
   EXPECT_EQ(ChooseEscapeByte(GetParam().histogram), GetParam().escape);
+  EXPECT_EQ(ChooseEscapeBytePlain(GetParam().histogram), GetParam().escape);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -299,18 +300,6 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"RarestInTheLastGroupOfEight", Histogram(7, {{249, 6}, {254, 6}}), 249}),
     [](const ::testing::TestParamInfo<EscapeCase>& param) { return param.param.name; });
 
-// The rule in its plainest words, to hold the choice, which looks at
-// several counts at a time, against.
-std::uint8_t RarestOneByOne(const ByteHistogram& histogram) {
-  std::uint8_t escape = 255;
-  for (int value = 1; value <= 254; ++value) {
-    if (histogram[static_cast<std::size_t>(value)] < histogram[escape]) {
-      escape = static_cast<std::uint8_t>(value);
-    }
-  }
-  return escape;
-}
-
 TEST(EscapeChoice, IsTheRarestValueForRandomCounts) {
   std::mt19937 random(17);
   for (int n = 0; n < 3000; ++n) {
@@ -321,7 +310,7 @@ TEST(EscapeChoice, IsTheRarestValueForRandomCounts) {
     for (std::uint16_t& count : histogram) {
       count = static_cast<std::uint16_t>(base + random() % spread);
     }
-    ASSERT_EQ(ChooseEscapeByte(histogram), RarestOneByOne(histogram)) << "case " << n;
+    ASSERT_EQ(ChooseEscapeByte(histogram), ChooseEscapeBytePlain(histogram)) << "case " << n;
   }
 }
 
@@ -343,7 +332,7 @@ class OutputPieces : public ::testing::TestWithParam<PieceCase> {};
 TEST_P(OutputPieces, AreFullBuffersAndOneLastPiece) {
   const Bytes picture = Alternating(GetParam().pictureSize);
   RecordingSink sink;
-  PictureEncoder encoder;
+  PictureEncoder encoder(BestKernelPath());
   EXPECT_TRUE(encoder.StorePicture(sink, 21234, {picture}));
   EXPECT_EQ(sink.writeSizes, GetParam().writes);
   EXPECT_EQ(sink.writesOutsideMembers, 0u);  // the member is begun before the first write
@@ -365,7 +354,7 @@ TEST(PictureEncoder, MemberThatCannotBeBegunWritesNothing) {
   // Its bytes would otherwise lengthen the member written before.
   const Bytes picture = Alternating(9000);
   RecordingSink sink;
-  PictureEncoder encoder;
+  PictureEncoder encoder(BestKernelPath());
   sink.acceptMembers = false;
   EXPECT_FALSE(encoder.StorePicture(sink, 5, {picture}));
   EXPECT_TRUE(sink.writeSizes.empty());
@@ -380,7 +369,7 @@ TEST(PictureEncoder, ConsecutivePicturesStartClean) {
   // The second picture must not inherit the first one's histogram, run or
   // buffered bytes.
   RecordingSink sink;
-  PictureEncoder encoder;
+  PictureEncoder encoder(BestKernelPath());
   encoder.StorePicture(sink, 1, {Repeat(5000, 65)});
   encoder.StorePicture(sink, 2, {Bytes{65, 65}});
   ASSERT_EQ(sink.members.size(), 2u);
@@ -390,7 +379,7 @@ TEST(PictureEncoder, ConsecutivePicturesStartClean) {
 TEST(PictureEncoder, RefusesBlocksBeyondTheSizeField) {
   const Bytes big(40000, 1);
   RecordingSink sink;
-  PictureEncoder encoder;
+  PictureEncoder encoder(BestKernelPath());
   EXPECT_FALSE(encoder.StorePicture(sink, 1, {big, big}));
   EXPECT_TRUE(sink.members.empty());
   EXPECT_TRUE(sink.writeSizes.empty());

@@ -93,8 +93,8 @@ struct Dithered {
 
 std::unique_ptr<Dithered> BuildAndDither(const PixelFrame6& frame) {
   auto d = std::make_unique<Dithered>();
-  CountColours(frame, d->cube);
-  BuildPalettes(d->cube, d->colours);
+  CountColours(frame, d->cube, BestKernelPath());
+  BuildPalettes(d->cube, d->colours, BestKernelPath());
   Dither256(frame, d->colours, d->cube, d->pixels256);
   Dither16(frame, d->colours, d->pixels16);
   return d;

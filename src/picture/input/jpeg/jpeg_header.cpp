@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "stream/byte_source.h"
+#include "util/big_endian.h"
 
 namespace pictorix {
 namespace {
@@ -52,8 +53,8 @@ bool NextMarker(ByteSource& walk, std::uint8_t& marker) {
 void ReadFrame(const std::vector<std::uint8_t>& data, JpegHeader& header) {
   if (data.size() < 6) return;
   header.precision = data[0];
-  header.height = static_cast<std::uint16_t>(data[1] << 8 | data[2]);
-  header.width = static_cast<std::uint16_t>(data[3] << 8 | data[4]);
+  header.height = LoadBigU16(&data[1]);
+  header.width = LoadBigU16(&data[3]);
   header.components = data[5];
 }
 
@@ -91,7 +92,7 @@ JpegHeader ReadJpegHeader(Stream& input) {
     if (StandsAlone(marker)) continue;
     std::array<std::uint8_t, 2> length{};
     if (!walk.Take(length.data(), 2)) break;
-    const std::size_t size = static_cast<std::size_t>(length[0] << 8 | length[1]);
+    const std::size_t size = LoadBigU16(length.data());
     if (size < 2) break;
     if (marker == kStartOfScan) header.reachedScan = true;
     if (marker == kHuffmanTables) {

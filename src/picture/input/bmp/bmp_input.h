@@ -69,6 +69,7 @@
 
 #include "picture/fit/picture_fit.h"
 #include "picture/input/load_outcome.h"
+#include "picture/kernel_path.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
 
@@ -82,7 +83,8 @@ inline constexpr std::uint16_t kBmpHeadBytes = 14 + 124;
 // the file is shorter), which start with "BM". Checks the header; with a
 // `frame`, reads the picture into it from `input`, otherwise only reports.
 // With `reduced` as well, that frame receives the picture reduced to 6 bits.
+// `path` chooses the row steps (all read the same bytes).
 LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
-                    PixelFrame6* reduced = nullptr, PictureFit fit = PictureFit::None);
+                    PixelFrame6* reduced, KernelPath path, PictureFit fit);
 
 }  // namespace pictorix

@@ -50,7 +50,7 @@ Loaded Load(Stream& input) {
   Loaded result;
   PixelFrame8 decoded;
   decoded.bytes.fill(0x5A);  // whatever the picture before left
-  const LoadOutcome outcome = LoadPicture(input, decoded);
+  const LoadOutcome outcome = LoadPicture(input, decoded, BestKernelPath());
   result.loaded = outcome.Loaded();
   if (result.loaded) {
     ReduceToSixBits(decoded, result.frame);
@@ -492,7 +492,7 @@ TEST(BmpRejected, FileNameIsQuotedAsGiven) {
   const std::uint8_t bytes[] = {'X', 'X'};
   LoggedStream input(std::string(bytes, bytes + 2));
   PixelFrame8 frame;
-  const LoadOutcome outcome = LoadPicture(input, frame);
+  const LoadOutcome outcome = LoadPicture(input, frame, BestKernelPath());
   EXPECT_FALSE(outcome.Loaded());
   EXPECT_EQ(SkipMessage("SHIPS\\ARROW 2.BMP", outcome),
             "  . `SHIPS\\ARROW 2.BMP' is not a BMP file -- skipped");

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "picture/input/bmp_parts.h"
+#include "picture/input/bmp/bmp_parts.h"
 #include "stream/byte_source.h"
 
 namespace pictorix::bmp {

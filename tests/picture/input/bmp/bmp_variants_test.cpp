@@ -51,7 +51,7 @@ Decoded Decode(const std::string& file) {
   LoggedStream input(file);
   Decoded d;
   d.frame.bytes.fill(0x5A);  // whatever the picture before left
-  d.outcome = LoadPicture(input, d.frame);
+  d.outcome = LoadPicture(input, d.frame, BestKernelPath());
   EXPECT_TRUE(d.outcome.Loaded()) << DescribeLoadOutcome(d.outcome);
   return d;
 }
@@ -173,7 +173,7 @@ TEST(BmpRunLength, AHugePictureIsReadOnlyAsFarAsTheFileGoes) {
   for (int k = 0; k < 1000; ++k) p.pixels += Bytes({0, 2, 255, 255, 255, 1});
   LoggedStream input(MakeBmp(p));
   PixelFrame8 frame;
-  ASSERT_TRUE(LoadPicture(input, frame).Loaded());
+  ASSERT_TRUE(LoadPicture(input, frame, BestKernelPath()).Loaded());
   for (const std::uint8_t b : frame.bytes) ASSERT_EQ(b, 0);
   for (const std::uint16_t count : input.reads) EXPECT_LE(count, 4096);
 }
@@ -358,7 +358,7 @@ TEST(BmpLarge, OnlyTheShownPartOfEachRowIsRead) {
   p.bits = 32;
   LoggedStream input(MakeBmp(p) + std::string(12000000, '\x11'));
   PixelFrame8 frame;
-  ASSERT_TRUE(LoadPicture(input, frame).Loaded());
+  ASSERT_TRUE(LoadPicture(input, frame, BestKernelPath()).Loaded());
   ASSERT_EQ(input.reads.size(), 4u);  // the head, then one read per row
   for (std::size_t k = 1; k < input.reads.size(); ++k) EXPECT_EQ(input.reads[k], 420);
   EXPECT_EQ(input.seeks.front(), 54 + 2 * 4000000 + 499947 * 4);

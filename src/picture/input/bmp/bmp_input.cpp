@@ -1,10 +1,10 @@
-#include "picture/input/bmp_input.h"
+#include "picture/input/bmp/bmp_input.h"
 
 #include <utility>
 #include <vector>
 
 #include "picture/fit/fit_into_frame.h"
-#include "picture/input/bmp_parts.h"
+#include "picture/input/bmp/bmp_parts.h"
 #include "picture/input/decode_budget.h"
 #include "picture/input/decoded_input.h"
 
@@ -36,7 +36,7 @@ void ReadPixels(Stream& input, const bmp::BmpHeader& header, const bmp::FrameTar
 // A fit that scales needs the whole picture: it is read as the frame would
 // be, into a picture of its own size, and then fitted into the frame.
 LoadOutcome LoadWhole(Stream& input, bmp::BmpHeader& header, const LoadOutcome& outcome,
-                      PictureFit fit, PixelFrame8& frame, PixelFrame6* reduced) {
+                      PictureFit fit, PixelFrame8& frame, PixelFrame6* reduced, KernelPath path) {
   const PictureInfo& info = outcome.info;
   if (auto refused = RefuseBeyondLimits(info.width, info.height, info)) return *refused;
   // The whole picture, an alpha plane beside it for masked pixels, and what
@@ -46,7 +46,8 @@ LoadOutcome LoadWhole(Stream& input, bmp::BmpHeader& header, const LoadOutcome& 
       SharedDecodeBudget().Claim(pixels * 4 + FittingMemory(info, fit));
   std::vector<std::uint8_t> whole(pixels * 3);
   header.placement = FramePlacement{info.width, info.height, 0, 0, info.width};
-  const bmp::FrameTargets targets{whole.data(), info.width, static_cast<int>(info.height)};
+  const bmp::FrameTargets targets{whole.data(), info.width, static_cast<int>(info.height), nullptr,
+                                  path};
   ReadPixels(input, header, targets);
   FitIntoFrame({whole.data(), info.width, info.height, 3}, fit, frame);
   if (reduced != nullptr) ReduceToSixBits(frame, *reduced);
@@ -56,7 +57,7 @@ LoadOutcome LoadWhole(Stream& input, bmp::BmpHeader& header, const LoadOutcome& 
 }  // namespace
 
 LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFrame8* frame,
-                    PixelFrame6* reduced, PictureFit fit) {
+                    PixelFrame6* reduced, KernelPath path, PictureFit fit) {
   bmp::BmpHeader header;
   PictureInfo info;
   if (auto refused = bmp::ParseHeader(head, header, info)) return *std::move(refused);
@@ -64,11 +65,13 @@ LoadOutcome LoadBmp(Stream& input, std::span<const std::uint8_t> head, PixelFram
   outcome.status = LoadStatus::Loaded;
   outcome.info = info;
   if (frame == nullptr) return outcome;
-  if (fit != PictureFit::None) return LoadWhole(input, header, outcome, fit, *frame, reduced);
+  if (fit != PictureFit::None) {
+    return LoadWhole(input, header, outcome, fit, *frame, reduced, path);
+  }
 
   const bool reducedHere = reduced != nullptr && bmp::ReducesAsItReads(header);
   const bmp::FrameTargets frames{frame->bytes.data(), kFrameWidth, kFrameHeight,
-                                 reducedHere ? reduced : nullptr};
+                                 reducedHere ? reduced : nullptr, path};
   ReadPixels(input, header, frames);
   if (reduced != nullptr && !reducedHere) ReduceToSixBits(*frame, *reduced);
   return outcome;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "picture/input/bmp_parts.h"
+#include "picture/input/bmp/bmp_parts.h"
 #include "picture/input/pixel_rows.h"
 #include "stream/byte_stream.h"
 #include "util/little_endian.h"
@@ -145,10 +145,13 @@ class RowReader {
 // One row read per frame row that the picture covers; `store` turns the
 // row's bytes into the frame pixels of its used width. The rest of the
 // frames is made black here, so nothing is cleared twice: rows beyond the
-// picture or beyond reach, and every row beyond the used width.
+// picture or beyond reach, and every row beyond the used width. Inline in
+// each reader of a row kind, as it was when they shared one file with the
+// caller: the instruction count of a picture stays where it was.
 template <typename StoreRow>
-void ReadRows(Stream& input, const BmpHeader& header, const RowGeometry& rows,
-              const FrameTargets& frames, StoreRow store) {
+__attribute__((always_inline)) inline void ReadRows(Stream& input, const BmpHeader& header,
+                                                    const RowGeometry& rows,
+                                                    const FrameTargets& frames, StoreRow store) {
   RowReader reader(input, rows.partBytes);
   const RowPositions positions(header, rows);
   const FramePlacement& place = header.placement;
@@ -237,7 +240,7 @@ void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry
   const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
   if (bits == 8) {
     const PackedColours colours = PackColourTable(table);
-    const KernelPath path = BestKernelPath();
+    const KernelPath path = frames.path;
     ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
       ConvertIndexedRow(row, usedWidth, colours, frames.values + frames.RowStart(i),
                         ReducedRow(frames, i), path);
@@ -257,7 +260,7 @@ void ReadPalettePixels(Stream& input, const BmpHeader& header, const RowGeometry
 void ReadDirectPixels(Stream& input, const BmpHeader& header, const RowGeometry& rows,
                       const FrameTargets& frames) {
   const auto usedWidth = static_cast<std::size_t>(header.placement.usedWidth);
-  const KernelPath path = BestKernelPath();
+  const KernelPath path = frames.path;
   ReadRows(input, header, rows, frames, [&](int i, const std::uint8_t* row) {
     ConvertBgrRow(row, usedWidth, frames.values + frames.RowStart(i), ReducedRow(frames, i), path);
   });

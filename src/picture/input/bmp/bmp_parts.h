@@ -12,6 +12,7 @@
 
 #include "picture/input/frame_placement.h"
 #include "picture/input/load_outcome.h"
+#include "picture/kernel_path.h"
 #include "picture/picture_types.h"
 #include "stream/stream.h"
 
@@ -80,12 +81,13 @@ ColourTable ReadColourTable(Stream& input, const BmpHeader& header);
 // Where the rows go: `rows` rows of `width` pixels of 8-bit values (the
 // frame, or the whole picture where a fit scales it) and, for the row kinds
 // that reduce as they go, the 6-bit frame too (otherwise null; only beside
-// the frame).
+// the frame); and the path of the row steps.
 struct FrameTargets {
   std::uint8_t* values = nullptr;
   std::size_t width = kFrameWidth;
   int rows = kFrameHeight;
   PixelFrame6* reduced = nullptr;
+  KernelPath path = KernelPath::Portable;
 
   std::size_t RowBytes() const { return width * 3; }
   // Where row `row` starts in `values` (and in the 6-bit frame).

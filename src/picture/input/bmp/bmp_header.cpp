@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "picture/input/bmp_parts.h"
+#include "picture/input/bmp/bmp_parts.h"
 #include "util/little_endian.h"
 
 namespace pictorix::bmp {

@@ -6,8 +6,9 @@
 #   bench/instructions_per_picture.sh [PICTORIX] [N] [KIND...]
 #
 # PICTORIX defaults to build/bench/pictorix, N to 20, KIND to photo_like
-# and near_base (see make_run_folder.cpp). PICTORIX_KERNELS=sse2 or scalar
-# measures a slower path of the same binary.
+# and near_base (see make_run_folder.cpp). A slower path is measured with a
+# build of its own (cmake --preset bench -B build/bench-sse2
+# -DPICTORIX_KERNELS=sse2, or =portable) given as PICTORIX.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/bench/pictorix}")

@@ -44,14 +44,16 @@ python3 "$here/tools/byte_identity_corpus.py" "$corpus/odd" "$corpus/odd.ctl" 10
     "$here/fuzz/corpus/picture_input" -type f | sort)
 pictures=$(grep -c ' = ' "$corpus/odd.ctl")
 
-run_program() {  # PROGRAM ARGS...: in the current folder, console into ../console
-  local program=$1
-  shift
-  local status=0
-  case "$program" in
-    *.exe) WINEDEBUG=-all wine "$program" "$@" >../console 2>&1 </dev/null || status=$? ;;
-    *) "$program" "$@" >../console 2>&1 </dev/null || status=$? ;;
+host_run() {  # PROGRAM ARGS...: a Windows program under wine
+  case "$1" in
+    *.exe) WINEDEBUG=-all wine "$@" ;;
+    *) "$@" ;;
   esac
+}
+
+run_program() {  # PROGRAM ARGS...: in the current folder, console into ../console
+  local status=0
+  host_run "$@" >../console 2>&1 </dev/null || status=$?
   echo "exit $status" >>../console
 }
 
@@ -74,12 +76,13 @@ compare() {  # NAME START-FOLDER THREADS ARGS...
       if [ -f bmps.res ]; then
         {
           for command in list check; do
-            "$kvres" $command bmps.res 2>&1 || echo "exit $?"
+            host_run "$kvres" $command bmps.res 2>&1 || echo "exit $?"
           done
         } >>../console
-        "$kvres" sheet bmps.res ../sheet.bmp >/dev/null 2>&1 || echo "sheet exit $?" >>../console
-        "$kvres" sheet bmps.res ../sheet.png >/dev/null 2>&1 || echo "sheet png exit $?" >>../console
-        "$kvres" extract bmps.res 1000 ../extract.bmp >/dev/null 2>&1 || true
+        host_run "$kvres" sheet bmps.res ../sheet.bmp >/dev/null 2>&1 || echo "sheet exit $?" >>../console
+        host_run "$kvres" sheet bmps.res ../sheet.png >/dev/null 2>&1 ||
+          echo "sheet png exit $?" >>../console
+        host_run "$kvres" extract bmps.res 1000 ../extract.bmp >/dev/null 2>&1 || true
       fi
     )
     rm -rf "$work/$side"

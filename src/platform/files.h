@@ -224,9 +224,11 @@ std::optional<std::uint32_t> ProcessOfTemporaryName(std::string_view name);
 // Removes, from the target's folder, the temporary files that a run killed
 // without a chance to clean up (SIGKILL, an out-of-memory kill, a power
 // cut) left there: names of the pattern "<name>.pictorix-<process>-<n>.tmp"
-// whose process is gone and whose lock can be had at once. A file that a
-// live run holds, here or on another machine sharing the folder, is never
-// touched; a folder that cannot be listed is left alone. The number of
+// whose process is gone, whose lock can be had at once and that has not
+// been modified for 10 seconds (by the file system's clock, where the
+// folder takes an unnamed file). A file that a live run holds, here or on
+// another machine sharing the folder, is never touched, nor one made too
+// recently to be locked yet; a folder that cannot be listed is left alone. The number of
 // files removed.
 int RemoveStaleTemporaryFiles(const ReplaceTarget& target);
 

@@ -33,13 +33,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/flock_posix.h"
 #include "platform/process.h"
 
 namespace pictorix::platform {
@@ -266,6 +270,44 @@ std::optional<struct stat> EntryIn(int folder, const std::string& name) {
   struct stat info {};
   if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return info;
+}
+
+// A temporary file modified this recently may be one whose run has only
+// just made it and not yet locked it: no clean-up takes it for a killed
+// run's. A killed run's file is older by the time anyone looks.
+constexpr std::time_t kFreshTemporarySeconds = 10;
+
+// Locks a temporary file the run has just made, at once or after the
+// short look of another run's clean-up; 0 when it is locked, or when the
+// file system keeps no flock (the file then stays unlocked and is only
+// ever removed by its own run), else the reason.
+int LockOwnTemporaryFile(int fd) {
+  constexpr int kBusyTries = 100;
+  for (int busy = 0;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (NoFlockHere(error)) return 0;
+    if (error != EWOULDBLOCK || ++busy > kBusyTries) return error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Now by the clock of the folder's file system, which on a shared folder
+// may differ from this machine's: the time of a file made there now,
+// unnamed and so never seen by anyone else; this machine's clock where
+// the folder takes no such file.
+std::time_t FolderClock(int folder) {
+#ifdef O_TMPFILE
+  const int probe = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (probe >= 0) {
+    struct stat made {};
+    const bool known = ::fstat(probe, &made) == 0;
+    ::close(probe);
+    if (known) return made.st_mtime;
+  }
+#endif
+  return std::time(nullptr);
 }
 
 }  // namespace
@@ -509,16 +551,16 @@ std::unique_ptr<PendingFile> PendingFile::Create(ReplaceTarget target, int* whyN
     if (host->held < 0 && error != EEXIST) break;
   }
   if (host->held < 0) return refuse(DosErrorFor(error, Transfer::Other));
-  // A folder on a file system without flock keeps its temporary files
-  // unlocked; they are then only ever removed by their own run.
-  while (::flock(host->held, LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+  // Until it is locked, only its age keeps other runs' clean-up away.
+  error = LockOwnTemporaryFile(host->held);
+  if (error == 0) {
+    host->handle = ::fcntl(host->held, F_DUPFD_CLOEXEC, 0);
+    if (host->handle < 0) error = errno;
   }
-  host->handle = ::fcntl(host->held, F_DUPFD_CLOEXEC, 0);
-  error = errno;
   // From here on the object's end removes the file.
   std::unique_ptr<PendingFile> pending(new PendingFile(std::move(host)));
   Host& made = *pending->host_;
-  if (made.handle < 0) return refuse(DosErrorFor(error, Transfer::Other));
+  if (error != 0) return refuse(DosErrorFor(error, Transfer::Other));
   made.watch = std::make_unique<RemovedOnInterrupt>(Join(made.target.FolderPath(), made.temporary));
   // Every place for a watched file taken.
   if (!made.watch->Watching()) return refuse(kDosTooManyOpenFiles);
@@ -610,17 +652,24 @@ int RemoveStaleTemporaryFiles(const ReplaceTarget& target) {
     }
   }
   int removed = 0;
+  std::optional<std::time_t> folderNow;  // asked for once, when first needed
+  // Also a time ahead of the clock counts as fresh.
+  const auto fresh = [&folderNow, folder](const struct stat& file) {
+    if (!folderNow) folderNow = FolderClock(folder);
+    return file.st_mtime > *folderNow - kFreshTemporarySeconds;
+  };
   for (const auto& [name, maker] : candidates) {
     // EPERM: a live process of another user.
     if (::kill(maker, 0) == 0 || errno != ESRCH) continue;
     const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    // Its lock, had at once, says that no run holds it: one of another
-    // machine or container sharing the folder has a process number that
-    // means nothing here, but it holds its lock.
+    // Its lock, had at once, and its age say that no run holds it: one of
+    // another machine or container sharing the folder has a process number
+    // that means nothing here, but it holds its lock, or made the file too
+    // recently to have taken it yet.
     struct stat opened {};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-        S_ISREG(opened.st_mode)) {
+        S_ISREG(opened.st_mode) && !fresh(opened)) {
       const std::optional<struct stat> now = EntryIn(folder, name);
       if (now && SameFile(*now, opened) && ::unlinkat(folder, name.c_str(), 0) == 0) ++removed;
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/flock_posix.h"
 #include "platform/replace_lock.h"
 
 namespace pictorix::platform {
@@ -22,9 +23,6 @@ constexpr char kLockSuffix[] = ".lock";
 
 // The ways of locking, from the best the folder allows to the last resort.
 enum class Try { Locked, Busy, NextWay, Unavailable };
-
-// flock's errors of a file system that keeps no such locks.
-bool NoFlockHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
 Try FlockOnce(int fd) {
   for (;;) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -450,9 +451,10 @@ TEST(ReplaceTargetPosix, WorksInAFolderThatCannotBeRead) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "game"), fs::directory_iterator()), 1);
 }
 
-// A killed run's temporary file goes; one of a live run, or one that some
-// process holds locked (a run of another machine on a shared folder),
-// stays, and so does every other file.
+// A killed run's temporary file goes; one of a live run, one that some
+// process holds locked (a run of another machine on a shared folder), or
+// one made a moment ago (such a run may not have locked it yet) stays,
+// and so does every other file.
 TEST(RemoveStaleTemporaryFiles, RemovesOnlyWhatNoLiveRunHolds) {
   const ScratchDir dir;
   // A process number that was in use a moment ago and is free now; the
@@ -470,6 +472,12 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyWhatNoLiveRunHolds) {
   dir.Write("pictorix-" + gone + "-0.tmp", "not of the pattern");
   dir.Write("bmps.res.pictorix-" + gone + "-x.tmp", "not of the pattern");
   dir.Write("bmps.res", "the output");
+  // Killed a minute ago, all but the one of another machine's run that has
+  // just made it.
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  }
+  dir.Write("out.res.pictorix-" + gone + "-0.tmp", "just made, not yet locked");
   const int holder = ::open((dir / ("held.res.pictorix-" + gone + "-1.tmp")).c_str(), O_RDONLY);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
@@ -482,9 +490,12 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyWhatNoLiveRunHolds) {
     left.push_back(entry.path().filename().string());
   }
   std::sort(left.begin(), left.end());
-  std::vector<std::string> kept = {
-      "bmps.res", "bmps.res.pictorix-" + alive + "-0.tmp", "bmps.res.pictorix-" + gone + "-x.tmp",
-      "held.res.pictorix-" + gone + "-1.tmp", "pictorix-" + gone + "-0.tmp"};
+  std::vector<std::string> kept = {"bmps.res",
+                                   "bmps.res.pictorix-" + alive + "-0.tmp",
+                                   "bmps.res.pictorix-" + gone + "-x.tmp",
+                                   "held.res.pictorix-" + gone + "-1.tmp",
+                                   "pictorix-" + gone + "-0.tmp",
+                                   "out.res.pictorix-" + gone + "-0.tmp"};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(left, kept);
 }

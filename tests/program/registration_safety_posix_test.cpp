@@ -273,7 +273,9 @@ TEST(RegistrationSafety, LongConfigKeepsEveryLine) {
 }
 
 // A run killed with SIGKILL leaves its temporary file; the next run in
-// that folder removes it, and leaves the one of a run still going.
+// that folder removes it, and leaves the one of a run still going and one
+// made a moment ago (by a run in another container, whose process cannot
+// be seen from here, before it has locked its file).
 TEST(RegistrationSafety, TemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
   ScratchDir korvath;
   FillWithThreeShips(korvath);
@@ -283,8 +285,12 @@ TEST(RegistrationSafety, TemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
   ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
   const std::string stale = "bmps.res.pictorix-" + std::to_string(killed) + "-0.tmp";
   const std::string live = "bmps.res.pictorix-" + std::to_string(::getpid()) + "-0.tmp";
+  const std::string fresh = "bmps.res.pictorix-" + std::to_string(killed) + "-1.tmp";
   korvath.Write(stale, std::string(5000, 'k'));
+  fs::last_write_time(korvath.path() / stale,
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
   korvath.Write(live, std::string(5000, 'l'));
+  korvath.Write(fresh, std::string(5000, 'f'));
   Entries expected = Snapshot(korvath.path());
 
   const ProgramRun run = RunProgram(PICTORIX_BINARY, kShipRun, korvath.path());

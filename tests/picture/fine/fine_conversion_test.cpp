@@ -21,6 +21,7 @@
 #include "picture/input/picture_input.h"
 #include "picture/member/picture_framing.h"
 #include "picture/recording_sink.h"
+#include "picture/rendering_error.h"
 #include "stream/dos_stream.h"
 #include "support/bmp_builder.h"
 #include "support/memory_stream.h"
@@ -218,24 +219,9 @@ TEST(FineConversion, AConverterCarriesNothingFromOnePictureToTheNext) {
   }
 }
 
-struct Classic {
-  PictureColours colours;
-  Pixels256 pixels256{};
-  Pixels16 pixels16{};
-};
-
-Classic ConvertClassic(const PixelFrame8& source) {
-  PixelFrame6 frame{};
-  ReduceToSixBits(source, frame);
-  ColourCube cube;
-  SearchTables tables;
-  Classic classic;
-  CountColours(frame, cube, BestKernelPath());
-  BuildPalettes(cube, classic.colours, BestKernelPath());
-  DitherPictures(frame, classic.colours, cube, tables, classic.pixels256, &classic.pixels16,
-                 BestKernelPath());
-  return classic;
-}
+// The classic conversion's two pictures, as the rendering tests make them.
+using Classic = testing::ClassicPictures;
+using testing::ConvertClassic;
 
 TEST(FineConversion, CloserToTheSourceThanTheClassicConversion) {
   // The fine method on its own, without falling back to the classic

@@ -49,6 +49,9 @@ Try FlockLockFile(int folder, const std::string& lockName, int& held) {
   if (fd < 0 && errno == EEXIST) {
     made = false;
     fd = OpenAt(folder, lockName, O_RDWR | O_NOFOLLOW);
+    // Left by a run of another user, it may be ours to read only; flock
+    // takes a file open for reading as well.
+    if (fd < 0 && errno == EACCES) fd = OpenAt(folder, lockName, O_RDONLY | O_NOFOLLOW);
     // Its holder removed it between the two opens: the next try makes it.
     if (fd < 0 && errno == ENOENT) return Try::Busy;
   }

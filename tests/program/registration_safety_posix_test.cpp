@@ -2,8 +2,10 @@
 // it rewrites, what it never rewrites whatever the links in the folder
 // say, and how nothing of another registration is lost. Each case compares
 // the whole game folder before and after the run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -469,6 +471,55 @@ INSTANTIATE_TEST_SUITE_P(
                       true},
         FoundLockCase{"LeftEmptyLongAgo", GameFolder::Readable, WriteEmptyLockLongAgo, true}),
     [](const auto& found) { return std::string(found.param.name); });
+
+// A folder that cannot be read, and a lock file left there by a run of
+// another user, which this run may open for reading only: flock takes it
+// all the same, so the lock still keeps two runs apart (a run that treated
+// it as no lock at all would rewrite kv-res.cfg under the holder's hands).
+class LockFileOfAnotherUser : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LockFileOfAnotherUser, StillLocks) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can leave a file of another user";
+  const bool held = GetParam();
+  ScratchDir korvath;
+  FillWithThreeShips(korvath);
+  testing::GiveToUnprivileged(korvath.path());
+  korvath.Write(kLockFile, "");  // root's, mode 0644: the run may only read it
+  fs::permissions(korvath / kLockFile, fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::others_read);
+  Entries expected = Snapshot(korvath.path());
+  const int holding = held ? ::open((korvath / kLockFile).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (held) {
+    ASSERT_EQ(::flock(holding, LOCK_EX), 0);
+  }
+  MakeWriteOnly(korvath.path());
+  const ProgramRun run = testing::RunProgramUnprivileged(PICTORIX_BINARY, kShipRun, korvath.path());
+  fs::permissions(korvath.path(), fs::perms::owner_all);
+  if (held) ::close(holding);
+  SKIP_IF_PRIVILEGES_STAY(run);
+
+  const Entries after = Snapshot(korvath.path());
+  if (held) {
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(EndsWith(run.output, std::string("- Registering file with KVH...\n"
+                                                 "PICTORIX: warning: Can't lock file `kv-res.cfg' "
+                                                 "-- not changed.\n") +
+                                         kNotRegistered))
+        << run.output;
+  } else {
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    expected.erase(kLockFile);  // taken, and removed while it was held
+    expected["kv-res.cfg"] = kPlayerConfig + kRegisteredLine;
+  }
+  ASSERT_EQ(after.count("bmps.res"), 1u) << "the output is in place either way";
+  expected["bmps.res"] = after.at("bmps.res");
+  EXPECT_EQ(after, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LockFileOfAnotherUser, ::testing::Values(false, true),
+                         [](const auto& held) {
+                           return std::string(held.param ? "HeldByItsRun" : "Free");
+                         });
 
 // A run that finds the lock held waits for it, and takes it once its
 // holder lets go.

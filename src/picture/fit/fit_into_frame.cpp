@@ -28,7 +28,7 @@ void* ResamplerBlock(std::size_t size) {
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb_image_resize.h>
 
-#include "picture/input/frame_placement.h"
+#include "picture/fit/frame_placement.h"
 
 namespace pictorix {
 namespace {

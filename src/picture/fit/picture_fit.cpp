@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "picture/input/frame_placement.h"
+#include "picture/fit/frame_placement.h"
 #include "picture/picture_types.h"
 #include "util/text.h"
 

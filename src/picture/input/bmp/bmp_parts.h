@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "picture/input/frame_placement.h"
+#include "picture/fit/frame_placement.h"
 #include "picture/input/load_outcome.h"
 #include "picture/kernel_path.h"
 #include "picture/picture_types.h"

@@ -1,4 +1,4 @@
-#include "picture/input/frame_placement.h"
+#include "picture/fit/frame_placement.h"
 
 #include "picture/picture_types.h"
 

@@ -199,6 +199,13 @@ void Store4(std::vector<float>& plane, std::size_t at, Float4 v) {
   std::memcpy(plane.data() + at, &v, sizeof v);
 }
 
+// A change of the box sums that differs from lane to lane (a pixel moved
+// to a neighbour's place adds to some of a row's boxes and takes from
+// others).
+struct Cones4 {
+  Float4 l, m, s;
+};
+
 struct RowState {
   OkLab4 off;
   Float4 distance;
@@ -207,7 +214,8 @@ struct RowState {
 
 // The state of the four boxes from `at` on once `delta` is added to their
 // sums.
-inline RowState RowAfter(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
+[[gnu::always_inline]] inline RowState RowAfter(const BoxPlanes& planes, std::size_t at,
+                                                const Cones4& delta) {
   const Float4 share = Load4(planes.share, at);
   const Float4 l = (Load4(planes.l, at) + delta.l) * share;
   const Float4 m = (Load4(planes.m, at) + delta.m) * share;
@@ -226,9 +234,9 @@ inline RowState RowAfter(const BoxPlanes& planes, std::size_t at, const Cones& d
   return row;
 }
 
-// Keeps the state of the four boxes from `at` on.
-inline void Refresh(BoxPlanes& planes, std::size_t at) {
-  const RowState row = RowAfter(planes, at, Cones{});
+// Keeps `row` as the state of the four boxes from `at` on, once their sums
+// are those it was worked out for.
+inline void Keep(BoxPlanes& planes, std::size_t at, const RowState& row) {
   const Float4 share = Load4(planes.share, at) * (1.0f / 3.0f);
   Store4(planes.offL, at, row.off.lightness);
   Store4(planes.offA, at, row.off.a);
@@ -240,10 +248,16 @@ inline void Refresh(BoxPlanes& planes, std::size_t at) {
   Store4(planes.slopeS, at, share * row.rootS * row.rootS);
 }
 
+// Keeps the state of the four boxes from `at` on.
+inline void Refresh(BoxPlanes& planes, std::size_t at) {
+  Keep(planes, at, RowAfter(planes, at, Cones4{}));
+}
+
 // The distances of the four boxes from `at` on once `delta` is added to
 // their sums, estimated along the slopes: a few multiplications instead of
 // three cube roots per box.
-inline Float4 EstimatedRowDistances(const BoxPlanes& planes, std::size_t at, const Cones& delta) {
+[[gnu::always_inline]] inline Float4 EstimatedRowDistances(const BoxPlanes& planes, std::size_t at,
+                                                           const Cones4& delta) {
   const OkLab4 moved =
       OkLabOfRoots4(Load4(planes.slopeL, at) * delta.l, Load4(planes.slopeM, at) * delta.m,
                     Load4(planes.slopeS, at) * delta.s);
@@ -445,6 +459,123 @@ void FineRefiner::SetSource(std::span<const LinearRgb> source,
   MakeSourcePlanes(source, blurredSource, *planes_);
 }
 
+namespace {
+
+float SumOfLanes(Float4 v) { return v[0] + v[1] + v[2] + v[3]; }
+
+constexpr float kLeastGain = 1 - 1.0e-4f;
+
+// A change of one row of four boxes: what it adds to each box's sums (0 to
+// those it leaves alone), and which of the boxes it reaches (1) or not (0).
+struct RowChange {
+  std::size_t at;
+  Cones4 delta;
+  Float4 reached;
+};
+
+// Makes the change of the rows where that lowers the distances of the boxes
+// it reaches, worked out exactly. Most changes make things worse; the
+// estimate finds those cheaply, and only a change it finds promising is
+// worked out exactly.
+template <std::size_t Rows>
+[[gnu::always_inline]] inline bool ChangeWhereCloser(BoxPlanes& planes,
+                                                     const std::array<RowChange, Rows>& rows) {
+  Float4 before{}, estimate{};
+  for (const RowChange& r : rows) {
+    before += Load4(planes.distance, r.at) * r.reached;
+    estimate += EstimatedRowDistances(planes, r.at, r.delta) * r.reached;
+  }
+  if (!(SumOfLanes(estimate) < SumOfLanes(before))) return false;
+  std::array<RowState, Rows> states;
+  Float4 after{};
+  for (std::size_t k = 0; k < Rows; ++k) {
+    states[k] = RowAfter(planes, rows[k].at, rows[k].delta);
+    after += states[k].distance * rows[k].reached;
+  }
+  // A gain within the rounding of the box sums is none: the picture would
+  // change for nothing the measure can tell.
+  if (!(SumOfLanes(after) < SumOfLanes(before) * kLeastGain)) return false;
+  for (std::size_t k = 0; k < Rows; ++k) {
+    const RowChange& r = rows[k];
+    Store4(planes.l, r.at, Load4(planes.l, r.at) + r.delta.l);
+    Store4(planes.m, r.at, Load4(planes.m, r.at) + r.delta.m);
+    Store4(planes.s, r.at, Load4(planes.s, r.at) + r.delta.s);
+    Keep(planes, r.at, states[k]);
+    for (int lane = 0; lane < 4; ++lane) {
+      if (r.reached[lane] != 0) planes.lookNext[r.at + static_cast<std::size_t>(lane)] = 1;
+    }
+  }
+  return true;
+}
+
+// A pixel and its neighbour trade places where that brings the boxes
+// nearer the source: a dot of a dither moves without the count of each
+// entry in the neighbourhood changing, which single changes cannot do
+// without passing through a worse state first. Looks at the pixels of the
+// pass that are not quiet, each with its right neighbour and the one below.
+bool SwapSweep(BoxPlanes& planes, const std::array<Cones, 257>& conesOf, float quiet,
+               PixelIndices& indices, const FineRefiner::MoveWatcher* watcher) {
+  std::vector<std::uint16_t>& pixels = planes.pixels;
+  bool changed = false;
+  const auto swap = [&](int y, int x, int y2, int x2) {
+    const std::size_t p = BoxAt(y, x), q = BoxAt(y2, x2);
+    std::swap(pixels[p], pixels[q]);
+    indices[At(y, x)] = static_cast<std::uint8_t>(pixels[p]);
+    indices[At(y2, x2)] = static_cast<std::uint8_t>(pixels[q]);
+    if (watcher != nullptr) {
+      const std::array<FineRefiner::Move, 2> moves{
+          {{At(y, x), indices[At(y, x)]}, {At(y2, x2), indices[At(y2, x2)]}}};
+      (*watcher)(moves);
+    }
+    changed = true;
+  };
+  const Float4 ends{1, 0, 0, 1};
+  const Float4 firstThree{1, 1, 1, 0};
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const std::size_t centre = BoxAt(y, x);
+      if (planes.look[centre] == 0 && planes.lookNext[centre] == 0) continue;
+      const std::size_t first = BoxAt(y - 1, x - 1);
+      const auto rowStart = [first](std::size_t row) { return first + row * kStride; };
+      const float nine =
+          SumOfNine(Load4(planes.distance, rowStart(0)), Load4(planes.distance, rowStart(1)),
+                    Load4(planes.distance, rowStart(2)));
+      if (nine < quiet) continue;
+      const auto difference = [&](std::size_t other) {
+        const Cones& p = conesOf[pixels[centre]];
+        const Cones& q = conesOf[pixels[other]];
+        return Cones{q.l - p.l, q.m - p.m, q.s - p.s};
+      };
+      // With the right neighbour: of each row of boxes from x - 1 on, the
+      // first holds only this pixel, the last only the neighbour.
+      if (x + 1 < kFrameWidth && pixels[centre] != pixels[centre + 1]) {
+        const Cones d = difference(centre + 1);
+        const Float4 sign{1, 0, 0, -1};
+        const Cones4 delta{sign * d.l, sign * d.m, sign * d.s};
+        if (ChangeWhereCloser<3>(planes, {{{rowStart(0), delta, ends},
+                                           {rowStart(1), delta, ends},
+                                           {rowStart(2), delta, ends}}})) {
+          swap(y, x, y, x + 1);
+        }
+      }
+      // With the neighbour below: the row of boxes above holds only this
+      // pixel, the row two below only the neighbour.
+      if (y + 1 < kFrameHeight && pixels[centre] != pixels[centre + kStride]) {
+        const Cones d = difference(centre + kStride);
+        const Cones4 up{firstThree * d.l, firstThree * d.m, firstThree * d.s};
+        const Cones4 down{-up.l, -up.m, -up.s};
+        if (ChangeWhereCloser<2>(
+                planes, {{{rowStart(0), up, firstThree}, {rowStart(3), down, firstThree}}})) {
+          swap(y, x, y + 1, x);
+        }
+      }
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
 double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& how,
                            PixelIndices& indices, const MoveWatcher* watcher) {
   std::array<Cones, 257> conesOf{};
@@ -509,33 +640,24 @@ double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& ho
             NearestCandidate(around, {from.l + wanted.l, from.m + wanted.m, from.s + wanted.s});
         if (to == now) continue;
         const Cones& toCones = conesOf[to];
-        const Cones delta{toCones.l - from.l, toCones.m - from.m, toCones.s - from.s};
-        // Most changes make things worse; the estimate finds those cheaply,
-        // and only a change it finds promising is worked out exactly.
-        const float estimate = SumOfNine(EstimatedRowDistances(planes, rowStart(0), delta),
-                                         EstimatedRowDistances(planes, rowStart(1), delta),
-                                         EstimatedRowDistances(planes, rowStart(2), delta));
-        if (!(estimate < before)) continue;
-        const float after = SumOfNine(RowAfter(planes, rowStart(0), delta).distance,
-                                      RowAfter(planes, rowStart(1), delta).distance,
-                                      RowAfter(planes, rowStart(2), delta).distance);
-        if (!(after < before)) continue;
-        for (std::size_t row = 0; row < 3; ++row) {
-          for (std::size_t column = 0; column < 3; ++column) {
-            const std::size_t box = rowStart(row) + column;
-            planes.l[box] += delta.l;
-            planes.m[box] += delta.m;
-            planes.s[box] += delta.s;
-            lookNext[box] = 1;
-          }
-          Refresh(planes, rowStart(row));
+        // The pixel's nine boxes are the first three of each row.
+        const Cones4 delta{inRow * (toCones.l - from.l), inRow * (toCones.m - from.m),
+                           inRow * (toCones.s - from.s)};
+        if (!ChangeWhereCloser<3>(planes, {{{rowStart(0), delta, inRow},
+                                            {rowStart(1), delta, inRow},
+                                            {rowStart(2), delta, inRow}}})) {
+          continue;
         }
         pixels[centre] = to;
         indices[At(y, x)] = static_cast<std::uint8_t>(to);
-        if (watcher != nullptr) (*watcher)(At(y, x), static_cast<std::uint8_t>(to));
+        if (watcher != nullptr) {
+          const std::array<FineRefiner::Move, 1> move{{{At(y, x), static_cast<std::uint8_t>(to)}}};
+          (*watcher)(move);
+        }
         changed = true;
       }
     }
+    if (how.swaps && SwapSweep(planes, conesOf, quiet, indices, watcher)) changed = true;
     if (!changed) break;
     look.swap(lookNext);
   }

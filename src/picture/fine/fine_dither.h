@@ -8,7 +8,10 @@
 // the measure itself: each pixel may move to the entry that best cancels
 // what its nine boxes still lack, chosen among its own entry's nearest
 // neighbours, where that lowers the summed distance of the nine blurred
-// pixels it touches.
+// pixels it touches; and, where the refinement says so, two neighbouring
+// pixels may trade places where that lowers the distances of the boxes
+// they touch, which moves a dot of a dither without changing how often
+// each entry occurs around it.
 #pragma once
 
 #include <cstdint>
@@ -35,10 +38,13 @@ void DiffuseFine(std::span<const LinearRgb> source, std::span<const FineForm> fo
 // How far a refinement goes: up to `passes` passes (it stops sooner when
 // one changes nothing; after the first, a pass looks only around the
 // changes of the one before), leaving alone the pixels whose nine boxes sum
-// below `quietShare` x nine times the mean box distance.
+// below `quietShare` x nine times the mean box distance. With `swaps`, each
+// pass then offers every pixel it looks at a trade of places with its
+// right neighbour and with the one below.
 struct FineRefinement {
   float quietShare = 0;
   int passes = 0;
+  bool swaps = false;  // neighbours may trade places too
 };
 
 // `source` in linear light and blurred (the measure's). Every change made
@@ -54,8 +60,13 @@ class FineRefiner {
   FineRefiner(const FineRefiner&) = delete;
   FineRefiner& operator=(const FineRefiner&) = delete;
 
-  // Told of every change as it is made: the pixel and its new index.
-  using MoveWatcher = std::function<void(std::size_t pixel, std::uint8_t index)>;
+  // Told of every change as it is made: the pixels it changes (one, or two
+  // neighbours that trade places) and their new indices.
+  struct Move {
+    std::size_t pixel;
+    std::uint8_t index;
+  };
+  using MoveWatcher = std::function<void(std::span<const Move>)>;
   // The picture's source, in linear light and blurred, for the
   // refinements that follow.
   void SetSource(std::span<const LinearRgb> source, std::span<const OkLab> blurredSource);

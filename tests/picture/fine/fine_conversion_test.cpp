@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -187,10 +189,10 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0xe15715d7745cf9aeull},
-      {"fine-plasma.bmp", 0x19a18be7449f0093ull},
-      {"fine-navy-gold.bmp", 0x288cb5a7d50738f7ull},
-      {"fine-engine.bmp", 0x39297a551a1517faull},
+      {"fine-rose.bmp", 0xd8612c7a9f354486ull},
+      {"fine-plasma.bmp", 0xa5eb4a00568d57eull},
+      {"fine-navy-gold.bmp", 0x3104aae30e878ca6ull},
+      {"fine-engine.bmp", 0x90d7068d12e892deull},
   };
   for (const Case& c : cases) {
     const PixelFrame8 frame = LoadFixture(c.name);
@@ -547,42 +549,74 @@ TEST(FineArithmetic, CachedNearestIsTheNearestToTheCellsCentre) {
   }
 }
 
+// A form's entries and the diffused picture of a fixture, as the fine
+// conversion makes them before it refines.
+struct Diffused {
+  Palette256 palette{};
+  std::unique_ptr<FineEntrySet> entries;
+  PixelIndices indices{};
+};
+
+Diffused DiffusedFixture(const PictureMeasure& measure, const PixelFrame8& frame, bool colours256) {
+  FineHistogram histogram(colours256 ? 6 : 5);
+  histogram.Count(frame, measure.SourceLinear());
+  const std::vector<Rgb> chosen =
+      ChooseFreeColours(histogram, FineEntrySet(FormList(colours256, {})), colours256 ? 64 : 5);
+  const auto list = FormList(colours256, chosen);
+  Diffused d;
+  d.entries = std::make_unique<FineEntrySet>(list);
+  for (const auto& e : list) d.palette[e.index] = e.colour;
+  DiffuseFine(measure.SourceLinear(), *d.entries, d.indices);
+  return d;
+}
+
 TEST(FineRefinement, EveryChangeLowersTheMeasure) {
   for (const char* name : kFixtures) {
     const PixelFrame8 frame = LoadFixture(name);
     const PictureMeasure measure(frame);
     for (const bool colours256 : {true, false}) {
-      SCOPED_TRACE(std::string(name) + (colours256 ? " 256" : " 16"));
-      FineHistogram histogram(colours256 ? 6 : 5);
-      histogram.Count(frame, measure.SourceLinear());
-      const auto fixedList = FormList(colours256, {});
-      const std::vector<Rgb> chosen =
-          ChooseFreeColours(histogram, FineEntrySet(fixedList), colours256 ? 64 : 5);
-      const auto list = FormList(colours256, chosen);
-      const FineEntrySet entries(list);
-      Palette256 palette{};
-      for (const auto& e : list) palette[e.index] = e.colour;
-      PixelIndices indices{};
-      DiffuseFine(measure.SourceLinear(), entries, indices);
-      PixelIndices moved = indices;
-      double error = measure.ErrorOf(palette, moved);
-      int changes = 0;
-      const FineRefiner::MoveWatcher watcher = [&](std::size_t pixel, std::uint8_t index) {
-        ASSERT_NE(moved[pixel], index);
-        moved[pixel] = index;
-        const double after = measure.ErrorOf(palette, moved);
-        ASSERT_LT(after, error) << "pixel " << pixel;
-        error = after;
-        ++changes;
-      };
-      FineRefiner refiner;
-      refiner.SetSource(measure.SourceLinear(), measure.BlurredSource());
-      const double told = refiner.Refine(entries, {0.6f, 2}, indices, &watcher);
-      EXPECT_GT(changes, 100);
-      // The error it gives is the measure's, to the rounding of its box
-      // sums, which the changes add up in floats.
-      EXPECT_NEAR(told, error, error * 1e-4);
-      EXPECT_EQ(indices, moved);  // every change was told
+      double errorWithoutTrades = 0;
+      for (const bool swaps : {false, true}) {
+        SCOPED_TRACE(std::string(name) + (colours256 ? " 256" : " 16") +
+                     (swaps ? " with trades" : ""));
+        Diffused d = DiffusedFixture(measure, frame, colours256);
+        PixelIndices moved = d.indices;
+        double error = measure.ErrorOf(d.palette, moved);
+        int changes = 0, trades = 0;
+        const FineRefiner::MoveWatcher watcher = [&](std::span<const FineRefiner::Move> move) {
+          ASSERT_TRUE(move.size() == 1 || move.size() == 2);
+          if (move.size() == 2) {
+            // Two neighbours, each taking the other's index.
+            const std::size_t apart = move[1].pixel - move[0].pixel;
+            ASSERT_TRUE(apart == 1 || apart == static_cast<std::size_t>(kFrameWidth));
+            ASSERT_EQ(move[0].index, moved[move[1].pixel]);
+            ASSERT_EQ(move[1].index, moved[move[0].pixel]);
+            ++trades;
+          }
+          for (const FineRefiner::Move& m : move) {
+            ASSERT_NE(moved[m.pixel], m.index);
+            moved[m.pixel] = m.index;
+          }
+          const double after = measure.ErrorOf(d.palette, moved);
+          ASSERT_LT(after, error) << "pixel " << move[0].pixel;
+          error = after;
+          ++changes;
+        };
+        FineRefiner refiner;
+        refiner.SetSource(measure.SourceLinear(), measure.BlurredSource());
+        const double told = refiner.Refine(*d.entries, {0.6f, 2, swaps}, d.indices, &watcher);
+        EXPECT_GT(changes, 100);
+        // Trades of places reach what single changes cannot.
+        if (swaps) {
+          EXPECT_GT(trades, 20);
+          EXPECT_LT(error, errorWithoutTrades);
+        }
+        errorWithoutTrades = error;
+        // The error it gives is the measure's, to the rounding of its box
+        // sums, which the changes add up in floats.
+        EXPECT_NEAR(told, error, error * 1e-4);
+        EXPECT_EQ(d.indices, moved);  // every change was told
+      }
     }
   }
 }

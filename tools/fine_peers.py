@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Converts every NAME.ppm of a corpus folder with the peers of the fine
 conversion, which have every colour free: Pillow's quantise with
-Floyd-Steinberg dithering and pngquant (its slowest, best setting). Writes
-NAME.pillow256.ppm, NAME.pillow16.ppm, NAME.pngquant256.ppm and
-NAME.pngquant16.ppm, and prints each peer's processor time per picture for
-both forms (pngquant's is that of its processes, start included).
+Floyd-Steinberg dithering and pngquant (its slowest, best setting), the
+latter also with colours of 6 bits a channel, the game's precision
+(--posterize 2). Writes NAME.pillow256.ppm, NAME.pillow16.ppm,
+NAME.pngquant256.ppm, NAME.pngquant16.ppm, NAME.pngquant6bit256.ppm and
+NAME.pngquant6bit16.ppm, and prints each peer's processor time per picture
+for both forms (pngquant's is that of its processes, start included).
 
     fine_peers.py FOLDER
     fine_peers.py --once FOLDER     Pillow's conversions, each once
@@ -64,6 +66,14 @@ def main():
                                env={**os.environ, "OMP_NUM_THREADS": "1"})
                 pngquant_time += children_time() - start
                 Image.open(out).convert("RGB").save(folder / f"{path.stem}.pngquant{colours}.ppm")
+                # Its colours as a member could store them: each channel
+                # 6 bits, shown as the game shows them (v * 255 / 63).
+                subprocess.run(["pngquant", "--speed", "1", "--posterize", "2", "--force",
+                                "--output", str(out), str(colours), str(png)], check=True,
+                               env={**os.environ, "OMP_NUM_THREADS": "1"})
+                six = [round(round(v * 63 / 255) * 255 / 63) for v in range(256)]
+                Image.open(out).convert("RGB").point(six * 3).save(
+                    folder / f"{path.stem}.pngquant6bit{colours}.ppm")
     count = len(pictures)
     print(f"Pillow, both forms: {pillow_time / count * 1000:.3f} ms per picture (processor time)")
     print(f"pngquant, both forms: {pngquant_time / count * 1000:.3f} ms per picture (processor time)")

@@ -29,6 +29,14 @@ constexpr FineRefinement kRefine16{0.9f, 2, true};
 // picture's 64 the gain is small and the cost large.
 constexpr float kGrain16 = 0.15f;
 
+// A 256-colour picture of at most this many histogram cells has few
+// colours, as a ramp or a gradient across the frame has: its free colours
+// bracket its colours (ChooseColoursBetween) rather than each stand for a
+// cell, which halves the error of a two-colour radial gradient. Pictures
+// of more cells are served best by entries of their own.
+constexpr std::size_t kFewCells = 256;
+constexpr float kGrainBetween = 0.1f;
+
 // The entries each form may store, in rising order: the fixed ones and,
 // from `first` on, `free` entries of the picture's own. The 256-colour
 // picture leaves 10..14 to the 16-colour picture and 16..47, which repeat
@@ -64,8 +72,11 @@ FineEntrySet ChooseForm(const FineHistogram& histogram, bool colours256, Palette
   const EntryRange own = colours256 ? kOwnEntries256 : kOwnEntries16;
   const int first = own.first;
   const int count = own.Count();
-  const std::vector<Rgb> chosen =
-      ChooseFreeColours(histogram, FixedEntries(colours256), count, colours256 ? 0.0f : kGrain16);
+  const FineEntrySet& fixed = FixedEntries(colours256);
+  const std::vector<Rgb> chosen = !colours256 ? ChooseFreeColours(histogram, fixed, count, kGrain16)
+                                  : histogram.Cells().size() <= kFewCells
+                                      ? ChooseColoursBetween(histogram, fixed, count, kGrainBetween)
+                                      : ChooseFreeColours(histogram, fixed, count);
   for (int k = 0; k < count; ++k) {
     palette[static_cast<std::size_t>(first + k)] =
         k < static_cast<int>(chosen.size()) ? chosen[static_cast<std::size_t>(k)] : Rgb{};

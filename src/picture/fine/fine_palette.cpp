@@ -157,4 +157,140 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
   return chosen;
 }
 
+std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const FineEntrySet& fixed,
+                                      int count, float grain) {
+  const std::span<const FineHistogram::Cell> cells = histogram.Cells();
+  const std::span<const FineEntry> fixedEntries = fixed.Entries();
+  // Each cell's entries, its nearest fixed ones first, and how well they
+  // serve it.
+  std::vector<std::vector<OkLab>> near(cells.size());
+  std::vector<float> served(cells.size());
+  std::vector<std::pair<float, std::size_t>> byDistance(fixedEntries.size());
+  const std::size_t nearCount = std::min(kNearFixed, fixedEntries.size());
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    for (std::size_t e = 0; e < fixedEntries.size(); ++e) {
+      byDistance[e] = {DistanceSquared(cells[k].lab, fixedEntries[e].lab), e};
+    }
+    std::partial_sort(byDistance.begin(),
+                      byDistance.begin() + static_cast<std::ptrdiff_t>(nearCount),
+                      byDistance.end());
+    float best = byDistance[0].first;
+    for (std::size_t i = 0; i < nearCount; ++i) {
+      const OkLab& lab = fixedEntries[byDistance[i].second].lab;
+      for (const OkLab& before : near[k]) {
+        best = std::min(best, MixDistanceSquared(cells[k].lab, lab, before, grain));
+      }
+      near[k].push_back(lab);
+    }
+    served[k] = best;
+  }
+  // The colours next to each cell, as (colour number, cell) in rising order:
+  // a colour's cells follow one another.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> next;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const Rgb centre = RoundToSixBit(cells[k].mean);
+    for (int dr = -1; dr <= 1; ++dr) {
+      for (int dg = -1; dg <= 1; ++dg) {
+        for (int db = -1; db <= 1; ++db) {
+          const int r = centre.red + dr, g = centre.green + dg, b = centre.blue + db;
+          if (std::min({r, g, b}) < 0 || std::max({r, g, b}) > 63) continue;
+          next.push_back(
+              {static_cast<std::uint32_t>(r << 12 | g << 6 | b), static_cast<std::uint32_t>(k)});
+        }
+      }
+    }
+  }
+  std::sort(next.begin(), next.end());
+  // The candidates, and per candidate and cell next to it the cell's
+  // distance once the candidate is among its entries (kept up to date as
+  // colours are chosen next to the cell).
+  struct Candidate {
+    Rgb colour;
+    OkLab lab;
+    std::size_t first, end;  // its pairs
+    float gain = 0;
+    bool chosen = false;
+  };
+  struct Pair {
+    std::uint32_t cell, candidate;
+    float with;
+  };
+  std::vector<Candidate> candidates;
+  std::vector<Pair> pairs;
+  for (std::size_t i = 0; i < next.size();) {
+    const std::uint32_t number = next[i].first;
+    std::size_t j = i;
+    while (j < next.size() && next[j].first == number) ++j;
+    const Rgb colour{static_cast<std::uint8_t>(number >> 12),
+                     static_cast<std::uint8_t>(number >> 6 & 63),
+                     static_cast<std::uint8_t>(number & 63)};
+    if (!fixed.Holds(colour)) {
+      const auto at = static_cast<std::uint32_t>(candidates.size());
+      Candidate c{colour, OkLabOf(LinearOf(colour)), pairs.size(), pairs.size() + (j - i)};
+      for (std::size_t q = i; q < j; ++q) {
+        const std::uint32_t k = next[q].second;
+        float with = DistanceSquared(cells[k].lab, c.lab);
+        for (const OkLab& e : near[k]) {
+          with = std::min(with, MixDistanceSquared(cells[k].lab, c.lab, e, grain));
+        }
+        pairs.push_back({k, at, with});
+      }
+      candidates.push_back(c);
+    }
+    i = j;
+  }
+  // The pairs of each cell.
+  std::vector<std::vector<std::uint32_t>> pairsOf(cells.size());
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    pairsOf[pairs[p].cell].push_back(static_cast<std::uint32_t>(p));
+  }
+  const auto gainOf = [&](const Candidate& c) {
+    float gain = 0;
+    for (std::size_t p = c.first; p < c.end; ++p) {
+      const std::uint32_t k = pairs[p].cell;
+      gain += static_cast<float>(cells[k].count) *
+              std::max(0.0f, served[k] - std::max(pairs[p].with, kServedExactly));
+    }
+    return gain;
+  };
+  for (Candidate& c : candidates) c.gain = gainOf(c);
+  std::vector<Rgb> chosen;
+  std::vector<std::uint8_t> stale(candidates.size());
+  while (static_cast<int>(chosen.size()) < count) {
+    std::size_t best = candidates.size();
+    float bestGain = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (!candidates[i].chosen && candidates[i].gain > bestGain) {
+        bestGain = candidates[i].gain;
+        best = i;
+      }
+    }
+    if (best == candidates.size()) break;
+    Candidate& taken = candidates[best];
+    taken.chosen = true;
+    chosen.push_back(taken.colour);
+    // The cells next to it are served by it and by its mixes with their
+    // other entries; the other candidates next to them may mix with it.
+    for (std::size_t p = taken.first; p < taken.end; ++p) {
+      const std::uint32_t k = pairs[p].cell;
+      served[k] = std::min(served[k], pairs[p].with);
+      for (const std::uint32_t q : pairsOf[k]) {
+        Pair& other = pairs[q];
+        if (candidates[other.candidate].chosen) continue;
+        other.with = std::min(
+            other.with,
+            MixDistanceSquared(cells[k].lab, candidates[other.candidate].lab, taken.lab, grain));
+        stale[other.candidate] = 1;
+      }
+    }
+    // Gains summed afresh, in the same order as at first.
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (stale[i] == 0) continue;
+      stale[i] = 0;
+      candidates[i].gain = gainOf(candidates[i]);
+    }
+  }
+  return chosen;
+}
+
 }  // namespace pictorix

@@ -49,6 +49,24 @@ class FineHistogram {
 std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
                                    int count, float grain = 0);
 
+// For a picture of few colours (a ramp, a gradient), which a free colour
+// per histogram cell could not show exactly: up to `count` 6-bit colours,
+// none equal to an entry of `fixed`, chosen one by one among those next to
+// each cell (its colour rounded to six bits, give or take one step per
+// channel), so that the cells' colours lie between entries and the
+// diffusion's dither lands on them. A cell is served by the nearest of its
+// entries and the nearest mix of two of them (MixDistanceSquared with
+// `grain`); its entries are its kNearFixed nearest fixed ones and the
+// chosen colours next to it. Each time the colour that lowers the summed
+// count x served distance of the cells next to it the most is chosen (the
+// first in the order of red, green, blue on a tie), until none lowers it.
+// A cell nearer than kServedExactly (squared) is served: its colour and an
+// entry's differ only by the rounding of their conversions.
+inline constexpr std::size_t kNearFixed = 8;
+inline constexpr float kServedExactly = 1.0e-8f;
+std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const FineEntrySet& fixed,
+                                      int count, float grain);
+
 // The squared OKLab distance of `colour` to the nearest mix of p and q
 // (p + t (q - p), t in 0..1), with the dither's grain added: a mix of t is
 // counted as `grain` x t (1 - t) x the squared distance of p and q farther

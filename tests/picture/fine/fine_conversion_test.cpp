@@ -87,6 +87,25 @@ PixelFrame8 FixedColourBlocks() {
   return frame;
 }
 
+// A ramp from `from` to `to` along the diagonal: one of the pictures of few
+// colours whose free colours bracket its colours.
+PixelFrame8 RampFrame(const Rgb& from, const Rgb& to) {
+  PixelFrame8 frame;
+  constexpr int kSpan = kFrameWidth + kFrameHeight - 2;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      std::uint8_t* p = &frame.bytes[static_cast<std::size_t>((y * kFrameWidth + x) * 3)];
+      const auto along = [&](int a, int b) {
+        return static_cast<std::uint8_t>((a * (kSpan - x - y) + b * (x + y) + kSpan / 2) / kSpan);
+      };
+      p[0] = along(from.red, to.red);
+      p[1] = along(from.green, to.green);
+      p[2] = along(from.blue, to.blue);
+    }
+  }
+  return frame;
+}
+
 std::vector<RecordingSink::Member> ConvertFine(const PixelFrame8& frame) {
   testing::MemoryStream input(testing::BmpOfFrame(frame));
   PictureConverter converter(ConversionQuality::Fine);
@@ -191,7 +210,7 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
   const Case cases[] = {
       {"fine-rose.bmp", 0xd8612c7a9f354486ull},
       {"fine-plasma.bmp", 0xa5eb4a00568d57eull},
-      {"fine-navy-gold.bmp", 0x3104aae30e878ca6ull},
+      {"fine-navy-gold.bmp", 0xe108dab594bf6c55ull},
       {"fine-engine.bmp", 0x90d7068d12e892deull},
   };
   for (const Case& c : cases) {
@@ -487,6 +506,110 @@ TEST(FineArithmetic, FreeColoursAreThoseOfAPlainGreedyChoice) {
         EXPECT_EQ(ChooseFreeColours(histogram, fixed, count, grain),
                   PlainFreeColours(histogram, fixed, count, grain))
             << (colours256 ? "256" : "16") << " grain " << grain;
+      }
+    }
+  }
+}
+
+// The choice between cells as plainly as it can be put: every round each
+// candidate's gain summed from scratch over the cells next to it, each
+// cell's service worked out from all its entries so far.
+std::vector<Rgb> PlainColoursBetween(const FineHistogram& histogram, const FineEntrySet& fixed,
+                                     int count, float grain) {
+  const auto cells = histogram.Cells();
+  // Each cell's entries: its kNearFixed nearest fixed ones (the first of
+  // equally near ones first), then the chosen colours next to it.
+  std::vector<std::vector<OkLab>> entries(cells.size());
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    std::vector<std::pair<float, std::size_t>> all;
+    for (std::size_t e = 0; e < fixed.Entries().size(); ++e) {
+      all.push_back({DistanceSquared(cells[k].lab, fixed.Entries()[e].lab), e});
+    }
+    std::sort(all.begin(), all.end());
+    for (std::size_t i = 0; i < kNearFixed; ++i)
+      entries[k].push_back(fixed.Entries()[all[i].second].lab);
+  }
+  // Each pair of entries mixed with the later one first.
+  const auto served = [&](std::size_t k, const std::vector<OkLab>& list) {
+    float best = 3.0e38f;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      best = std::min(best, DistanceSquared(cells[k].lab, list[i]));
+      for (std::size_t j = 0; j < i; ++j)
+        best = std::min(best, MixDistanceSquared(cells[k].lab, list[i], list[j], grain));
+    }
+    return best;
+  };
+  // The candidates in the order red, green, blue, with the cells next to
+  // them in rising order.
+  std::map<std::uint32_t, std::vector<std::size_t>> candidates;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const Rgb centre = RoundToSixBit(cells[k].mean);
+    for (int r = centre.red - 1; r <= centre.red + 1; ++r) {
+      for (int g = centre.green - 1; g <= centre.green + 1; ++g) {
+        for (int b = centre.blue - 1; b <= centre.blue + 1; ++b) {
+          if (r < 0 || g < 0 || b < 0 || r > 63 || g > 63 || b > 63) continue;
+          const Rgb c{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                      static_cast<std::uint8_t>(b)};
+          if (!fixed.Holds(c))
+            candidates[static_cast<std::uint32_t>(r << 12 | g << 6 | b)].push_back(k);
+        }
+      }
+    }
+  }
+  const auto colourOf = [](std::uint32_t n) {
+    return Rgb{static_cast<std::uint8_t>(n >> 12), static_cast<std::uint8_t>(n >> 6 & 63),
+               static_cast<std::uint8_t>(n & 63)};
+  };
+  std::vector<Rgb> chosen;
+  while (static_cast<int>(chosen.size()) < count) {
+    std::uint32_t best = 0;
+    float bestGain = 0;
+    for (const auto& [number, next] : candidates) {
+      const Rgb colour = colourOf(number);
+      if (std::find(chosen.begin(), chosen.end(), colour) != chosen.end()) continue;
+      const OkLab lab = OkLabOf(LinearOf(colour));
+      float gain = 0;
+      for (const std::size_t k : next) {
+        float with = DistanceSquared(cells[k].lab, lab);
+        for (const OkLab& e : entries[k])
+          with = std::min(with, MixDistanceSquared(cells[k].lab, lab, e, grain));
+        gain += static_cast<float>(cells[k].count) *
+                std::max(0.0f, served(k, entries[k]) - std::max(with, kServedExactly));
+      }
+      if (gain > bestGain) {
+        bestGain = gain;
+        best = number;
+      }
+    }
+    if (!(bestGain > 0)) break;
+    chosen.push_back(colourOf(best));
+    for (const std::size_t k : candidates[best])
+      entries[k].push_back(OkLabOf(LinearOf(chosen.back())));
+  }
+  return chosen;
+}
+
+TEST(FineArithmetic, ColoursBetweenAreThoseOfAPlainChoice) {
+  // Ramps, a gradient of a fixture, pictures of one colour (which the fixed
+  // entries may already show) and of fixed colours only.
+  std::vector<Picture> pictures;
+  pictures.push_back({"grey ramp", RampFrame({0, 0, 0}, {255, 255, 255})});
+  pictures.push_back({"red to teal", RampFrame({224, 48, 64}, {32, 160, 176})});
+  pictures.push_back({"fine-navy-gold.bmp", LoadFixture("fine-navy-gold.bmp")});
+  pictures.push_back({"black", FlatFrame(0, 0, 0)});
+  pictures.push_back({"flat brown", FlatFrame(160, 80, 40)});
+  pictures.push_back({"fixed colours", FixedColourBlocks()});
+  const FineEntrySet fixed(FormList(true, {}));
+  for (const Picture& picture : pictures) {
+    SCOPED_TRACE(picture.name);
+    FineHistogram histogram(6);
+    histogram.Count(picture.frame, LinearFrame(picture.frame));
+    for (const int count : {64, 7}) {
+      for (const float grain : {0.0f, 0.1f, 0.5f}) {
+        const std::vector<Rgb> chosen = ChooseColoursBetween(histogram, fixed, count, grain);
+        EXPECT_EQ(chosen, PlainColoursBetween(histogram, fixed, count, grain))
+            << count << " grain " << grain;
+        EXPECT_LE(chosen.size(), static_cast<std::size_t>(count));
       }
     }
   }

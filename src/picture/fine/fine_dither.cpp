@@ -45,8 +45,8 @@ class Diffusion {
     const Float4 white = black + 1.0f;
     Float4 wanted = InLanes(pixel) + current_[Column(x)];
     // Into the gamut, as std::clamp(v, 0, 1) would.
-    wanted = wanted < black ? black : wanted;
-    wanted = white < wanted ? white : wanted;
+    wanted = AtLeast(wanted, black);
+    wanted = Lesser(white, wanted);
     // A small set is searched whole at about the cost of the cache.
     const FineEntry& entry = nearest_ ? nearest_->Nearest(wanted) : NearestOfAll(wanted);
     indices_[At(y, x)] = entry.index;

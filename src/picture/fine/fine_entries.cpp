@@ -22,7 +22,7 @@ FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
     entry.index = p.index;
     entry.colour = p.colour;
     entry.linear = LinearOf(p.colour);
-    entry.lab = OkLabOf(entry.linear);
+    entry.lab = OkLabOfInLanes(entry.linear);
     entries_.push_back(entry);
   }
   walk_ = entries_.size() > 4 * kWholeSearch;

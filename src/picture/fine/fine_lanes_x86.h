@@ -6,6 +6,13 @@
 
 namespace pictorix::x86 {
 
+// MAXPS gives its second operand where either is a NaN or both are
+// equal: so `low > x ? low : x`, which is `x < low ? low : x`.
+inline Float4 AtLeast(Float4 x, Float4 low) { return _mm_max_ps(low, x); }
+
+// MINPS likewise: `x < y ? x : y`.
+inline Float4 Lesser(Float4 x, Float4 y) { return _mm_min_ps(x, y); }
+
 // Four square roots at once, correctly rounded like std::sqrt.
 inline Float4 SquareRoot4(Float4 x) { return _mm_sqrt_ps(x); }
 

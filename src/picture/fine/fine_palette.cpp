@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "picture/fine/fine_lanes.h"
+
 namespace pictorix {
 namespace {}  // namespace
 
@@ -33,24 +35,24 @@ void FineHistogram::Count(const PixelFrame8& source, std::span<const LinearRgb> 
   for (Cell& cell : cells_) {
     const float share = 1.0f / static_cast<float>(cell.count);
     cell.mean = {cell.mean.red * share, cell.mean.green * share, cell.mean.blue * share};
-    cell.lab = OkLabOf(cell.mean);
+    cell.lab = OkLabOfInLanes(cell.mean);
   }
 }
 
 Rgb RoundToSixBit(const LinearRgb& colour) {
-  const OkLab wanted = OkLabOf(colour);
+  const OkLab wanted = OkLabOfInLanes(colour);
   const Rgb centre{NearestSixBit(colour.red), NearestSixBit(colour.green),
                    NearestSixBit(colour.blue)};
   const auto around = [](std::uint8_t v, int step) {
     return static_cast<std::uint8_t>(std::clamp(v + step, 0, 63));
   };
   Rgb best = centre;
-  float bestDistance = DistanceSquared(wanted, OkLabOf(LinearOf(centre)));
+  float bestDistance = DistanceSquared(wanted, OkLabOfInLanes(LinearOf(centre)));
   for (int dr = -1; dr <= 1; ++dr) {
     for (int dg = -1; dg <= 1; ++dg) {
       for (int db = -1; db <= 1; ++db) {
         const Rgb c{around(centre.red, dr), around(centre.green, dg), around(centre.blue, db)};
-        const float d = DistanceSquared(wanted, OkLabOf(LinearOf(c)));
+        const float d = DistanceSquared(wanted, OkLabOfInLanes(LinearOf(c)));
         if (d < bestDistance) {
           best = c;
           bestDistance = d;
@@ -152,7 +154,7 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
         fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end();
     if (known) continue;
     chosen.push_back(colour);
-    entries.push_back(OkLabOf(LinearOf(colour)));
+    entries.push_back(OkLabOfInLanes(LinearOf(colour)));
   }
   return chosen;
 }

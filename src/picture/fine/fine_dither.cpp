@@ -143,6 +143,17 @@ struct Candidates {
   bool made = false;  // for the picture: only the entries its pixels have need them
 };
 
+// No entry: the index of the margin's pixels, whose cone responses are 0.
+constexpr std::uint16_t kNoEntry = 256;
+
+// All entries of a picture's set in cone space, four to a group, for the
+// search of each one's nearest others; the last group is filled up with
+// lanes of no entry, farther than any.
+struct EntryLanes {
+  Float4 l, m, s;
+  std::array<std::uint16_t, 4> index;
+};
+
 struct BoxPlanes {
   // The summed cone responses of the result's pixels in the box: they are
   // linear, so a changed pixel changes them by its own difference.
@@ -187,6 +198,7 @@ struct BoxPlanes {
   std::vector<std::uint8_t> look = std::vector<std::uint8_t>(kPlaneSize);
   std::vector<std::uint8_t> lookNext = std::vector<std::uint8_t>(kPlaneSize);
   std::array<Candidates, 256> candidates{};  // by palette index
+  std::vector<EntryLanes> entries;           // the picture's set
 };
 
 Float4 Load4(const std::vector<float>& plane, std::size_t at) {
@@ -266,9 +278,6 @@ inline void Refresh(BoxPlanes& planes, std::size_t at) {
   const Float4 db = Load4(planes.offB, at) + moved.b;
   return SquareRoot4(dl * dl + da * da + db * db) * Load4(planes.weight, at);
 }
-
-// No entry: the index of the margin's pixels, whose cone responses are 0.
-constexpr std::uint16_t kNoEntry = 256;
 
 // The result's indices into the planes, the margin's pixels none.
 void PlaceIndices(const PixelIndices& indices, std::vector<std::uint16_t>& plane) {
@@ -387,33 +396,56 @@ void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurre
 
 namespace {
 
-float ConeDistanceSquared(const Cones& p, const Cones& q) {
-  const float dl = p.l - q.l;
-  const float dm = p.m - q.m;
-  const float ds = p.s - q.s;
-  return dl * dl + dm * dm + ds * ds;
+void PlaceEntries(std::span<const FineEntry> all, const std::array<Cones, 257>& conesOf,
+                  std::vector<EntryLanes>& lanes) {
+  lanes.clear();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const auto lane = static_cast<int>(k % 4);
+    if (lane == 0) {
+      const Float4 far = Float4{} + kFarCone;
+      lanes.push_back({far, far, far, {kNoEntry, kNoEntry, kNoEntry, kNoEntry}});
+    }
+    EntryLanes& group = lanes.back();
+    const Cones& cones = conesOf[all[k].index];
+    group.l[lane] = cones.l;
+    group.m[lane] = cones.m;
+    group.s[lane] = cones.s;
+    group.index[static_cast<std::size_t>(lane)] = all[k].index;
+  }
 }
 
 // The candidates of the entry `index`: itself, then its nearest others,
-// the first of equally near ones first.
-void MakeCandidates(std::span<const FineEntry> all, const std::array<Cones, 257>& conesOf,
+// the first of equally near ones first. The squared distances four at a
+// time, each lane as one alone; a group none of whose lanes comes as near
+// as the farthest kept one is passed over whole.
+void MakeCandidates(std::span<const EntryLanes> all, const std::array<Cones, 257>& conesOf,
                     std::uint16_t index, Candidates& c) {
   const Cones& own = conesOf[index];
   // The nearest others so far, kept in order by insertion.
   std::array<std::pair<float, std::uint16_t>, kCandidates - 1> nearest;
   std::size_t found = 0;
-  for (const FineEntry& f : all) {
-    if (f.index == index) continue;
-    const std::pair<float, std::uint16_t> other{ConeDistanceSquared(own, conesOf[f.index]),
-                                                f.index};
-    if (found == nearest.size() && !(other < nearest.back())) continue;
-    std::size_t at = std::min(found, nearest.size() - 1);
-    while (at > 0 && other < nearest[at - 1]) {
-      nearest[at] = nearest[at - 1];
-      --at;
+  for (const EntryLanes& group : all) {
+    const Float4 dl = own.l - group.l;
+    const Float4 dm = own.m - group.m;
+    const Float4 ds = own.s - group.s;
+    const Float4 d = dl * dl + dm * dm + ds * ds;
+    if (found == nearest.size()) {
+      const Int4 within = d <= nearest.back().first;
+      if (!(within[0] | within[1] | within[2] | within[3])) continue;
     }
-    nearest[at] = other;
-    found = std::min(found + 1, nearest.size());
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      const std::uint16_t other = group.index[lane];
+      if (other == index || other == kNoEntry) continue;
+      const std::pair<float, std::uint16_t> pair{d[static_cast<int>(lane)], other};
+      if (found == nearest.size() && !(pair < nearest.back())) continue;
+      std::size_t at = std::min(found, nearest.size() - 1);
+      while (at > 0 && pair < nearest[at - 1]) {
+        nearest[at] = nearest[at - 1];
+        --at;
+      }
+      nearest[at] = pair;
+      found = std::min(found + 1, nearest.size());
+    }
   }
   c.index.fill(index);
   for (auto* plane : {&c.l, &c.m, &c.s}) plane->fill(Float4{} + kFarCone);
@@ -440,7 +472,7 @@ std::uint16_t NearestCandidate(const Candidates& c, const Cones& wanted) {
     const Float4 ds = c.s[g] - wanted.s;
     const Float4 d = dl * dl + dm * dm + ds * ds;
     const Int4 nearer = d < best;
-    best = nearer ? d : best;
+    best = Lesser(d, best);
     bestAt = nearer ? at4 : bestAt;
     at4 += 4;
   }
@@ -586,6 +618,7 @@ double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& ho
   MakeResultPlanes(conesOf, planes);
   std::array<Candidates, 256>& candidates = planes.candidates;
   for (Candidates& c : candidates) c.made = false;
+  PlaceEntries(entries.Entries(), conesOf, planes.entries);
 
   // Which pixels a pass looks at: at first all, then those around a change.
   std::vector<std::uint8_t>& look = planes.look;
@@ -631,7 +664,7 @@ double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& ho
                            (ws[0] + ws[1] + ws[2]) * pulls};
         const std::uint16_t now = pixels[centre];
         Candidates& around = candidates[now];
-        if (!around.made) MakeCandidates(entries.Entries(), conesOf, now, around);
+        if (!around.made) MakeCandidates(planes.entries, conesOf, now, around);
         // A change too small to come nearer any other entry.
         if (wanted.l * wanted.l + wanted.m * wanted.m + wanted.s * wanted.s < around.reach)
           continue;

@@ -77,7 +77,7 @@ class FineEntrySet {
     for (const Lanes& group : groups_) {
       const Float4 d = DistancesTo(group, lab);
       const Int4 nearer = d < best;
-      best = nearer ? d : best;
+      best = Lesser(d, best);
       bestKey = nearer ? group.key : bestKey;
     }
     return Chosen(best, bestKey);

@@ -125,9 +125,10 @@ class FineNearestCache {
     const std::size_t slot = (cell * 2654435761u) >> (32 - kSlotBits);
     if (cells_[slot] != cell) {
       cells_[slot] = cell;
-      found_[slot] = previous_ = &entries_.Nearest(OkLabOfInLanes(CentreOf(cell)), previous_);
+      found_[slot] = &entries_.Nearest(OkLabOfInLanes(CentreOf(cell)), previous_);
     }
-    return *found_[slot];
+    previous_ = found_[slot];
+    return *previous_;
   }
 
  private:

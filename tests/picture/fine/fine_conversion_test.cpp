@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -303,6 +304,43 @@ TEST(FineArithmetic, FourLanesGiveTheBitsOfOneColourAtATime) {
   EXPECT_NEAR(CubeRoot(0.125f), 0.5f, 1e-6f);
   EXPECT_NEAR(CubeRoot(1.0f), 1.0f, 1e-6f);
   EXPECT_NEAR(CubeRoot(0.001f), 0.1f, 1e-7f);
+}
+
+TEST(FineArithmetic, LaneSelectionsAndColoursInLanesAreThoseOfThePlainCode) {
+  // The clamps and the lesser of two, one instruction each on x86-64, pick
+  // as the plain comparison does where the values are equal, of either
+  // sign of zero, or a NaN.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values{nan,       -inf,     -1.0f, -0.0f, 0.0f,
+                                  0x1p-140f, 0x1p-60f, 0.5f,  1.0f,  inf};
+  const auto same = [](float p, float q) { return std::memcmp(&p, &q, sizeof p) == 0; };
+  for (const float x : values) {
+    for (const float y : values) {
+      const Float4 xs{x, x, x, x};
+      const Float4 ys{y, y, y, y};
+      EXPECT_TRUE(same(AtLeast(xs, ys)[1], x < y ? y : x)) << x << " " << y;
+      EXPECT_TRUE(same(Lesser(xs, ys)[2], x < y ? x : y)) << x << " " << y;
+    }
+  }
+  // A colour's OKLab with its channels in lanes, over every other 6-bit
+  // colour and over linear values between them.
+  const auto expectSame = [&](const LinearRgb& linear) {
+    const OkLab one = OkLabOf(linear);
+    const OkLab lanes = OkLabOfInLanes(linear);
+    ASSERT_TRUE(same(one.lightness, lanes.lightness) && same(one.a, lanes.a) &&
+                same(one.b, lanes.b))
+        << linear.red << " " << linear.green << " " << linear.blue;
+  };
+  for (int r = 0; r < 64; r += 2) {
+    for (int g = 0; g < 64; g += 2) {
+      for (int b = 0; b < 64; b += 2) {
+        expectSame(LinearOf(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                static_cast<std::uint8_t>(b)}));
+      }
+    }
+  }
+  for (float v = 0; v <= 1.0f; v += 1.0f / 1021) expectSame({v, v * v, 1.0f - v});
 }
 
 // Every third colour of the cube against a scan of all the entries in

@@ -154,46 +154,46 @@ struct EntryLanes {
   std::array<std::uint16_t, 4> index;
 };
 
+using Plane = std::array<float, kPlaneSize>;
+
 struct BoxPlanes {
   // The summed cone responses of the result's pixels in the box: they are
   // linear, so a changed pixel changes them by its own difference.
-  std::vector<float> l = std::vector<float>(kPlaneSize);
-  std::vector<float> m = std::vector<float>(kPlaneSize);
-  std::vector<float> s = std::vector<float>(kPlaneSize);
-  std::vector<float> share = std::vector<float>(kPlaneSize);   // 1 / pixels in the box
-  std::vector<float> weight = std::vector<float>(kPlaneSize);  // 1 inside the frame, 0 outside
+  Plane l{};
+  Plane m{};
+  Plane s{};
+  Plane share{};   // 1 / pixels in the box
+  Plane weight{};  // 1 inside the frame, 0 outside
   // How much a box's difference pulls on the least-squares change of one
   // of its pixels (its share squared), and per pixel 1 / the pulls of its
   // nine boxes.
-  std::vector<float> pull = std::vector<float>(kPlaneSize);
-  std::vector<float> pulls = std::vector<float>(kPlaneSize);
-  std::vector<float> lightness = std::vector<float>(kPlaneSize);  // the blurred source
-  std::vector<float> a = std::vector<float>(kPlaneSize);
-  std::vector<float> b = std::vector<float>(kPlaneSize);
+  Plane pull{};
+  Plane pulls{};
+  Plane lightness{};  // the blurred source
+  Plane a{};
+  Plane b{};
   // The box mean's state: its OKLab difference to the blurred source and
   // that difference's length, and how fast the cube root of each cone
   // response moves with the box sum there (the slopes that estimate a
   // change before it is worked out exactly).
-  std::vector<float> offL = std::vector<float>(kPlaneSize);
-  std::vector<float> offA = std::vector<float>(kPlaneSize);
-  std::vector<float> offB = std::vector<float>(kPlaneSize);
-  std::vector<float> distance = std::vector<float>(kPlaneSize);
-  std::vector<float> slopeL = std::vector<float>(kPlaneSize);
-  std::vector<float> slopeM = std::vector<float>(kPlaneSize);
-  std::vector<float> slopeS = std::vector<float>(kPlaneSize);
+  Plane offL{};
+  Plane offA{};
+  Plane offB{};
+  Plane distance{};
+  Plane slopeL{};
+  Plane slopeM{};
+  Plane slopeS{};
   // The result's indices with the margin around them, laid out like the
   // planes, and the sums of three neighbours along the rows that the box
   // sums start from.
-  std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kPlaneSize);
-  std::vector<float> rows = std::vector<float>(kPlaneSize);
+  std::array<std::uint16_t, kPlaneSize> pixels{};
+  Plane rows{};
   // A picture's cone responses, pixel by pixel, the margin's 0.
-  std::array<std::vector<float>, 3> cones{std::vector<float>(kPlaneSize),
-                                          std::vector<float>(kPlaneSize),
-                                          std::vector<float>(kPlaneSize)};
+  std::array<Plane, 3> cones{};
   // The source's box sums of cone responses.
-  std::vector<float> tl = std::vector<float>(kPlaneSize);
-  std::vector<float> tm = std::vector<float>(kPlaneSize);
-  std::vector<float> ts = std::vector<float>(kPlaneSize);
+  Plane tl{};
+  Plane tm{};
+  Plane ts{};
   // The pixels a pass of the refinement looks at, and the next one will.
   std::vector<std::uint8_t> look = std::vector<std::uint8_t>(kPlaneSize);
   std::vector<std::uint8_t> lookNext = std::vector<std::uint8_t>(kPlaneSize);
@@ -201,13 +201,13 @@ struct BoxPlanes {
   std::vector<EntryLanes> entries;           // the picture's set
 };
 
-Float4 Load4(const std::vector<float>& plane, std::size_t at) {
+Float4 Load4(const Plane& plane, std::size_t at) {
   Float4 v;
   std::memcpy(&v, plane.data() + at, sizeof v);
   return v;
 }
 
-void Store4(std::vector<float>& plane, std::size_t at, Float4 v) {
+void Store4(Plane& plane, std::size_t at, Float4 v) {
   std::memcpy(plane.data() + at, &v, sizeof v);
 }
 
@@ -280,7 +280,7 @@ inline void Refresh(BoxPlanes& planes, std::size_t at) {
 }
 
 // The result's indices into the planes, the margin's pixels none.
-void PlaceIndices(const PixelIndices& indices, std::vector<std::uint16_t>& plane) {
+void PlaceIndices(const PixelIndices& indices, std::array<std::uint16_t, kPlaneSize>& plane) {
   std::fill(plane.begin(), plane.end(), kNoEntry);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) plane[BoxAt(y, x)] = indices[At(y, x)];
@@ -298,19 +298,18 @@ inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
 // first the sums of three along the rows, then of three of those down the
 // columns, four lanes at a time, each lane adding as one box alone would.
 // A row's last group runs into the next row's margin, which no sum reads.
-void SumBoxes(BoxPlanes& planes, std::vector<float>& l, std::vector<float>& m,
-              std::vector<float>& s) {
-  std::vector<float>* const sums[] = {&l, &m, &s};
+void SumBoxes(BoxPlanes& planes, Plane& l, Plane& m, Plane& s) {
+  Plane* const sums[] = {&l, &m, &s};
   for (std::size_t channel = 0; channel < 3; ++channel) {
-    const std::vector<float>& cones = planes.cones[channel];
-    std::vector<float>& rows = planes.rows;
+    const Plane& cones = planes.cones[channel];
+    Plane& rows = planes.rows;
     for (int y = -1; y <= kFrameHeight; ++y) {
       for (int x = 0; x < kFrameWidth; x += 4) {
         const std::size_t at = BoxAt(y, x);
         Store4(rows, at, Load4(cones, at - 1) + Load4(cones, at) + Load4(cones, at + 1));
       }
     }
-    std::vector<float>& box = *sums[channel];
+    Plane& box = *sums[channel];
     for (int y = 0; y < kFrameHeight; ++y) {
       for (int x = 0; x < kFrameWidth; x += 4) {
         const std::size_t at = BoxAt(y, x);
@@ -547,7 +546,7 @@ template <std::size_t Rows>
 // pass that are not quiet, each with its right neighbour and the one below.
 bool SwapSweep(BoxPlanes& planes, const std::array<Cones, 257>& conesOf, float quiet,
                PixelIndices& indices, const FineRefiner::MoveWatcher* watcher) {
-  std::vector<std::uint16_t>& pixels = planes.pixels;
+  std::array<std::uint16_t, kPlaneSize>& pixels = planes.pixels;
   bool changed = false;
   const auto swap = [&](int y, int x, int y2, int x2) {
     const std::size_t p = BoxAt(y, x), q = BoxAt(y2, x2);
@@ -613,7 +612,7 @@ double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& ho
   std::array<Cones, 257> conesOf{};
   for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
   BoxPlanes& planes = *planes_;
-  std::vector<std::uint16_t>& pixels = planes.pixels;
+  std::array<std::uint16_t, kPlaneSize>& pixels = planes.pixels;
   PlaceIndices(indices, pixels);
   MakeResultPlanes(conesOf, planes);
   std::array<Candidates, 256>& candidates = planes.candidates;

@@ -1,7 +1,9 @@
 #include "picture/fine/fine_palette.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "picture/fine/fine_lanes.h"
@@ -117,6 +119,17 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
   }
   std::make_heap(heap.begin(), heap.end(), Lighter);
   std::vector<Rgb> chosen;
+  // The chosen colours again, a plane per coordinate, for their distances
+  // to a cell four at a time; the lanes past the last one lie farther than
+  // any entry.
+  constexpr float kFar = 1.0e6f;
+  std::array<std::vector<float>, 3> chosenPlanes;
+  for (auto& plane : chosenPlanes) plane.assign(static_cast<std::size_t>(count) + 4, kFar);
+  const auto load4 = [&](std::size_t plane, std::size_t at) {
+    Float4 v;
+    std::memcpy(&v, chosenPlanes[plane].data() + at, sizeof v);
+    return v;
+  };
   // The heaviest cell, its weight brought up to date: a cell on top whose
   // fresh weight still comes first before every other cell's bound is it.
   const auto heaviest = [&]() -> std::optional<std::size_t> {
@@ -124,9 +137,21 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
       std::pop_heap(heap.begin(), heap.end(), Lighter);
       Weighed& top = heap.back();
       const std::size_t at = top.position;
-      for (std::size_t k = fixedCount + top.seen; k < entries.size(); ++k) {
+      if (!mixes) {
+        // The lesser of each distance and the served one, taken in any
+        // order: the same least.
+        const OkLab& lab = cells[at].lab;
+        Float4 least = Float4{} + served[at];
+        for (std::size_t k = top.seen; k < chosen.size(); k += 4) {
+          const Float4 dl = lab.lightness - load4(0, k);
+          const Float4 da = lab.a - load4(1, k);
+          const Float4 db = lab.b - load4(2, k);
+          least = Lesser(dl * dl + da * da + db * db, least);
+        }
+        served[at] = SmallestOfLanes(least)[0];
+      }
+      for (std::size_t k = fixedCount + top.seen; mixes && k < entries.size(); ++k) {
         served[at] = std::min(served[at], DistanceSquared(cells[at].lab, entries[k]));
-        if (!mixes) continue;
         for (std::size_t q = 0; q < k; ++q) {
           served[at] = std::min(served[at],
                                 MixDistanceSquared(cells[at].lab, entries[k], entries[q], grain));
@@ -155,6 +180,9 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
     if (known) continue;
     chosen.push_back(colour);
     entries.push_back(OkLabOfInLanes(LinearOf(colour)));
+    chosenPlanes[0][chosen.size() - 1] = entries.back().lightness;
+    chosenPlanes[1][chosen.size() - 1] = entries.back().a;
+    chosenPlanes[2][chosen.size() - 1] = entries.back().b;
   }
   return chosen;
 }

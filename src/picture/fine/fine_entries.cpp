@@ -80,10 +80,18 @@ const FineEntry& FineEntrySet::NearestOnAWalk(const OkLab& lab, const FineEntry*
   Int4 bestKey = Int4{} + kNoKey;
   // No entry farther than `near` can win, whichever lane it sits in.
   float bound = near != nullptr ? DistanceSquared(near->lab, lab) : kFarther;
+  // The colour in every lane, once for all the groups.
+  const Float4 lightness = Float4{} + lab.lightness;
+  const Float4 a = Float4{} + lab.a;
+  const Float4 b = Float4{} + lab.b;
   const auto visit = [&](const Lanes& group) {
-    const Float4 d = DistancesTo(group, lab);
+    const Float4 dl = group.lightness - lightness;
+    const Float4 da = group.a - a;
+    const Float4 db = group.b - b;
+    const Float4 d = dl * dl + da * da + db * db;
     const Int4 nearer = (d < best) | ((d == best) & (group.key < bestKey));
-    best = nearer ? d : best;
+    // Where a tie wins on its key, d and best are the same value.
+    best = Lesser(d, best);
     bestKey = nearer ? group.key : bestKey;
     bound = std::min(bound, SmallestOfLanes(d)[0]);
   };

@@ -43,6 +43,12 @@ class FineEntrySet {
     return walk_ ? NearestOnAWalk(lab, near) : NearestOfAll(lab);
   }
 
+  // The squared distance to the nearest entry alone, as DistanceSquared
+  // gives it, without the work of telling equally near ones apart. `hint`
+  // names where to start (a value from the call before, or any other for
+  // none) and is set to where the nearest was found.
+  float LeastDistanceSquared(const OkLab& lab, std::size_t& hint) const;
+
   std::span<const FineEntry> Entries() const { return entries_; }
   // Whether a search walks (a large set) rather than visits every entry.
   bool Walks() const { return walk_; }
@@ -84,6 +90,12 @@ class FineEntrySet {
   }
 
   const FineEntry& NearestOnAWalk(const OkLab& lab, const FineEntry* near) const;
+  // The group a walk for this lightness starts from without a hint.
+  std::size_t FirstGroupOf(float lightness) const;
+  // Visits (by place) the groups that may hold an entry no farther than
+  // `bound`, which `visit` lowers as it goes.
+  template <typename Visit>
+  void WalkFrom(std::size_t start, float lightness, const float& bound, Visit visit) const;
 
   // The nearest of the lanes' nearest entries, the lowest key on a tie.
   const FineEntry& Chosen(Float4 best, Int4 bestKey) const {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "picture/fine/fine_lanes.h"
@@ -108,13 +109,12 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
   const std::size_t fixedCount = entries.size();
   // Each cell's squared distance to the nearest entry so far. Cells come in
   // the order the picture first shows them, so one is mostly near the one
-  // before: its entry starts the search.
+  // before: where its nearest entry was found starts the search.
   std::vector<float> served(cells.size());
   std::vector<Weighed> heap(cells.size());
-  const FineEntry* near = nullptr;
+  std::size_t near = std::numeric_limits<std::size_t>::max();  // no hint yet
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    near = &fixed.Nearest(cells[k].lab, near);
-    served[k] = DistanceSquared(cells[k].lab, near->lab);
+    served[k] = fixed.LeastDistanceSquared(cells[k].lab, near);
     heap[k] = {static_cast<float>(cells[k].count) * served[k], static_cast<std::uint32_t>(k), 0};
   }
   std::make_heap(heap.begin(), heap.end(), Lighter);

@@ -344,11 +344,12 @@ TEST(FineArithmetic, LaneSelectionsAndColoursInLanesAreThoseOfThePlainCode) {
 }
 
 // Every third colour of the cube against a scan of all the entries in
-// `list`, the lowest index winning a tie; `withHints` also starts the
-// search from a near and from a far entry.
+// `list`, the lowest index winning a tie, and the least distance alone;
+// `withHints` also starts the search from a near and from a far entry.
 void ExpectNearestOfAPlainScan(const FineEntrySet& set,
                                const std::vector<FineEntrySet::PaletteEntry>& list,
                                bool withHints) {
+  std::size_t carried = 0;
   for (int r = 0; r < 64; r += 3) {
     for (int g = 0; g < 64; g += 3) {
       for (int b = 0; b < 64; b += 3) {
@@ -365,6 +366,13 @@ void ExpectNearestOfAPlainScan(const FineEntrySet& set,
           }
         }
         ASSERT_EQ(set.Nearest(lab).index, expected) << r << " " << g << " " << b;
+        // The distance alone, the same bits, from wherever its search starts:
+        // no hint, the first group, the one the colour before left.
+        for (std::size_t hint :
+             {std::numeric_limits<std::size_t>::max(), std::size_t{0}, carried}) {
+          ASSERT_EQ(set.LeastDistanceSquared(lab, hint), best) << r << " " << g << " " << b;
+          carried = hint;
+        }
         if (!withHints) continue;
         // A hint where to start, near or far, changes nothing.
         for (const FineEntry& near : {set.Entries().front(), set.Entries().back(),

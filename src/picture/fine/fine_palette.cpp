@@ -83,6 +83,23 @@ bool Lighter(const Weighed& p, const Weighed& q) {
   return p.weight < q.weight || (p.weight == q.weight && p.position > q.position);
 }
 
+// The top of a heap (the heaviest first) moved down to its place, once its
+// weight has fallen.
+void SiftDown(std::vector<Weighed>& heap) {
+  const std::size_t size = heap.size();
+  const Weighed moving = heap.front();
+  std::size_t hole = 0;
+  for (;;) {
+    std::size_t child = 2 * hole + 1;
+    if (child >= size) break;
+    if (child + 1 < size && Lighter(heap[child], heap[child + 1])) ++child;
+    if (!Lighter(moving, heap[child])) break;
+    heap[hole] = heap[child];
+    hole = child;
+  }
+  heap[hole] = moving;
+}
+
 }  // namespace
 
 float MixDistanceSquared(const OkLab& colour, const OkLab& p, const OkLab& q, float grain) {
@@ -134,8 +151,7 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
   // fresh weight still comes first before every other cell's bound is it.
   const auto heaviest = [&]() -> std::optional<std::size_t> {
     while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), Lighter);
-      Weighed& top = heap.back();
+      Weighed& top = heap.front();
       const std::size_t at = top.position;
       if (!mixes) {
         // The lesser of each distance and the served one, taken in any
@@ -159,13 +175,18 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
       }
       top.seen = static_cast<std::uint32_t>(entries.size() - fixedCount);
       top.weight = static_cast<float>(cells[at].count) * served[at];
-      if (heap.size() == 1 || !Lighter(top, heap.front())) {
+      // The heaviest bound of the others is that of one of the top's two
+      // children.
+      const std::size_t size = heap.size();
+      const std::size_t child = size > 2 && Lighter(heap[1], heap[2]) ? 2 : 1;
+      if (size == 1 || !Lighter(top, heap[child])) {
         // Every cell sits on an entry.
         if (!(top.weight > 0)) return std::nullopt;
+        std::pop_heap(heap.begin(), heap.end(), Lighter);
         heap.pop_back();
         return at;
       }
-      std::push_heap(heap.begin(), heap.end(), Lighter);
+      SiftDown(heap);
     }
     return std::nullopt;
   };

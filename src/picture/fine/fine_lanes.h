@@ -116,6 +116,17 @@ inline OkLab OkLabOfInLanes(const LinearRgb& c) {
   return {lab[0], lab[1], lab[2]};
 }
 
+// `total` plus the square roots, in double, of the four lanes, added in
+// lane order.
+inline double PlusSquareRoots(double total, Float4 squares) {
+#if PICTORIX_X86_KERNELS
+  return x86::PlusSquareRoots(total, squares);
+#else
+  for (int lane = 0; lane < 4; ++lane) total += std::sqrt(static_cast<double>(squares[lane]));
+  return total;
+#endif
+}
+
 // Square roots, correctly rounded like std::sqrt.
 inline Float4 SquareRoot4(Float4 x) {
 #if PICTORIX_X86_KERNELS

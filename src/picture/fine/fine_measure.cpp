@@ -214,7 +214,11 @@ double PictureMeasure::ErrorOfPlanes() const {
     const Float4 da = lab.a - Load4(&blurredPlanes_[1][first]);
     const Float4 db = lab.b - Load4(&blurredPlanes_[2][first]);
     const Float4 squared = dl * dl + da * da + db * db;
-    for (std::size_t k = 0; k < 4 && first + k < kPixels; ++k) {
+    if (first + 4 <= kPixels) {
+      total = PlusSquareRoots(total, squared);
+      continue;
+    }
+    for (std::size_t k = 0; first + k < kPixels; ++k) {
       total += std::sqrt(static_cast<double>(squared[static_cast<int>(k)]));
     }
   }

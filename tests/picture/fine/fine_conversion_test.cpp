@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -306,7 +307,7 @@ TEST(FineArithmetic, FourLanesGiveTheBitsOfOneColourAtATime) {
   EXPECT_NEAR(CubeRoot(0.001f), 0.1f, 1e-7f);
 }
 
-TEST(FineArithmetic, LaneSelectionsAndColoursInLanesAreThoseOfThePlainCode) {
+TEST(FineArithmetic, LaneSelectionsColoursAndSumsAreThoseOfThePlainCode) {
   // The clamps and the lesser of two, one instruction each on x86-64, pick
   // as the plain comparison does where the values are equal, of either
   // sign of zero, or a NaN.
@@ -341,6 +342,19 @@ TEST(FineArithmetic, LaneSelectionsAndColoursInLanesAreThoseOfThePlainCode) {
     }
   }
   for (float v = 0; v <= 1.0f; v += 1.0f / 1021) expectSame({v, v * v, 1.0f - v});
+  // The measure's sum of square roots, four lanes at a time, against one
+  // after the other in double.
+  double lanes = 0, one = 0;
+  for (std::uint32_t bits = 0; bits < 0x3F900000u; bits += 0x10203u) {
+    Float4 squares{};
+    for (int lane = 0; lane < 4; ++lane) {
+      const std::uint32_t laneBits = bits + static_cast<std::uint32_t>(lane) * 0x3001u;
+      std::memcpy(&squares[lane], &laneBits, sizeof laneBits);
+      one += std::sqrt(static_cast<double>(squares[lane]));
+    }
+    lanes = PlusSquareRoots(lanes, squares);
+    ASSERT_EQ(std::memcmp(&lanes, &one, sizeof one), 0) << bits;
+  }
 }
 
 // Every third colour of the cube against a scan of all the entries in

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "picture/fine/fine_lanes.h"
 
@@ -100,6 +101,58 @@ void SiftDown(std::vector<Weighed>& heap) {
   heap[hole] = moving;
 }
 
+// The mixes of one chosen colour p with each entry before it (q), four
+// to a group, with what MixDistanceSquared works out of p and q alone;
+// lanes past the last entry have no length, which counts as no mix.
+struct MixLanes {
+  Float4 spanL{}, spanA{}, spanB{};
+  Float4 length{};
+  Float4 grainLength{};  // grain x length
+  Float4 denominator{};  // 2 (1 - grain) x length, 1 past the last entry
+};
+
+std::vector<MixLanes> MixesOf(std::span<const OkLab> before, const OkLab& p, float grain) {
+  std::vector<MixLanes> mixes((before.size() + 3) / 4);
+  for (auto& group : mixes) group.denominator = Float4{} + 1.0f;
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    MixLanes& group = mixes[k / 4];
+    const auto lane = static_cast<int>(k % 4);
+    const OkLab& q = before[k];
+    const OkLab span{q.lightness - p.lightness, q.a - p.a, q.b - p.b};
+    const float length = span.lightness * span.lightness + span.a * span.a + span.b * span.b;
+    group.spanL[lane] = span.lightness;
+    group.spanA[lane] = span.a;
+    group.spanB[lane] = span.b;
+    group.length[lane] = length;
+    group.grainLength[lane] = grain * length;
+    group.denominator[lane] = 2.0f * (1.0f - grain) * length;
+  }
+  return mixes;
+}
+
+// The least of MixDistanceSquared(colour, p, q, grain) over the mixes of
+// p, four at a time, each lane worked out as MixDistanceSquared does.
+float LeastMixDistanceSquared(const OkLab& colour, const OkLab& p, std::span<const MixLanes> mixes,
+                              float grain) {
+  const OkLab off{colour.lightness - p.lightness, colour.a - p.a, colour.b - p.b};
+  const float near = off.lightness * off.lightness + off.a * off.a + off.b * off.b;
+  const Float4 nearLanes = Float4{} + near;
+  const Float4 zero{};
+  const Float4 one = zero + 1.0f;
+  Float4 least = nearLanes;
+  for (const MixLanes& m : mixes) {
+    const Float4 along = off.lightness * m.spanL + off.a * m.spanA + off.b * m.spanB;
+    Float4 t = (2.0f * along - m.grainLength) / m.denominator;
+    // std::clamp(t, 0, 1).
+    t = Lesser(one, AtLeast(t, zero));
+    const Float4 d =
+        nearLanes - 2.0f * t * along + t * t * m.length + grain * t * (1.0f - t) * m.length;
+    const Int4 mixed = m.length > zero;
+    least = Lesser(mixed ? d : nearLanes, least);
+  }
+  return SmallestOfLanes(least)[0];
+}
+
 }  // namespace
 
 float MixDistanceSquared(const OkLab& colour, const OkLab& p, const OkLab& q, float grain) {
@@ -136,6 +189,7 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
   }
   std::make_heap(heap.begin(), heap.end(), Lighter);
   std::vector<Rgb> chosen;
+  std::vector<std::vector<MixLanes>> mixesOf;  // of each chosen colour
   // The chosen colours again, a plane per coordinate, for their distances
   // to a cell four at a time; the lanes past the last one lie farther than
   // any entry.
@@ -168,10 +222,8 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
       }
       for (std::size_t k = fixedCount + top.seen; mixes && k < entries.size(); ++k) {
         served[at] = std::min(served[at], DistanceSquared(cells[at].lab, entries[k]));
-        for (std::size_t q = 0; q < k; ++q) {
-          served[at] = std::min(served[at],
-                                MixDistanceSquared(cells[at].lab, entries[k], entries[q], grain));
-        }
+        served[at] = std::min(served[at], LeastMixDistanceSquared(cells[at].lab, entries[k],
+                                                                  mixesOf[k - fixedCount], grain));
       }
       top.seen = static_cast<std::uint32_t>(entries.size() - fixedCount);
       top.weight = static_cast<float>(cells[at].count) * served[at];
@@ -200,7 +252,9 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
         fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end();
     if (known) continue;
     chosen.push_back(colour);
-    entries.push_back(OkLabOfInLanes(LinearOf(colour)));
+    const OkLab lab = OkLabOfInLanes(LinearOf(colour));
+    if (mixes) mixesOf.push_back(MixesOf(entries, lab, grain));
+    entries.push_back(lab);
     chosenPlanes[0][chosen.size() - 1] = entries.back().lightness;
     chosenPlanes[1][chosen.size() - 1] = entries.back().a;
     chosenPlanes[2][chosen.size() - 1] = entries.back().b;

@@ -462,25 +462,25 @@ void MakeCandidates(std::span<const EntryLanes> all, const std::array<Cones, 257
 
 // The candidate nearest `wanted` in cone space, the first of equally near.
 std::uint16_t NearestCandidate(const Candidates& c, const Cones& wanted) {
+  std::array<Float4, kCandidateGroups> d;
   Float4 best = Float4{} + kFarther;
-  Int4 bestAt = Int4{} + static_cast<std::int32_t>(kCandidates);
-  Int4 at4{0, 1, 2, 3};
   for (std::size_t g = 0; g < kCandidateGroups; ++g) {
     const Float4 dl = c.l[g] - wanted.l;
     const Float4 dm = c.m[g] - wanted.m;
     const Float4 ds = c.s[g] - wanted.s;
-    const Float4 d = dl * dl + dm * dm + ds * ds;
-    const Int4 nearer = d < best;
-    best = Lesser(d, best);
-    bestAt = nearer ? at4 : bestAt;
-    at4 += 4;
+    d[g] = dl * dl + dm * dm + ds * ds;
+    best = Lesser(d[g], best);
   }
   const Float4 nearest = SmallestOfLanes(best);
-  std::int32_t at = static_cast<std::int32_t>(kCandidates);
-  for (int lane = 0; lane < 4; ++lane) {
-    if (best[lane] == nearest[0]) at = std::min(at, bestAt[lane]);
+  // The first place that holds the nearest: in each lane the first group
+  // (the groups taken last to first), then the first of the lanes. Places
+  // below 2^24 are exact as floats.
+  const Float4 lanes{0, 1, 2, 3};
+  Float4 first = Float4{} + static_cast<float>(kCandidates);
+  for (std::size_t g = kCandidateGroups; g-- > 0;) {
+    first = d[g] == nearest ? lanes + static_cast<float>(4 * g) : first;
   }
-  return c.index[static_cast<std::size_t>(at)];
+  return c.index[static_cast<std::size_t>(SmallestOfLanes(first)[0])];
 }
 
 }  // namespace

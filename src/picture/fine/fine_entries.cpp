@@ -58,7 +58,7 @@ FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
 FineNearestCache::FineNearestCache(const FineEntrySet& entries)
     : entries_(entries),
       cells_(std::size_t{1} << kSlotBits, kNoCell),
-      found_(std::size_t{1} << kSlotBits, nullptr) {}
+      found_(std::make_unique_for_overwrite<const FineEntry*[]>(std::size_t{1} << kSlotBits)) {}
 
 LinearRgb FineNearestCache::CentreOf(std::uint32_t cell) {
   const auto channel = [cell](int shift) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -150,7 +151,9 @@ class FineNearestCache {
 
   const FineEntrySet& entries_;
   std::vector<std::uint32_t> cells_;
-  std::vector<const FineEntry*> found_;
+  // Read only where cells_ names a cell, which writes it first: left
+  // uncleared, since a picture's diffusion makes a new cache.
+  std::unique_ptr<const FineEntry*[]> found_;
   const FineEntry* previous_ = nullptr;  // where the next search starts
 };
 

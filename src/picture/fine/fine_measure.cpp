@@ -226,7 +226,24 @@ double PictureMeasure::ErrorOfPlanes() const {
 }
 
 double PictureMeasure::ErrorOf(const Palette256& palette, const Pixels16& pixels) const {
-  return ErrorOf(palette, UnpackPixels16(pixels));
+  // As ErrorOf of the unpacked indices, read straight from the pairs.
+  std::array<LinearRgb, 16> entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = LinearOf(palette[i]);
+  float* red = planes_->Channel(0);
+  float* green = planes_->Channel(1);
+  float* blue = planes_->Channel(2);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * kPixels16RowBytes;
+    const std::size_t start = BlurPlanes::PixelAt(y, 0);
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const LinearRgb& colour = entries[Index16At(row, x)];
+      const auto at = start + static_cast<std::size_t>(x);
+      red[at] = colour.red;
+      green[at] = colour.green;
+      blue[at] = colour.blue;
+    }
+  }
+  return ErrorOfPlanes();
 }
 
 }  // namespace pictorix

@@ -349,7 +349,9 @@ TEST(FineArithmetic, LaneSelectionsColoursAndSumsAreThoseOfThePlainCode) {
     Float4 squares{};
     for (int lane = 0; lane < 4; ++lane) {
       const std::uint32_t laneBits = bits + static_cast<std::uint32_t>(lane) * 0x3001u;
-      std::memcpy(&squares[lane], &laneBits, sizeof laneBits);
+      float value = 0;
+      std::memcpy(&value, &laneBits, sizeof value);
+      squares[lane] = value;
       one += std::sqrt(static_cast<double>(squares[lane]));
     }
     lanes = PlusSquareRoots(lanes, squares);

@@ -4,8 +4,10 @@
 // to one colour, operation for operation, so each lane's result is the same
 // bits as the one-colour conversion's; the compiler maps the four lanes to
 // the host's vector unit (SSE2 on x86-64, NEON on ARM) or to plain code.
-// The one step that needs the processor's own instruction, the square root,
-// is in fine_lanes_x86.h on x86-64.
+// The steps that need the processor's own instructions (square roots, and
+// the lesser or greater of two as one instruction rather than a comparison
+// and a blend) are in fine_lanes_x86.h on x86-64; elsewhere they are the
+// plain code they stand for.
 #pragma once
 
 #include <cmath>

@@ -45,8 +45,8 @@ class Diffusion {
     const Float4 white = black + 1.0f;
     Float4 wanted = InLanes(pixel) + current_[Column(x)];
     // Into the gamut, as std::clamp(v, 0, 1) would.
-    wanted = wanted < black ? black : wanted;
-    wanted = white < wanted ? white : wanted;
+    wanted = AtLeast(wanted, black);
+    wanted = Lesser(white, wanted);
     // A small set is searched whole at about the cost of the cache.
     const FineEntry& entry = nearest_ ? nearest_->Nearest(wanted) : NearestOfAll(wanted);
     indices_[At(y, x)] = entry.index;
@@ -143,59 +143,71 @@ struct Candidates {
   bool made = false;  // for the picture: only the entries its pixels have need them
 };
 
+// No entry: the index of the margin's pixels, whose cone responses are 0.
+constexpr std::uint16_t kNoEntry = 256;
+
+// All entries of a picture's set in cone space, four to a group, for the
+// search of each one's nearest others; the last group is filled up with
+// lanes of no entry, farther than any.
+struct EntryLanes {
+  Float4 l, m, s;
+  std::array<std::uint16_t, 4> index;
+};
+
+using Plane = std::array<float, kPlaneSize>;
+
 struct BoxPlanes {
   // The summed cone responses of the result's pixels in the box: they are
   // linear, so a changed pixel changes them by its own difference.
-  std::vector<float> l = std::vector<float>(kPlaneSize);
-  std::vector<float> m = std::vector<float>(kPlaneSize);
-  std::vector<float> s = std::vector<float>(kPlaneSize);
-  std::vector<float> share = std::vector<float>(kPlaneSize);   // 1 / pixels in the box
-  std::vector<float> weight = std::vector<float>(kPlaneSize);  // 1 inside the frame, 0 outside
+  Plane l{};
+  Plane m{};
+  Plane s{};
+  Plane share{};   // 1 / pixels in the box
+  Plane weight{};  // 1 inside the frame, 0 outside
   // How much a box's difference pulls on the least-squares change of one
   // of its pixels (its share squared), and per pixel 1 / the pulls of its
   // nine boxes.
-  std::vector<float> pull = std::vector<float>(kPlaneSize);
-  std::vector<float> pulls = std::vector<float>(kPlaneSize);
-  std::vector<float> lightness = std::vector<float>(kPlaneSize);  // the blurred source
-  std::vector<float> a = std::vector<float>(kPlaneSize);
-  std::vector<float> b = std::vector<float>(kPlaneSize);
+  Plane pull{};
+  Plane pulls{};
+  Plane lightness{};  // the blurred source
+  Plane a{};
+  Plane b{};
   // The box mean's state: its OKLab difference to the blurred source and
   // that difference's length, and how fast the cube root of each cone
   // response moves with the box sum there (the slopes that estimate a
   // change before it is worked out exactly).
-  std::vector<float> offL = std::vector<float>(kPlaneSize);
-  std::vector<float> offA = std::vector<float>(kPlaneSize);
-  std::vector<float> offB = std::vector<float>(kPlaneSize);
-  std::vector<float> distance = std::vector<float>(kPlaneSize);
-  std::vector<float> slopeL = std::vector<float>(kPlaneSize);
-  std::vector<float> slopeM = std::vector<float>(kPlaneSize);
-  std::vector<float> slopeS = std::vector<float>(kPlaneSize);
+  Plane offL{};
+  Plane offA{};
+  Plane offB{};
+  Plane distance{};
+  Plane slopeL{};
+  Plane slopeM{};
+  Plane slopeS{};
   // The result's indices with the margin around them, laid out like the
   // planes, and the sums of three neighbours along the rows that the box
   // sums start from.
-  std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(kPlaneSize);
-  std::vector<float> rows = std::vector<float>(kPlaneSize);
+  std::array<std::uint16_t, kPlaneSize> pixels{};
+  Plane rows{};
   // A picture's cone responses, pixel by pixel, the margin's 0.
-  std::array<std::vector<float>, 3> cones{std::vector<float>(kPlaneSize),
-                                          std::vector<float>(kPlaneSize),
-                                          std::vector<float>(kPlaneSize)};
+  std::array<Plane, 3> cones{};
   // The source's box sums of cone responses.
-  std::vector<float> tl = std::vector<float>(kPlaneSize);
-  std::vector<float> tm = std::vector<float>(kPlaneSize);
-  std::vector<float> ts = std::vector<float>(kPlaneSize);
+  Plane tl{};
+  Plane tm{};
+  Plane ts{};
   // The pixels a pass of the refinement looks at, and the next one will.
   std::vector<std::uint8_t> look = std::vector<std::uint8_t>(kPlaneSize);
   std::vector<std::uint8_t> lookNext = std::vector<std::uint8_t>(kPlaneSize);
   std::array<Candidates, 256> candidates{};  // by palette index
+  std::vector<EntryLanes> entries;           // the picture's set
 };
 
-Float4 Load4(const std::vector<float>& plane, std::size_t at) {
+Float4 Load4(const Plane& plane, std::size_t at) {
   Float4 v;
   std::memcpy(&v, plane.data() + at, sizeof v);
   return v;
 }
 
-void Store4(std::vector<float>& plane, std::size_t at, Float4 v) {
+void Store4(Plane& plane, std::size_t at, Float4 v) {
   std::memcpy(plane.data() + at, &v, sizeof v);
 }
 
@@ -267,11 +279,8 @@ inline void Refresh(BoxPlanes& planes, std::size_t at) {
   return SquareRoot4(dl * dl + da * da + db * db) * Load4(planes.weight, at);
 }
 
-// No entry: the index of the margin's pixels, whose cone responses are 0.
-constexpr std::uint16_t kNoEntry = 256;
-
 // The result's indices into the planes, the margin's pixels none.
-void PlaceIndices(const PixelIndices& indices, std::vector<std::uint16_t>& plane) {
+void PlaceIndices(const PixelIndices& indices, std::array<std::uint16_t, kPlaneSize>& plane) {
   std::fill(plane.begin(), plane.end(), kNoEntry);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) plane[BoxAt(y, x)] = indices[At(y, x)];
@@ -289,19 +298,18 @@ inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
 // first the sums of three along the rows, then of three of those down the
 // columns, four lanes at a time, each lane adding as one box alone would.
 // A row's last group runs into the next row's margin, which no sum reads.
-void SumBoxes(BoxPlanes& planes, std::vector<float>& l, std::vector<float>& m,
-              std::vector<float>& s) {
-  std::vector<float>* const sums[] = {&l, &m, &s};
+void SumBoxes(BoxPlanes& planes, Plane& l, Plane& m, Plane& s) {
+  Plane* const sums[] = {&l, &m, &s};
   for (std::size_t channel = 0; channel < 3; ++channel) {
-    const std::vector<float>& cones = planes.cones[channel];
-    std::vector<float>& rows = planes.rows;
+    const Plane& cones = planes.cones[channel];
+    Plane& rows = planes.rows;
     for (int y = -1; y <= kFrameHeight; ++y) {
       for (int x = 0; x < kFrameWidth; x += 4) {
         const std::size_t at = BoxAt(y, x);
         Store4(rows, at, Load4(cones, at - 1) + Load4(cones, at) + Load4(cones, at + 1));
       }
     }
-    std::vector<float>& box = *sums[channel];
+    Plane& box = *sums[channel];
     for (int y = 0; y < kFrameHeight; ++y) {
       for (int x = 0; x < kFrameWidth; x += 4) {
         const std::size_t at = BoxAt(y, x);
@@ -387,33 +395,56 @@ void RefineFine(std::span<const LinearRgb> source, std::span<const OkLab> blurre
 
 namespace {
 
-float ConeDistanceSquared(const Cones& p, const Cones& q) {
-  const float dl = p.l - q.l;
-  const float dm = p.m - q.m;
-  const float ds = p.s - q.s;
-  return dl * dl + dm * dm + ds * ds;
+void PlaceEntries(std::span<const FineEntry> all, const std::array<Cones, 257>& conesOf,
+                  std::vector<EntryLanes>& lanes) {
+  lanes.clear();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const auto lane = static_cast<int>(k % 4);
+    if (lane == 0) {
+      const Float4 far = Float4{} + kFarCone;
+      lanes.push_back({far, far, far, {kNoEntry, kNoEntry, kNoEntry, kNoEntry}});
+    }
+    EntryLanes& group = lanes.back();
+    const Cones& cones = conesOf[all[k].index];
+    group.l[lane] = cones.l;
+    group.m[lane] = cones.m;
+    group.s[lane] = cones.s;
+    group.index[static_cast<std::size_t>(lane)] = all[k].index;
+  }
 }
 
 // The candidates of the entry `index`: itself, then its nearest others,
-// the first of equally near ones first.
-void MakeCandidates(std::span<const FineEntry> all, const std::array<Cones, 257>& conesOf,
+// the first of equally near ones first. The squared distances four at a
+// time, each lane as one alone; a group none of whose lanes comes as near
+// as the farthest kept one is passed over whole.
+void MakeCandidates(std::span<const EntryLanes> all, const std::array<Cones, 257>& conesOf,
                     std::uint16_t index, Candidates& c) {
   const Cones& own = conesOf[index];
   // The nearest others so far, kept in order by insertion.
   std::array<std::pair<float, std::uint16_t>, kCandidates - 1> nearest;
   std::size_t found = 0;
-  for (const FineEntry& f : all) {
-    if (f.index == index) continue;
-    const std::pair<float, std::uint16_t> other{ConeDistanceSquared(own, conesOf[f.index]),
-                                                f.index};
-    if (found == nearest.size() && !(other < nearest.back())) continue;
-    std::size_t at = std::min(found, nearest.size() - 1);
-    while (at > 0 && other < nearest[at - 1]) {
-      nearest[at] = nearest[at - 1];
-      --at;
+  for (const EntryLanes& group : all) {
+    const Float4 dl = own.l - group.l;
+    const Float4 dm = own.m - group.m;
+    const Float4 ds = own.s - group.s;
+    const Float4 d = dl * dl + dm * dm + ds * ds;
+    if (found == nearest.size()) {
+      const Int4 within = d <= nearest.back().first;
+      if (!(within[0] | within[1] | within[2] | within[3])) continue;
     }
-    nearest[at] = other;
-    found = std::min(found + 1, nearest.size());
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      const std::uint16_t other = group.index[lane];
+      if (other == index || other == kNoEntry) continue;
+      const std::pair<float, std::uint16_t> pair{d[static_cast<int>(lane)], other};
+      if (found == nearest.size() && !(pair < nearest.back())) continue;
+      std::size_t at = std::min(found, nearest.size() - 1);
+      while (at > 0 && pair < nearest[at - 1]) {
+        nearest[at] = nearest[at - 1];
+        --at;
+      }
+      nearest[at] = pair;
+      found = std::min(found + 1, nearest.size());
+    }
   }
   c.index.fill(index);
   for (auto* plane : {&c.l, &c.m, &c.s}) plane->fill(Float4{} + kFarCone);
@@ -431,25 +462,25 @@ void MakeCandidates(std::span<const FineEntry> all, const std::array<Cones, 257>
 
 // The candidate nearest `wanted` in cone space, the first of equally near.
 std::uint16_t NearestCandidate(const Candidates& c, const Cones& wanted) {
+  std::array<Float4, kCandidateGroups> d;
   Float4 best = Float4{} + kFarther;
-  Int4 bestAt = Int4{} + static_cast<std::int32_t>(kCandidates);
-  Int4 at4{0, 1, 2, 3};
   for (std::size_t g = 0; g < kCandidateGroups; ++g) {
     const Float4 dl = c.l[g] - wanted.l;
     const Float4 dm = c.m[g] - wanted.m;
     const Float4 ds = c.s[g] - wanted.s;
-    const Float4 d = dl * dl + dm * dm + ds * ds;
-    const Int4 nearer = d < best;
-    best = nearer ? d : best;
-    bestAt = nearer ? at4 : bestAt;
-    at4 += 4;
+    d[g] = dl * dl + dm * dm + ds * ds;
+    best = Lesser(d[g], best);
   }
   const Float4 nearest = SmallestOfLanes(best);
-  std::int32_t at = static_cast<std::int32_t>(kCandidates);
-  for (int lane = 0; lane < 4; ++lane) {
-    if (best[lane] == nearest[0]) at = std::min(at, bestAt[lane]);
+  // The first place that holds the nearest: in each lane the first group
+  // (the groups taken last to first), then the first of the lanes. Places
+  // below 2^24 are exact as floats.
+  const Float4 lanes{0, 1, 2, 3};
+  Float4 first = Float4{} + static_cast<float>(kCandidates);
+  for (std::size_t g = kCandidateGroups; g-- > 0;) {
+    first = d[g] == nearest ? lanes + static_cast<float>(4 * g) : first;
   }
-  return c.index[static_cast<std::size_t>(at)];
+  return c.index[static_cast<std::size_t>(SmallestOfLanes(first)[0])];
 }
 
 }  // namespace
@@ -515,7 +546,7 @@ template <std::size_t Rows>
 // pass that are not quiet, each with its right neighbour and the one below.
 bool SwapSweep(BoxPlanes& planes, const std::array<Cones, 257>& conesOf, float quiet,
                PixelIndices& indices, const FineRefiner::MoveWatcher* watcher) {
-  std::vector<std::uint16_t>& pixels = planes.pixels;
+  std::array<std::uint16_t, kPlaneSize>& pixels = planes.pixels;
   bool changed = false;
   const auto swap = [&](int y, int x, int y2, int x2) {
     const std::size_t p = BoxAt(y, x), q = BoxAt(y2, x2);
@@ -581,11 +612,12 @@ double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& ho
   std::array<Cones, 257> conesOf{};
   for (const FineEntry& e : entries.Entries()) conesOf[e.index] = ConeResponse(e.linear);
   BoxPlanes& planes = *planes_;
-  std::vector<std::uint16_t>& pixels = planes.pixels;
+  std::array<std::uint16_t, kPlaneSize>& pixels = planes.pixels;
   PlaceIndices(indices, pixels);
   MakeResultPlanes(conesOf, planes);
   std::array<Candidates, 256>& candidates = planes.candidates;
   for (Candidates& c : candidates) c.made = false;
+  PlaceEntries(entries.Entries(), conesOf, planes.entries);
 
   // Which pixels a pass looks at: at first all, then those around a change.
   std::vector<std::uint8_t>& look = planes.look;
@@ -631,7 +663,7 @@ double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& ho
                            (ws[0] + ws[1] + ws[2]) * pulls};
         const std::uint16_t now = pixels[centre];
         Candidates& around = candidates[now];
-        if (!around.made) MakeCandidates(entries.Entries(), conesOf, now, around);
+        if (!around.made) MakeCandidates(planes.entries, conesOf, now, around);
         // A change too small to come nearer any other entry.
         if (wanted.l * wanted.l + wanted.m * wanted.m + wanted.s * wanted.s < around.reach)
           continue;

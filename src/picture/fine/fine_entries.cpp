@@ -22,7 +22,7 @@ FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
     entry.index = p.index;
     entry.colour = p.colour;
     entry.linear = LinearOf(p.colour);
-    entry.lab = OkLabOf(entry.linear);
+    entry.lab = OkLabOfInLanes(entry.linear);
     entries_.push_back(entry);
   }
   walk_ = entries_.size() > 4 * kWholeSearch;
@@ -58,7 +58,7 @@ FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
 FineNearestCache::FineNearestCache(const FineEntrySet& entries)
     : entries_(entries),
       cells_(std::size_t{1} << kSlotBits, kNoCell),
-      found_(std::size_t{1} << kSlotBits, nullptr) {}
+      found_(std::make_unique_for_overwrite<const FineEntry*[]>(std::size_t{1} << kSlotBits)) {}
 
 LinearRgb FineNearestCache::CentreOf(std::uint32_t cell) {
   const auto channel = [cell](int shift) {
@@ -73,6 +73,68 @@ bool FineEntrySet::Holds(const Rgb& colour) const {
                      [&](const FineEntry& e) { return e.colour == colour; });
 }
 
+std::size_t FineEntrySet::FirstGroupOf(float lightness) const {
+  return static_cast<std::size_t>(
+      std::lower_bound(groups_.begin(), groups_.end(), lightness,
+                       [](const Lanes& g, float l) { return g.highest < l; }) -
+      groups_.begin());
+}
+
+// A group whose lightness gap squared exceeds the bound cannot hold a
+// nearer entry, nor can any group farther along that side; an equal gap
+// can still tie and win on a lower index. The walk may start anywhere; it
+// goes up and down by turns, so that the bound falls soon on both sides.
+template <typename Visit>
+void FineEntrySet::WalkFrom(std::size_t start, float lightness, const float& bound,
+                            Visit visit) const {
+  const auto size = static_cast<std::ptrdiff_t>(groups_.size());
+  auto up = static_cast<std::ptrdiff_t>(start);
+  std::ptrdiff_t down = up - 1;
+  while (up < size || down >= 0) {
+    if (up < size) {
+      const Lanes& group = groups_[static_cast<std::size_t>(up)];
+      const float gap = std::max(group.lowest - lightness, 0.0f);
+      if (gap * gap > bound) {
+        up = size;
+      } else {
+        visit(static_cast<std::size_t>(up));
+        ++up;
+      }
+    }
+    if (down >= 0) {
+      const Lanes& group = groups_[static_cast<std::size_t>(down)];
+      const float gap = std::max(lightness - group.highest, 0.0f);
+      if (gap * gap > bound) {
+        down = -1;
+      } else {
+        visit(static_cast<std::size_t>(down));
+        --down;
+      }
+    }
+  }
+}
+
+float FineEntrySet::LeastDistanceSquared(const OkLab& lab, std::size_t& hint) const {
+  if (!walk_) {
+    Float4 least = Float4{} + kFarther;
+    for (const Lanes& group : groups_) least = Lesser(DistancesTo(group, lab), least);
+    return SmallestOfLanes(least)[0];
+  }
+  // Each entry's difference is the negated one of DistanceSquared's, which
+  // squares the same.
+  float bound = kFarther;
+  std::size_t found = hint < groups_.size() ? hint : FirstGroupOf(lab.lightness);
+  WalkFrom(found, lab.lightness, bound, [&](std::size_t at) {
+    const float least = SmallestOfLanes(DistancesTo(groups_[at], lab))[0];
+    if (least < bound) {
+      bound = least;
+      found = at;
+    }
+  });
+  hint = found;
+  return bound;
+}
+
 const FineEntry& FineEntrySet::NearestOnAWalk(const OkLab& lab, const FineEntry* near) const {
   // Each lane keeps its nearest entry; a lane meets its entries in order of
   // lightness, so a tie goes to the lower key (the lower index).
@@ -80,46 +142,23 @@ const FineEntry& FineEntrySet::NearestOnAWalk(const OkLab& lab, const FineEntry*
   Int4 bestKey = Int4{} + kNoKey;
   // No entry farther than `near` can win, whichever lane it sits in.
   float bound = near != nullptr ? DistanceSquared(near->lab, lab) : kFarther;
+  // The colour in every lane, once for all the groups.
+  const Float4 lightness = Float4{} + lab.lightness;
+  const Float4 a = Float4{} + lab.a;
+  const Float4 b = Float4{} + lab.b;
   const auto visit = [&](const Lanes& group) {
-    const Float4 d = DistancesTo(group, lab);
+    const Float4 dl = group.lightness - lightness;
+    const Float4 da = group.a - a;
+    const Float4 db = group.b - b;
+    const Float4 d = dl * dl + da * da + db * db;
     const Int4 nearer = (d < best) | ((d == best) & (group.key < bestKey));
-    best = nearer ? d : best;
+    // Where a tie wins on its key, d and best are the same value.
+    best = Lesser(d, best);
     bestKey = nearer ? group.key : bestKey;
     bound = std::min(bound, SmallestOfLanes(d)[0]);
   };
-  // A group whose lightness gap squared exceeds the best distance cannot
-  // hold a nearer entry, nor can any group farther along that side; an
-  // equal gap can still tie and win on a lower index. The walk may start
-  // anywhere: from the group of `near` when given.
-  const auto size = static_cast<std::ptrdiff_t>(groups_.size());
-  std::ptrdiff_t up =
-      near != nullptr ? near->group
-                      : std::lower_bound(groups_.begin(), groups_.end(), lab.lightness,
-                                         [](const Lanes& g, float l) { return g.highest < l; }) -
-                            groups_.begin();
-  std::ptrdiff_t down = up - 1;
-  while (up < size || down >= 0) {
-    if (up < size) {
-      const Lanes& group = groups_[static_cast<std::size_t>(up)];
-      const float gap = std::max(group.lowest - lab.lightness, 0.0f);
-      if (gap * gap > bound) {
-        up = size;
-      } else {
-        visit(group);
-        ++up;
-      }
-    }
-    if (down >= 0) {
-      const Lanes& group = groups_[static_cast<std::size_t>(down)];
-      const float gap = std::max(lab.lightness - group.highest, 0.0f);
-      if (gap * gap > bound) {
-        down = -1;
-      } else {
-        visit(group);
-        --down;
-      }
-    }
-  }
+  const std::size_t start = near != nullptr ? near->group : FirstGroupOf(lab.lightness);
+  WalkFrom(start, lab.lightness, bound, [&](std::size_t at) { visit(groups_[at]); });
   return Chosen(best, bestKey);
 }
 

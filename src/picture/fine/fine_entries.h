@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -43,6 +44,12 @@ class FineEntrySet {
     return walk_ ? NearestOnAWalk(lab, near) : NearestOfAll(lab);
   }
 
+  // The squared distance to the nearest entry alone, as DistanceSquared
+  // gives it, without the work of telling equally near ones apart. `hint`
+  // names where to start (a value from the call before, or any other for
+  // none) and is set to where the nearest was found.
+  float LeastDistanceSquared(const OkLab& lab, std::size_t& hint) const;
+
   std::span<const FineEntry> Entries() const { return entries_; }
   // Whether a search walks (a large set) rather than visits every entry.
   bool Walks() const { return walk_; }
@@ -77,13 +84,19 @@ class FineEntrySet {
     for (const Lanes& group : groups_) {
       const Float4 d = DistancesTo(group, lab);
       const Int4 nearer = d < best;
-      best = nearer ? d : best;
+      best = Lesser(d, best);
       bestKey = nearer ? group.key : bestKey;
     }
     return Chosen(best, bestKey);
   }
 
   const FineEntry& NearestOnAWalk(const OkLab& lab, const FineEntry* near) const;
+  // The group a walk for this lightness starts from without a hint.
+  std::size_t FirstGroupOf(float lightness) const;
+  // Visits (by place) the groups that may hold an entry no farther than
+  // `bound`, which `visit` lowers as it goes.
+  template <typename Visit>
+  void WalkFrom(std::size_t start, float lightness, const float& bound, Visit visit) const;
 
   // The nearest of the lanes' nearest entries, the lowest key on a tie.
   const FineEntry& Chosen(Float4 best, Int4 bestKey) const {
@@ -125,9 +138,10 @@ class FineNearestCache {
     const std::size_t slot = (cell * 2654435761u) >> (32 - kSlotBits);
     if (cells_[slot] != cell) {
       cells_[slot] = cell;
-      found_[slot] = previous_ = &entries_.Nearest(OkLabOf(CentreOf(cell)), previous_);
+      found_[slot] = &entries_.Nearest(OkLabOfInLanes(CentreOf(cell)), previous_);
     }
-    return *found_[slot];
+    previous_ = found_[slot];
+    return *previous_;
   }
 
  private:
@@ -137,7 +151,9 @@ class FineNearestCache {
 
   const FineEntrySet& entries_;
   std::vector<std::uint32_t> cells_;
-  std::vector<const FineEntry*> found_;
+  // Read only where cells_ names a cell, which writes it first: left
+  // uncleared, since a picture's diffusion makes a new cache.
+  std::unique_ptr<const FineEntry*[]> found_;
   const FineEntry* previous_ = nullptr;  // where the next search starts
 };
 

@@ -4,8 +4,10 @@
 // to one colour, operation for operation, so each lane's result is the same
 // bits as the one-colour conversion's; the compiler maps the four lanes to
 // the host's vector unit (SSE2 on x86-64, NEON on ARM) or to plain code.
-// The one step that needs the processor's own instruction, the square root,
-// is in fine_lanes_x86.h on x86-64.
+// The steps that need the processor's own instructions (square roots, and
+// the lesser or greater of two as one instruction rather than a comparison
+// and a blend) are in fine_lanes_x86.h on x86-64; elsewhere they are the
+// plain code they stand for.
 #pragma once
 
 #include <cmath>
@@ -19,11 +21,38 @@ namespace pictorix {
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = std::int32_t __attribute__((vector_size(16)));
 
+}  // namespace pictorix
+
+#if PICTORIX_X86_KERNELS
+#include "picture/fine/fine_lanes_x86.h"
+#endif
+
+namespace pictorix {
+
+// `low` in the lanes where x < low, else x (a NaN stays): one instruction
+// on x86-64 instead of a comparison and a blend.
+inline Float4 AtLeast(Float4 x, Float4 low) {
+#if PICTORIX_X86_KERNELS
+  return x86::AtLeast(x, low);
+#else
+  return x < low ? low : x;
+#endif
+}
+
+// `x < y ? x : y` in each lane (y where either is a NaN or they are equal).
+inline Float4 Lesser(Float4 x, Float4 y) {
+#if PICTORIX_X86_KERNELS
+  return x86::Lesser(x, y);
+#else
+  return x < y ? x : y;
+#endif
+}
+
 // x^(-1/3) for x >= 0, values below 2^-60 counting as that: fine_colour.h's
 // InverseCubeRoot, four at a time.
 inline Float4 InverseCubeRoot4(Float4 x) {
   const Float4 smallest = Float4{} + kSmallestCubed;
-  x = x < smallest ? smallest : x;
+  x = AtLeast(x, smallest);
   const Int4 bits = reinterpret_cast<Int4>(x);
   const Int4 third =
       __builtin_convertvector(__builtin_convertvector(bits, Float4) * (1.0f / 3.0f), Int4);
@@ -76,18 +105,29 @@ inline Float4 OkLabOfRootsInLanes(Float4 roots) {
 // The smallest of four lanes, in every lane.
 inline Float4 SmallestOfLanes(Float4 v) {
   const Float4 halves = __builtin_shufflevector(v, v, 2, 3, 0, 1);
-  v = halves < v ? halves : v;
+  v = Lesser(halves, v);
   const Float4 pairs = __builtin_shufflevector(v, v, 1, 0, 3, 2);
-  return pairs < v ? pairs : v;
+  return Lesser(pairs, v);
 }
 
-}  // namespace pictorix
+// OkLabOf (fine_colour.h) with the three channels in lanes at once: the
+// same bits, for a third of the work.
+inline OkLab OkLabOfInLanes(const LinearRgb& c) {
+  const Float4 lab =
+      OkLabOfRootsInLanes(CubeRoot4(ConeResponseInLanes(Float4{c.red, c.green, c.blue, 0})));
+  return {lab[0], lab[1], lab[2]};
+}
 
+// `total` plus the square roots, in double, of the four lanes, added in
+// lane order.
+inline double PlusSquareRoots(double total, Float4 squares) {
 #if PICTORIX_X86_KERNELS
-#include "picture/fine/fine_lanes_x86.h"
+  return x86::PlusSquareRoots(total, squares);
+#else
+  for (int lane = 0; lane < 4; ++lane) total += std::sqrt(static_cast<double>(squares[lane]));
+  return total;
 #endif
-
-namespace pictorix {
+}
 
 // Square roots, correctly rounded like std::sqrt.
 inline Float4 SquareRoot4(Float4 x) {

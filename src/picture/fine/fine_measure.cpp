@@ -126,8 +126,9 @@ class BlurPlanes {
     return OkLabOfRoots4(CubeRoot4(l), CubeRoot4(m), CubeRoot4(s));
   }
 
-  // The blurred picture in OKLab.
-  void BlurredLab(std::vector<OkLab>& blurred) {
+  // The blurred picture in OKLab, and the same a plane per coordinate
+  // (kPixels + kSpare each) where `planes` is given.
+  void BlurredLab(std::vector<OkLab>& blurred, std::array<std::vector<float>, 3>* planes) {
     Blur();
     blurred.resize(kPixels);
     for (std::size_t first = 0; first < kPixels; first += 4) {
@@ -137,6 +138,10 @@ class BlurPlanes {
         const auto lane = static_cast<int>(k);
         blurred[first + k] = {lab.lightness[lane], lab.a[lane], lab.b[lane]};
       }
+      if (planes == nullptr) continue;
+      Store4((*planes)[0].data() + first, lab.lightness);
+      Store4((*planes)[1].data() + first, lab.a);
+      Store4((*planes)[2].data() + first, lab.b);
     }
   }
 
@@ -152,7 +157,7 @@ std::vector<OkLab> BlurredLab(std::span<const LinearRgb> picture) {
   BlurPlanes planes;
   planes.Fill(picture);
   std::vector<OkLab> blurred;
-  planes.BlurredLab(blurred);
+  planes.BlurredLab(blurred, nullptr);
   return blurred;
 }
 
@@ -170,13 +175,10 @@ void PictureMeasure::Reset(const PixelFrame8& source) {
     linear_[i] = {table[rgb[0]], table[rgb[1]], table[rgb[2]]};
   }
   planes_->Fill(linear_);
-  planes_->BlurredLab(blurred_);
+  // The planes' lanes past the last pixel take the margin's means; no
+  // distance reads them.
   for (auto& plane : blurredPlanes_) plane.resize(kPixels + kSpare);
-  for (std::size_t i = 0; i < kPixels; ++i) {
-    blurredPlanes_[0][i] = blurred_[i].lightness;
-    blurredPlanes_[1][i] = blurred_[i].a;
-    blurredPlanes_[2][i] = blurred_[i].b;
-  }
+  planes_->BlurredLab(blurred_, &blurredPlanes_);
 }
 
 double PictureMeasure::ErrorOf(const Palette256& palette, const PixelIndices& indices) const {
@@ -214,7 +216,11 @@ double PictureMeasure::ErrorOfPlanes() const {
     const Float4 da = lab.a - Load4(&blurredPlanes_[1][first]);
     const Float4 db = lab.b - Load4(&blurredPlanes_[2][first]);
     const Float4 squared = dl * dl + da * da + db * db;
-    for (std::size_t k = 0; k < 4 && first + k < kPixels; ++k) {
+    if (first + 4 <= kPixels) {
+      total = PlusSquareRoots(total, squared);
+      continue;
+    }
+    for (std::size_t k = 0; first + k < kPixels; ++k) {
       total += std::sqrt(static_cast<double>(squared[static_cast<int>(k)]));
     }
   }
@@ -222,7 +228,24 @@ double PictureMeasure::ErrorOfPlanes() const {
 }
 
 double PictureMeasure::ErrorOf(const Palette256& palette, const Pixels16& pixels) const {
-  return ErrorOf(palette, UnpackPixels16(pixels));
+  // As ErrorOf of the unpacked indices, read straight from the pairs.
+  std::array<LinearRgb, 16> entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = LinearOf(palette[i]);
+  float* red = planes_->Channel(0);
+  float* green = planes_->Channel(1);
+  float* blue = planes_->Channel(2);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * kPixels16RowBytes;
+    const std::size_t start = BlurPlanes::PixelAt(y, 0);
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const LinearRgb& colour = entries[Index16At(row, x)];
+      const auto at = start + static_cast<std::size_t>(x);
+      red[at] = colour.red;
+      green[at] = colour.green;
+      blue[at] = colour.blue;
+    }
+  }
+  return ErrorOfPlanes();
 }
 
 }  // namespace pictorix

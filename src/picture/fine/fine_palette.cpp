@@ -1,8 +1,14 @@
 #include "picture/fine/fine_palette.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
+#include <span>
+
+#include "picture/fine/fine_lanes.h"
 
 namespace pictorix {
 namespace {}  // namespace
@@ -33,24 +39,24 @@ void FineHistogram::Count(const PixelFrame8& source, std::span<const LinearRgb> 
   for (Cell& cell : cells_) {
     const float share = 1.0f / static_cast<float>(cell.count);
     cell.mean = {cell.mean.red * share, cell.mean.green * share, cell.mean.blue * share};
-    cell.lab = OkLabOf(cell.mean);
+    cell.lab = OkLabOfInLanes(cell.mean);
   }
 }
 
 Rgb RoundToSixBit(const LinearRgb& colour) {
-  const OkLab wanted = OkLabOf(colour);
+  const OkLab wanted = OkLabOfInLanes(colour);
   const Rgb centre{NearestSixBit(colour.red), NearestSixBit(colour.green),
                    NearestSixBit(colour.blue)};
   const auto around = [](std::uint8_t v, int step) {
     return static_cast<std::uint8_t>(std::clamp(v + step, 0, 63));
   };
   Rgb best = centre;
-  float bestDistance = DistanceSquared(wanted, OkLabOf(LinearOf(centre)));
+  float bestDistance = DistanceSquared(wanted, OkLabOfInLanes(LinearOf(centre)));
   for (int dr = -1; dr <= 1; ++dr) {
     for (int dg = -1; dg <= 1; ++dg) {
       for (int db = -1; db <= 1; ++db) {
         const Rgb c{around(centre.red, dr), around(centre.green, dg), around(centre.blue, db)};
-        const float d = DistanceSquared(wanted, OkLabOf(LinearOf(c)));
+        const float d = DistanceSquared(wanted, OkLabOfInLanes(LinearOf(c)));
         if (d < bestDistance) {
           best = c;
           bestDistance = d;
@@ -76,6 +82,75 @@ struct Weighed {
 // The heaviest first; among equally heavy the first cell.
 bool Lighter(const Weighed& p, const Weighed& q) {
   return p.weight < q.weight || (p.weight == q.weight && p.position > q.position);
+}
+
+// The top of a heap (the heaviest first) moved down to its place, once its
+// weight has fallen.
+void SiftDown(std::vector<Weighed>& heap) {
+  const std::size_t size = heap.size();
+  const Weighed moving = heap.front();
+  std::size_t hole = 0;
+  for (;;) {
+    std::size_t child = 2 * hole + 1;
+    if (child >= size) break;
+    if (child + 1 < size && Lighter(heap[child], heap[child + 1])) ++child;
+    if (!Lighter(moving, heap[child])) break;
+    heap[hole] = heap[child];
+    hole = child;
+  }
+  heap[hole] = moving;
+}
+
+// The mixes of one chosen colour p with each entry before it (q), four
+// to a group, with what MixDistanceSquared works out of p and q alone;
+// lanes past the last entry have no length, which counts as no mix.
+struct MixLanes {
+  Float4 spanL{}, spanA{}, spanB{};
+  Float4 length{};
+  Float4 grainLength{};  // grain x length
+  Float4 denominator{};  // 2 (1 - grain) x length, 1 past the last entry
+};
+
+std::vector<MixLanes> MixesOf(std::span<const OkLab> before, const OkLab& p, float grain) {
+  std::vector<MixLanes> mixes((before.size() + 3) / 4);
+  for (auto& group : mixes) group.denominator = Float4{} + 1.0f;
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    MixLanes& group = mixes[k / 4];
+    const auto lane = static_cast<int>(k % 4);
+    const OkLab& q = before[k];
+    const OkLab span{q.lightness - p.lightness, q.a - p.a, q.b - p.b};
+    const float length = span.lightness * span.lightness + span.a * span.a + span.b * span.b;
+    group.spanL[lane] = span.lightness;
+    group.spanA[lane] = span.a;
+    group.spanB[lane] = span.b;
+    group.length[lane] = length;
+    group.grainLength[lane] = grain * length;
+    group.denominator[lane] = 2.0f * (1.0f - grain) * length;
+  }
+  return mixes;
+}
+
+// The least of MixDistanceSquared(colour, p, q, grain) over the mixes of
+// p, four at a time, each lane worked out as MixDistanceSquared does.
+float LeastMixDistanceSquared(const OkLab& colour, const OkLab& p, std::span<const MixLanes> mixes,
+                              float grain) {
+  const OkLab off{colour.lightness - p.lightness, colour.a - p.a, colour.b - p.b};
+  const float near = off.lightness * off.lightness + off.a * off.a + off.b * off.b;
+  const Float4 nearLanes = Float4{} + near;
+  const Float4 zero{};
+  const Float4 one = zero + 1.0f;
+  Float4 least = nearLanes;
+  for (const MixLanes& m : mixes) {
+    const Float4 along = off.lightness * m.spanL + off.a * m.spanA + off.b * m.spanB;
+    Float4 t = (2.0f * along - m.grainLength) / m.denominator;
+    // std::clamp(t, 0, 1).
+    t = Lesser(one, AtLeast(t, zero));
+    const Float4 d =
+        nearLanes - 2.0f * t * along + t * t * m.length + grain * t * (1.0f - t) * m.length;
+    const Int4 mixed = m.length > zero;
+    least = Lesser(mixed ? d : nearLanes, least);
+  }
+  return SmallestOfLanes(least)[0];
 }
 
 }  // namespace
@@ -104,41 +179,66 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
   const std::size_t fixedCount = entries.size();
   // Each cell's squared distance to the nearest entry so far. Cells come in
   // the order the picture first shows them, so one is mostly near the one
-  // before: its entry starts the search.
+  // before: where its nearest entry was found starts the search.
   std::vector<float> served(cells.size());
   std::vector<Weighed> heap(cells.size());
-  const FineEntry* near = nullptr;
+  std::size_t near = std::numeric_limits<std::size_t>::max();  // no hint yet
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    near = &fixed.Nearest(cells[k].lab, near);
-    served[k] = DistanceSquared(cells[k].lab, near->lab);
+    served[k] = fixed.LeastDistanceSquared(cells[k].lab, near);
     heap[k] = {static_cast<float>(cells[k].count) * served[k], static_cast<std::uint32_t>(k), 0};
   }
   std::make_heap(heap.begin(), heap.end(), Lighter);
   std::vector<Rgb> chosen;
+  std::vector<std::vector<MixLanes>> mixesOf;  // of each chosen colour
+  // The chosen colours again, a plane per coordinate, for their distances
+  // to a cell four at a time; the lanes past the last one lie farther than
+  // any entry.
+  constexpr float kFar = 1.0e6f;
+  std::array<std::vector<float>, 3> chosenPlanes;
+  for (auto& plane : chosenPlanes) plane.assign(static_cast<std::size_t>(count) + 4, kFar);
+  const auto load4 = [&](std::size_t plane, std::size_t at) {
+    Float4 v;
+    std::memcpy(&v, chosenPlanes[plane].data() + at, sizeof v);
+    return v;
+  };
   // The heaviest cell, its weight brought up to date: a cell on top whose
   // fresh weight still comes first before every other cell's bound is it.
   const auto heaviest = [&]() -> std::optional<std::size_t> {
     while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), Lighter);
-      Weighed& top = heap.back();
+      Weighed& top = heap.front();
       const std::size_t at = top.position;
-      for (std::size_t k = fixedCount + top.seen; k < entries.size(); ++k) {
-        served[at] = std::min(served[at], DistanceSquared(cells[at].lab, entries[k]));
-        if (!mixes) continue;
-        for (std::size_t q = 0; q < k; ++q) {
-          served[at] = std::min(served[at],
-                                MixDistanceSquared(cells[at].lab, entries[k], entries[q], grain));
+      if (!mixes) {
+        // The lesser of each distance and the served one, taken in any
+        // order: the same least.
+        const OkLab& lab = cells[at].lab;
+        Float4 least = Float4{} + served[at];
+        for (std::size_t k = top.seen; k < chosen.size(); k += 4) {
+          const Float4 dl = lab.lightness - load4(0, k);
+          const Float4 da = lab.a - load4(1, k);
+          const Float4 db = lab.b - load4(2, k);
+          least = Lesser(dl * dl + da * da + db * db, least);
         }
+        served[at] = SmallestOfLanes(least)[0];
+      }
+      for (std::size_t k = fixedCount + top.seen; mixes && k < entries.size(); ++k) {
+        served[at] = std::min(served[at], DistanceSquared(cells[at].lab, entries[k]));
+        served[at] = std::min(served[at], LeastMixDistanceSquared(cells[at].lab, entries[k],
+                                                                  mixesOf[k - fixedCount], grain));
       }
       top.seen = static_cast<std::uint32_t>(entries.size() - fixedCount);
       top.weight = static_cast<float>(cells[at].count) * served[at];
-      if (heap.size() == 1 || !Lighter(top, heap.front())) {
+      // The heaviest bound of the others is that of one of the top's two
+      // children.
+      const std::size_t size = heap.size();
+      const std::size_t child = size > 2 && Lighter(heap[1], heap[2]) ? 2 : 1;
+      if (size == 1 || !Lighter(top, heap[child])) {
         // Every cell sits on an entry.
         if (!(top.weight > 0)) return std::nullopt;
+        std::pop_heap(heap.begin(), heap.end(), Lighter);
         heap.pop_back();
         return at;
       }
-      std::push_heap(heap.begin(), heap.end(), Lighter);
+      SiftDown(heap);
     }
     return std::nullopt;
   };
@@ -152,7 +252,12 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
         fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end();
     if (known) continue;
     chosen.push_back(colour);
-    entries.push_back(OkLabOf(LinearOf(colour)));
+    const OkLab lab = OkLabOfInLanes(LinearOf(colour));
+    if (mixes) mixesOf.push_back(MixesOf(entries, lab, grain));
+    entries.push_back(lab);
+    chosenPlanes[0][chosen.size() - 1] = entries.back().lightness;
+    chosenPlanes[1][chosen.size() - 1] = entries.back().a;
+    chosenPlanes[2][chosen.size() - 1] = entries.back().b;
   }
   return chosen;
 }

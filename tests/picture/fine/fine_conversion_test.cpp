@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -324,12 +326,65 @@ TEST(FineArithmetic, FourLanesGiveTheBitsOfOneColourAtATime) {
   EXPECT_NEAR(CubeRoot(0.001f), 0.1f, 1e-7f);
 }
 
+TEST(FineArithmetic, LaneSelectionsColoursAndSumsAreThoseOfThePlainCode) {
+  // The clamps and the lesser of two, one instruction each on x86-64, pick
+  // as the plain comparison does where the values are equal, of either
+  // sign of zero, or a NaN.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values{nan,       -inf,     -1.0f, -0.0f, 0.0f,
+                                  0x1p-140f, 0x1p-60f, 0.5f,  1.0f,  inf};
+  const auto same = [](float p, float q) { return std::memcmp(&p, &q, sizeof p) == 0; };
+  for (const float x : values) {
+    for (const float y : values) {
+      const Float4 xs{x, x, x, x};
+      const Float4 ys{y, y, y, y};
+      EXPECT_TRUE(same(AtLeast(xs, ys)[1], x < y ? y : x)) << x << " " << y;
+      EXPECT_TRUE(same(Lesser(xs, ys)[2], x < y ? x : y)) << x << " " << y;
+    }
+  }
+  // A colour's OKLab with its channels in lanes, over every other 6-bit
+  // colour and over linear values between them.
+  const auto expectSame = [&](const LinearRgb& linear) {
+    const OkLab one = OkLabOf(linear);
+    const OkLab lanes = OkLabOfInLanes(linear);
+    ASSERT_TRUE(same(one.lightness, lanes.lightness) && same(one.a, lanes.a) &&
+                same(one.b, lanes.b))
+        << linear.red << " " << linear.green << " " << linear.blue;
+  };
+  for (int r = 0; r < 64; r += 2) {
+    for (int g = 0; g < 64; g += 2) {
+      for (int b = 0; b < 64; b += 2) {
+        expectSame(LinearOf(Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                static_cast<std::uint8_t>(b)}));
+      }
+    }
+  }
+  for (float v = 0; v <= 1.0f; v += 1.0f / 1021) expectSame({v, v * v, 1.0f - v});
+  // The measure's sum of square roots, four lanes at a time, against one
+  // after the other in double.
+  double lanes = 0, one = 0;
+  for (std::uint32_t bits = 0; bits < 0x3F900000u; bits += 0x10203u) {
+    Float4 squares{};
+    for (int lane = 0; lane < 4; ++lane) {
+      const std::uint32_t laneBits = bits + static_cast<std::uint32_t>(lane) * 0x3001u;
+      float value = 0;
+      std::memcpy(&value, &laneBits, sizeof value);
+      squares[lane] = value;
+      one += std::sqrt(static_cast<double>(squares[lane]));
+    }
+    lanes = PlusSquareRoots(lanes, squares);
+    ASSERT_EQ(std::memcmp(&lanes, &one, sizeof one), 0) << bits;
+  }
+}
+
 // Every third colour of the cube against a scan of all the entries in
-// `list`, the lowest index winning a tie; `withHints` also starts the
-// search from a near and from a far entry.
+// `list`, the lowest index winning a tie, and the least distance alone;
+// `withHints` also starts the search from a near and from a far entry.
 void ExpectNearestOfAPlainScan(const FineEntrySet& set,
                                const std::vector<FineEntrySet::PaletteEntry>& list,
                                bool withHints) {
+  std::size_t carried = 0;
   for (int r = 0; r < 64; r += 3) {
     for (int g = 0; g < 64; g += 3) {
       for (int b = 0; b < 64; b += 3) {
@@ -346,6 +401,13 @@ void ExpectNearestOfAPlainScan(const FineEntrySet& set,
           }
         }
         ASSERT_EQ(set.Nearest(lab).index, expected) << r << " " << g << " " << b;
+        // The distance alone, the same bits, from wherever its search starts:
+        // no hint, the first group, the one the colour before left.
+        for (std::size_t hint :
+             {std::numeric_limits<std::size_t>::max(), std::size_t{0}, carried}) {
+          ASSERT_EQ(set.LeastDistanceSquared(lab, hint), best) << r << " " << g << " " << b;
+          carried = hint;
+        }
         if (!withHints) continue;
         // A hint where to start, near or far, changes nothing.
         for (const FineEntry& near : {set.Entries().front(), set.Entries().back(),

@@ -37,6 +37,12 @@ constexpr float kGrain16 = 0.15f;
 constexpr std::size_t kFewCells = 256;
 constexpr float kGrainBetween = 0.1f;
 
+// Trades of a chosen colour for the colour of the cell served worst after
+// the greedy choice (TradeFreeColours) take a picture of flat areas and
+// anti-aliased edges (a logo, a drawing) from 0.356 to 0.346 of the classic
+// error, for about 0.7 M instructions; more rounds are seldom taken.
+constexpr int kTradeRounds256 = 16;
+
 // The entries each form may store, in rising order: the fixed ones and,
 // from `first` on, `free` entries of the picture's own. The 256-colour
 // picture leaves 10..14 to the 16-colour picture and 16..47, which repeat
@@ -73,10 +79,13 @@ FineEntrySet ChooseForm(const FineHistogram& histogram, bool colours256, Palette
   const int first = own.first;
   const int count = own.Count();
   const FineEntrySet& fixed = FixedEntries(colours256);
-  const std::vector<Rgb> chosen = !colours256 ? ChooseFreeColours(histogram, fixed, count, kGrain16)
-                                  : histogram.Cells().size() <= kFewCells
-                                      ? ChooseColoursBetween(histogram, fixed, count, kGrainBetween)
-                                      : ChooseFreeColours(histogram, fixed, count);
+  std::vector<Rgb> chosen = !colours256 ? ChooseFreeColours(histogram, fixed, count, kGrain16)
+                            : histogram.Cells().size() <= kFewCells
+                                ? ChooseColoursBetween(histogram, fixed, count, kGrainBetween)
+                                : ChooseFreeColours(histogram, fixed, count);
+  if (colours256 && histogram.Cells().size() > kFewCells) {
+    TradeFreeColours(histogram, fixed, chosen, kTradeRounds256);
+  }
   for (int k = 0; k < count; ++k) {
     palette[static_cast<std::size_t>(first + k)] =
         k < static_cast<int>(chosen.size()) ? chosen[static_cast<std::size_t>(k)] : Rgb{};

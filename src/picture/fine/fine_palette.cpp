@@ -262,6 +262,84 @@ std::vector<Rgb> ChooseFreeColours(const FineHistogram& histogram, const FineEnt
   return chosen;
 }
 
+void TradeFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
+                      std::vector<Rgb>& chosen, int rounds) {
+  const std::span<const FineHistogram::Cell> cells = histogram.Cells();
+  if (chosen.empty()) return;
+  // The entries: the fixed ones, then the chosen ones.
+  std::vector<OkLab> entries;
+  for (const FineEntry& e : fixed.Entries()) entries.push_back(e.lab);
+  const std::size_t fixedCount = entries.size();
+  for (const Rgb& c : chosen) entries.push_back(OkLabOfInLanes(LinearOf(c)));
+  // Each cell's nearest entry and the one after it, with their squared
+  // distances; the first entry on a tie.
+  struct Nearest {
+    float first = std::numeric_limits<float>::max();
+    float second = std::numeric_limits<float>::max();
+    std::size_t at = 0, secondAt = 0;
+  };
+  const auto offer = [](Nearest& n, float d, std::size_t e) {
+    if (d < n.first) {
+      n.second = n.first;
+      n.secondAt = n.at;
+      n.first = d;
+      n.at = e;
+    } else if (d < n.second) {
+      n.second = d;
+      n.secondAt = e;
+    }
+  };
+  std::vector<Nearest> nearest(cells.size());
+  const auto findNearest = [&](std::size_t k) {
+    Nearest n;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+      offer(n, DistanceSquared(cells[k].lab, entries[e]), e);
+    nearest[k] = n;
+  };
+  for (std::size_t k = 0; k < cells.size(); ++k) findNearest(k);
+  std::vector<float> loss(chosen.size());
+  std::vector<float> toNew(cells.size());
+  for (int round = 0; round < rounds; ++round) {
+    std::fill(loss.begin(), loss.end(), 0.0f);
+    std::size_t worst = 0;
+    float worstWeight = -1;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const Nearest& n = nearest[k];
+      const auto count = static_cast<float>(cells[k].count);
+      if (n.at >= fixedCount) loss[n.at - fixedCount] += count * (n.second - n.first);
+      if (count * n.first > worstWeight) {
+        worstWeight = count * n.first;
+        worst = k;
+      }
+    }
+    const auto drop =
+        static_cast<std::size_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
+    const std::size_t dropAt = fixedCount + drop;
+    const Rgb colour = RoundToSixBit(cells[worst].mean);
+    if (fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end()) {
+      return;
+    }
+    const OkLab lab = OkLabOfInLanes(LinearOf(colour));
+    float change = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const Nearest& n = nearest[k];
+      toNew[k] = DistanceSquared(cells[k].lab, lab);
+      const float without = n.at == dropAt ? n.second : n.first;
+      change += static_cast<float>(cells[k].count) * (std::min(toNew[k], without) - n.first);
+    }
+    if (!(change < 0)) return;
+    chosen[drop] = colour;
+    entries[dropAt] = lab;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      if (nearest[k].at == dropAt || nearest[k].secondAt == dropAt) {
+        findNearest(k);
+      } else {
+        offer(nearest[k], toNew[k], dropAt);
+      }
+    }
+  }
+}
+
 std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const FineEntrySet& fixed,
                                       int count, float grain) {
   const std::span<const FineHistogram::Cell> cells = histogram.Cells();

@@ -67,6 +67,17 @@ inline constexpr float kServedExactly = 1.0e-8f;
 std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const FineEntrySet& fixed,
                                       int count, float grain);
 
+// Improves the free colours `chosen` (from ChooseFreeColours) by trades,
+// up to `rounds` of them: the chosen colour whose cells lose least when
+// served by their next entry instead gives way to the colour of the cell
+// now served worst (count x squared distance to its nearest entry, the
+// first cell on a tie), if that lowers the summed count x squared distance
+// of the cells. The greedy choice gives each worst cell a colour in turn
+// and never looks back; a colour chosen early may end up next to one
+// chosen later that serves its cells nearly as well.
+void TradeFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
+                      std::vector<Rgb>& chosen, int rounds);
+
 // The squared OKLab distance of `colour` to the nearest mix of p and q
 // (p + t (q - p), t in 0..1), with the dither's grain added: a mix of t is
 // counted as `grain` x t (1 - t) x the squared distance of p and q farther

@@ -276,15 +276,18 @@ void TradeFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
   struct Nearest {
     float first = std::numeric_limits<float>::max();
     float second = std::numeric_limits<float>::max();
-    std::size_t at = 0, secondAt = 0;
+    std::size_t at = std::numeric_limits<std::size_t>::max();
+    std::size_t secondAt = std::numeric_limits<std::size_t>::max();
   };
+  // An entry offered out of order (the one traded in) still loses a tie
+  // to an entry before it.
   const auto offer = [](Nearest& n, float d, std::size_t e) {
-    if (d < n.first) {
+    if (d < n.first || (d == n.first && e < n.at)) {
       n.second = n.first;
       n.secondAt = n.at;
       n.first = d;
       n.at = e;
-    } else if (d < n.second) {
+    } else if (d < n.second || (d == n.second && e < n.secondAt)) {
       n.second = d;
       n.secondAt = e;
     }

@@ -210,8 +210,8 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0xd8612c7a9f354486ull},
-      {"fine-plasma.bmp", 0xa5eb4a00568d57eull},
+      {"fine-rose.bmp", 0x9cf136ceb35808c0ull},
+      {"fine-plasma.bmp", 0xb28da4ba2ec7f896ull},
       {"fine-navy-gold.bmp", 0xe108dab594bf6c55ull},
       {"fine-engine.bmp", 0x90d7068d12e892deull},
   };
@@ -675,6 +675,77 @@ TEST(FineArithmetic, ColoursBetweenAreThoseOfAPlainChoice) {
       }
     }
   }
+}
+
+// The trades as plainly as they can be put: every round each cell's
+// nearest entry and the one after it found among all entries (the first
+// on a tie), each chosen colour's loss and the change of a trade summed
+// from scratch.
+std::vector<Rgb> PlainTrades(const FineHistogram& histogram, const FineEntrySet& fixed,
+                             std::vector<Rgb> chosen, int rounds) {
+  const auto cells = histogram.Cells();
+  const std::size_t fixedCount = fixed.Entries().size();
+  for (int round = 0; round < rounds && !chosen.empty(); ++round) {
+    std::vector<OkLab> entries;
+    for (const FineEntry& e : fixed.Entries()) entries.push_back(e.lab);
+    for (const Rgb& c : chosen) entries.push_back(OkLabOf(LinearOf(c)));
+    std::vector<std::size_t> at(cells.size());
+    std::vector<float> first(cells.size()), second(cells.size());
+    std::vector<float> loss(chosen.size());
+    std::size_t worst = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      std::vector<std::pair<float, std::size_t>> all;
+      for (std::size_t e = 0; e < entries.size(); ++e)
+        all.push_back({DistanceSquared(cells[k].lab, entries[e]), e});
+      std::sort(all.begin(), all.end());
+      at[k] = all[0].second;
+      first[k] = all[0].first;
+      second[k] = all[1].first;
+      const auto count = static_cast<float>(cells[k].count);
+      if (at[k] >= fixedCount) loss[at[k] - fixedCount] += count * (second[k] - first[k]);
+      if (count * first[k] > static_cast<float>(cells[worst].count) * first[worst]) worst = k;
+    }
+    const auto drop =
+        static_cast<std::size_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
+    const Rgb colour = RoundToSixBit(cells[worst].mean);
+    if (fixed.Holds(colour) || std::find(chosen.begin(), chosen.end(), colour) != chosen.end())
+      break;
+    const OkLab lab = OkLabOf(LinearOf(colour));
+    float change = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      const float without = at[k] == fixedCount + drop ? second[k] : first[k];
+      change += static_cast<float>(cells[k].count) *
+                (std::min(DistanceSquared(cells[k].lab, lab), without) - first[k]);
+    }
+    if (!(change < 0)) break;
+    chosen[drop] = colour;
+  }
+  return chosen;
+}
+
+TEST(FineArithmetic, TradedColoursAreThoseOfPlainTrades) {
+  const FineEntrySet fixed(FormList(true, {}));
+  int tradedOnce = 0;
+  for (const Picture& picture : PicturesToCheck()) {
+    SCOPED_TRACE(picture.name);
+    FineHistogram histogram(6);
+    histogram.Count(picture.frame, LinearFrame(picture.frame));
+    // After the greedy choice, and after a choice of a few colours that
+    // trades can improve much.
+    for (const int count : {64, 7}) {
+      const std::vector<Rgb> greedy = ChooseFreeColours(histogram, fixed, count);
+      for (const int rounds : {0, 1, 16}) {
+        std::vector<Rgb> traded = greedy;
+        TradeFreeColours(histogram, fixed, traded, rounds);
+        EXPECT_EQ(traded, PlainTrades(histogram, fixed, greedy, rounds))
+            << count << " colours, " << rounds << " rounds";
+        EXPECT_EQ(traded.size(), greedy.size());
+        if (traded != greedy) ++tradedOnce;
+      }
+    }
+  }
+  // Trades were made, not only refused.
+  EXPECT_GT(tradedOnce, 0);
 }
 
 TEST(FineArithmetic, MixDistanceIsTheLeastOverTheMixes) {

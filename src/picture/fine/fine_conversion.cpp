@@ -39,9 +39,12 @@ constexpr float kGrainBetween = 0.1f;
 
 // Trades of a chosen colour for the colour of the cell served worst after
 // the greedy choice (TradeFreeColours) take a picture of flat areas and
-// anti-aliased edges (a logo, a drawing) from 0.356 to 0.346 of the classic
-// error, for about 0.7 M instructions; more rounds are seldom taken.
+// anti-aliased edges (a logo, a drawing: some hundreds to a thousand or
+// two of cells) from 0.356 to 0.346 of the classic error, for about 2 M
+// instructions; more rounds are seldom taken. A photo or a plasma of many
+// more cells gains a hundredth of that, for several times the cost.
 constexpr int kTradeRounds256 = 16;
+constexpr std::size_t kTradeCells = 2048;
 
 // The entries each form may store, in rising order: the fixed ones and,
 // from `first` on, `free` entries of the picture's own. The 256-colour
@@ -83,7 +86,8 @@ FineEntrySet ChooseForm(const FineHistogram& histogram, bool colours256, Palette
                             : histogram.Cells().size() <= kFewCells
                                 ? ChooseColoursBetween(histogram, fixed, count, kGrainBetween)
                                 : ChooseFreeColours(histogram, fixed, count);
-  if (colours256 && histogram.Cells().size() > kFewCells) {
+  if (colours256 && histogram.Cells().size() > kFewCells &&
+      histogram.Cells().size() <= kTradeCells) {
     TradeFreeColours(histogram, fixed, chosen, kTradeRounds256);
   }
   for (int k = 0; k < count; ++k) {

@@ -272,7 +272,10 @@ void TradeFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
   const std::size_t fixedCount = entries.size();
   for (const Rgb& c : chosen) entries.push_back(OkLabOfInLanes(LinearOf(c)));
   // Each cell's nearest entry and the one after it, with their squared
-  // distances; the first entry on a tie.
+  // distances; the first entry on a tie. The fixed entries count as one,
+  // the nearest of them (entry 0 here: a fixed entry comes before every
+  // chosen one): a trade never takes a fixed entry away, so which one is
+  // nearest and the one after it among them do not matter.
   struct Nearest {
     float first = std::numeric_limits<float>::max();
     float second = std::numeric_limits<float>::max();
@@ -292,10 +295,17 @@ void TradeFreeColours(const FineHistogram& histogram, const FineEntrySet& fixed,
       n.secondAt = e;
     }
   };
+  std::vector<float> fixedLeast(cells.size());
+  std::size_t hint = std::numeric_limits<std::size_t>::max();  // none yet
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    fixedLeast[k] = fixed.LeastDistanceSquared(cells[k].lab, hint);
+  }
   std::vector<Nearest> nearest(cells.size());
   const auto findNearest = [&](std::size_t k) {
     Nearest n;
-    for (std::size_t e = 0; e < entries.size(); ++e)
+    n.first = fixedLeast[k];
+    n.at = 0;
+    for (std::size_t e = fixedCount; e < entries.size(); ++e)
       offer(n, DistanceSquared(cells[k].lab, entries[e]), e);
     nearest[k] = n;
   };

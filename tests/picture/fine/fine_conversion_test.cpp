@@ -210,8 +210,8 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0x9cf136ceb35808c0ull},
-      {"fine-plasma.bmp", 0xb28da4ba2ec7f896ull},
+      {"fine-rose.bmp", 0xd8612c7a9f354486ull},
+      {"fine-plasma.bmp", 0xa5eb4a00568d57eull},
       {"fine-navy-gold.bmp", 0xe108dab594bf6c55ull},
       {"fine-engine.bmp", 0x90d7068d12e892deull},
   };

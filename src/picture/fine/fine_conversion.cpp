@@ -37,13 +37,16 @@ constexpr float kGrain16 = 0.15f;
 constexpr std::size_t kFewCells = 256;
 constexpr float kGrainBetween = 0.1f;
 
-// Trades of a chosen colour for the colour of the cell served worst after
-// the greedy choice (TradeFreeColours) take a picture of flat areas and
+// A trade of a chosen colour for the colour of the cell served worst after
+// the greedy choice (TradeFreeColours) takes a picture of flat areas and
 // anti-aliased edges (a logo, a drawing: some hundreds to a thousand or
-// two of cells) from 0.356 to 0.346 of the classic error, for about 2 M
-// instructions; more rounds are seldom taken. A photo or a plasma of many
-// more cells gains a hundredth of that, for several times the cost.
-constexpr int kTradeRounds256 = 16;
+// two of cells) from 0.356 to 0.346 of the classic error. Further trades
+// lower the cells' summed distance but not the error once dithered: 16
+// rounds leave the logo and the netscape table as one does and the wizard
+// drawing at 0.380 instead of 0.375, and trying on past a refused trade
+// makes them worse. A photo or a plasma of many more cells gains a tenth as
+// much, for several times the cost.
+constexpr int kTradeRounds256 = 1;
 constexpr std::size_t kTradeCells = 2048;
 
 // The entries each form may store, in rising order: the fixed ones and,

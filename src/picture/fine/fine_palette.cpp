@@ -155,7 +155,8 @@ float LeastMixDistanceSquared(const OkLab& colour, const OkLab& p, std::span<con
 
 // MixDistanceSquared(colour, p, q, grain) in each lane, worked out step by
 // step as it does: the same bits.
-Float4 MixDistancesSquared(const OkLab4& colour, const OkLab4& p, const OkLab4& q, float grain) {
+[[gnu::always_inline]] inline Float4 MixDistancesSquared(const OkLab4& colour, const OkLab4& p,
+                                                         const OkLab4& q, float grain) {
   const Float4 spanL = q.lightness - p.lightness, spanA = q.a - p.a, spanB = q.b - p.b;
   const Float4 offL = colour.lightness - p.lightness, offA = colour.a - p.a, offB = colour.b - p.b;
   const Float4 length = spanL * spanL + spanA * spanA + spanB * spanB;
@@ -388,6 +389,7 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
   // The colours next to each cell, as (colour number, cell) in rising order:
   // a colour's cells follow one another.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> next;
+  next.reserve(27 * cells.size());
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const Rgb centre = RoundToSixBit(cells[k].mean);
     for (int dr = -1; dr <= 1; ++dr) {
@@ -426,6 +428,7 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
   };
   std::vector<Candidate> candidates;
   std::vector<Pair> pairs;
+  pairs.reserve(next.size());
   std::size_t fixedAt = 0;
   for (std::size_t i = 0; i < next.size();) {
     const std::uint32_t number = next[i].first;
@@ -455,17 +458,28 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
   }
   // The pairs of each cell, and their candidates' colours four to a group
   // (the last filled up with the first).
-  std::vector<std::vector<std::uint32_t>> pairsOf(cells.size());
-  for (std::size_t p = 0; p < pairs.size(); ++p) {
-    pairsOf[pairs[p].cell].push_back(static_cast<std::uint32_t>(p));
-  }
-  std::vector<std::vector<OkLab4>> candidatesOf(cells.size());
+  // Cell k's pairs are pairsOf[pairsFrom[k]] up to pairsOf[pairsFrom[k + 1]],
+  // its candidates' groups likewise from groupsFrom[k].
+  std::vector<std::uint32_t> pairsFrom(cells.size() + 1), groupsFrom(cells.size() + 1);
+  for (const Pair& pair : pairs) ++pairsFrom[pair.cell + 1];
   for (std::size_t k = 0; k < cells.size(); ++k) {
-    const std::vector<std::uint32_t>& of = pairsOf[k];
-    candidatesOf[k].resize((of.size() + 3) / 4);
-    for (std::size_t i = 0; i < 4 * candidatesOf[k].size(); ++i) {
-      const OkLab& lab = candidates[pairs[of[i < of.size() ? i : 0]].candidate].lab;
-      OkLab4& group = candidatesOf[k][i / 4];
+    groupsFrom[k + 1] = groupsFrom[k] + (pairsFrom[k + 1] + 3) / 4;
+    pairsFrom[k + 1] += pairsFrom[k];
+  }
+  std::vector<std::uint32_t> pairsOf(pairs.size());
+  {
+    std::vector<std::uint32_t> filled(pairsFrom.begin(), pairsFrom.end() - 1);
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+      pairsOf[filled[pairs[p].cell]++] = static_cast<std::uint32_t>(p);
+    }
+  }
+  std::vector<OkLab4> candidatesOf(groupsFrom.back());
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const std::uint32_t* of = pairsOf.data() + pairsFrom[k];
+    const std::size_t size = pairsFrom[k + 1] - pairsFrom[k];
+    for (std::size_t i = 0; i < 4 * (groupsFrom[k + 1] - groupsFrom[k]); ++i) {
+      const OkLab& lab = candidates[pairs[of[i < size ? i : 0]].candidate].lab;
+      OkLab4& group = candidatesOf[groupsFrom[k] + i / 4];
       const auto lane = static_cast<int>(i % 4);
       group.lightness[lane] = lab.lightness;
       group.a[lane] = lab.a;
@@ -529,10 +543,11 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
       const std::uint32_t k = pairs[p].cell;
       served[k] = std::min(served[k], pairs[p].with);
       const OkLab4 colour = broadcast(cells[k].lab);
-      const std::vector<std::uint32_t>& of = pairsOf[k];
-      for (std::size_t g = 0; g < candidatesOf[k].size(); ++g) {
-        const Float4 with = MixDistancesSquared(colour, candidatesOf[k][g], q, grain);
-        for (std::size_t lane = 0; lane < 4 && 4 * g + lane < of.size(); ++lane) {
+      const std::uint32_t* of = pairsOf.data() + pairsFrom[k];
+      const std::size_t size = pairsFrom[k + 1] - pairsFrom[k];
+      for (std::size_t g = 0; g < groupsFrom[k + 1] - groupsFrom[k]; ++g) {
+        const Float4 with = MixDistancesSquared(colour, candidatesOf[groupsFrom[k] + g], q, grain);
+        for (std::size_t lane = 0; lane < 4 && 4 * g + lane < size; ++lane) {
           Pair& other = pairs[of[4 * g + lane]];
           if (candidates[other.candidate].chosen) continue;
           other.with = std::min(other.with, with[static_cast<int>(lane)]);

@@ -20,14 +20,20 @@ void FineHistogram::Count(const PixelFrame8& source, std::span<const LinearRgb> 
   // The slots of the picture before are cleared, not all of them.
   for (const Cell& cell : cells_) slots_[cell.number] = -1;
   cells_.clear();
+  // Kept in locals: the stores into the cells could otherwise be any of
+  // them, and each pixel would read them afresh.
+  const int bits = cellBits_;
+  const int drop = 8 - bits;
+  int* const slots = slots_.data();
+  const std::uint8_t* const bytes = source.bytes.data();
   for (std::size_t i = 0; i < linear.size(); ++i) {
-    const std::uint8_t* rgb = &source.bytes[i * 3];
-    const int drop = 8 - cellBits_;
-    const auto number = static_cast<std::size_t>((rgb[0] >> drop) << (2 * cellBits_) |
-                                                 (rgb[1] >> drop) << cellBits_ | (rgb[2] >> drop));
-    int& at = slots_[number];
+    const std::uint8_t* rgb = bytes + i * 3;
+    const auto number = static_cast<std::size_t>((rgb[0] >> drop) << (2 * bits) |
+                                                 (rgb[1] >> drop) << bits | (rgb[2] >> drop));
+    int at = slots[number];
     if (at < 0) {
       at = static_cast<int>(cells_.size());
+      slots[number] = at;
       cells_.push_back({0, {}, {}, number});
     }
     Cell& cell = cells_[static_cast<std::size_t>(at)];

@@ -532,9 +532,15 @@ template <std::size_t Rows>
     Store4(planes.m, r.at, Load4(planes.m, r.at) + r.delta.m);
     Store4(planes.s, r.at, Load4(planes.s, r.at) + r.delta.s);
     Keep(planes, r.at, states[k]);
-    for (int lane = 0; lane < 4; ++lane) {
-      if (r.reached[lane] != 0) planes.lookNext[r.at + static_cast<std::size_t>(lane)] = 1;
-    }
+    // The boxes reached are looked at next, a byte per lane (0 or 1, as
+    // `reached`) added to the four at once.
+    const Int4 reached = __builtin_convertvector(r.reached, Int4);
+    const auto marks = static_cast<std::uint32_t>(reached[0] | reached[1] << 8 | reached[2] << 16 |
+                                                  reached[3] << 24);
+    std::uint32_t look;
+    std::memcpy(&look, planes.lookNext.data() + r.at, sizeof look);
+    look |= marks;
+    std::memcpy(planes.lookNext.data() + r.at, &look, sizeof look);
   }
   return true;
 }

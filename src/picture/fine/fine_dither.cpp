@@ -659,7 +659,8 @@ double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& ho
         Float4 wl{}, wm{}, ws{};
         for (std::size_t row = 0; row < 3; ++row) {
           const std::size_t at = rowStart(row);
-          const Float4 w = Load4(planes.pull, at) * inRow;
+          // The fourth lane's box is not the pixel's; its sum is left out.
+          const Float4 w = Load4(planes.pull, at);
           wl += w * (Load4(planes.tl, at) - Load4(planes.l, at));
           wm += w * (Load4(planes.tm, at) - Load4(planes.m, at));
           ws += w * (Load4(planes.ts, at) - Load4(planes.s, at));

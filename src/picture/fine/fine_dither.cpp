@@ -423,6 +423,11 @@ void MakeCandidates(std::span<const EntryLanes> all, const std::array<Cones, 257
   // The nearest others so far, kept in order by insertion.
   std::array<std::pair<float, std::uint16_t>, kCandidates - 1> nearest;
   std::size_t found = 0;
+  // As the pairs' operator<, for distances that are no NaN.
+  const auto before = [](const std::pair<float, std::uint16_t>& p,
+                         const std::pair<float, std::uint16_t>& q) {
+    return p.first < q.first || (p.first == q.first && p.second < q.second);
+  };
   for (const EntryLanes& group : all) {
     const Float4 dl = own.l - group.l;
     const Float4 dm = own.m - group.m;
@@ -436,9 +441,9 @@ void MakeCandidates(std::span<const EntryLanes> all, const std::array<Cones, 257
       const std::uint16_t other = group.index[lane];
       if (other == index || other == kNoEntry) continue;
       const std::pair<float, std::uint16_t> pair{d[static_cast<int>(lane)], other};
-      if (found == nearest.size() && !(pair < nearest.back())) continue;
+      if (found == nearest.size() && !before(pair, nearest.back())) continue;
       std::size_t at = std::min(found, nearest.size() - 1);
-      while (at > 0 && pair < nearest[at - 1]) {
+      while (at > 0 && before(pair, nearest[at - 1])) {
         nearest[at] = nearest[at - 1];
         --at;
       }

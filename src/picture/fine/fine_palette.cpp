@@ -392,9 +392,9 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
       group.b[lane] = lab.b;
     }
   }
-  // The colours next to each cell, as (colour number, cell) in rising order:
-  // a colour's cells follow one another.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> next;
+  // The colours next to each cell, as colour number x 2^32 + cell in rising
+  // order: a colour's cells follow one another.
+  std::vector<std::uint64_t> next;
   next.reserve(27 * cells.size());
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const Rgb centre = RoundToSixBit(cells[k].mean);
@@ -403,8 +403,7 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
         for (int db = -1; db <= 1; ++db) {
           const int r = centre.red + dr, g = centre.green + dg, b = centre.blue + db;
           if (std::min({r, g, b}) < 0 || std::max({r, g, b}) > 63) continue;
-          next.push_back(
-              {static_cast<std::uint32_t>(r << 12 | g << 6 | b), static_cast<std::uint32_t>(k)});
+          next.push_back(static_cast<std::uint64_t>(r << 12 | g << 6 | b) << 32 | k);
         }
       }
     }
@@ -437,9 +436,9 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
   pairs.reserve(next.size());
   std::size_t fixedAt = 0;
   for (std::size_t i = 0; i < next.size();) {
-    const std::uint32_t number = next[i].first;
+    const auto number = static_cast<std::uint32_t>(next[i] >> 32);
     std::size_t j = i;
-    while (j < next.size() && next[j].first == number) ++j;
+    while (j < next.size() && next[j] >> 32 == number) ++j;
     const Rgb colour{static_cast<std::uint8_t>(number >> 12),
                      static_cast<std::uint8_t>(number >> 6 & 63),
                      static_cast<std::uint8_t>(number & 63)};
@@ -449,7 +448,7 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
       Candidate c{colour, OkLabOf(LinearOf(colour)), pairs.size(), pairs.size() + (j - i)};
       const OkLab4 p = broadcast(c.lab);
       for (std::size_t q = i; q < j; ++q) {
-        const std::uint32_t k = next[q].second;
+        const auto k = static_cast<std::uint32_t>(next[q]);
         float with = DistanceSquared(cells[k].lab, c.lab);
         const OkLab4 colourLanes = broadcast(cells[k].lab);
         for (std::size_t g = 0; g < near[k].groupCount; ++g) {

@@ -423,6 +423,11 @@ void MakeCandidates(std::span<const EntryLanes> all, const std::array<Cones, 257
   // The nearest others so far, kept in order by insertion.
   std::array<std::pair<float, std::uint16_t>, kCandidates - 1> nearest;
   std::size_t found = 0;
+  // As the pairs' operator<, for distances that are no NaN.
+  const auto before = [](const std::pair<float, std::uint16_t>& p,
+                         const std::pair<float, std::uint16_t>& q) {
+    return p.first < q.first || (p.first == q.first && p.second < q.second);
+  };
   for (const EntryLanes& group : all) {
     const Float4 dl = own.l - group.l;
     const Float4 dm = own.m - group.m;
@@ -436,9 +441,9 @@ void MakeCandidates(std::span<const EntryLanes> all, const std::array<Cones, 257
       const std::uint16_t other = group.index[lane];
       if (other == index || other == kNoEntry) continue;
       const std::pair<float, std::uint16_t> pair{d[static_cast<int>(lane)], other};
-      if (found == nearest.size() && !(pair < nearest.back())) continue;
+      if (found == nearest.size() && !before(pair, nearest.back())) continue;
       std::size_t at = std::min(found, nearest.size() - 1);
-      while (at > 0 && pair < nearest[at - 1]) {
+      while (at > 0 && before(pair, nearest[at - 1])) {
         nearest[at] = nearest[at - 1];
         --at;
       }
@@ -532,9 +537,15 @@ template <std::size_t Rows>
     Store4(planes.m, r.at, Load4(planes.m, r.at) + r.delta.m);
     Store4(planes.s, r.at, Load4(planes.s, r.at) + r.delta.s);
     Keep(planes, r.at, states[k]);
-    for (int lane = 0; lane < 4; ++lane) {
-      if (r.reached[lane] != 0) planes.lookNext[r.at + static_cast<std::size_t>(lane)] = 1;
-    }
+    // The boxes reached are looked at next, a byte per lane (0 or 1, as
+    // `reached`) added to the four at once.
+    const Int4 reached = __builtin_convertvector(r.reached, Int4);
+    const auto marks = static_cast<std::uint32_t>(reached[0] | reached[1] << 8 | reached[2] << 16 |
+                                                  reached[3] << 24);
+    std::uint32_t look;
+    std::memcpy(&look, planes.lookNext.data() + r.at, sizeof look);
+    look |= marks;
+    std::memcpy(planes.lookNext.data() + r.at, &look, sizeof look);
   }
   return true;
 }
@@ -653,7 +664,8 @@ double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& ho
         Float4 wl{}, wm{}, ws{};
         for (std::size_t row = 0; row < 3; ++row) {
           const std::size_t at = rowStart(row);
-          const Float4 w = Load4(planes.pull, at) * inRow;
+          // The fourth lane's box is not the pixel's; its sum is left out.
+          const Float4 w = Load4(planes.pull, at);
           wl += w * (Load4(planes.tl, at) - Load4(planes.l, at));
           wm += w * (Load4(planes.tm, at) - Load4(planes.m, at));
           ws += w * (Load4(planes.ts, at) - Load4(planes.s, at));

@@ -124,8 +124,16 @@ float FineEntrySet::LeastDistanceSquared(const OkLab& lab, std::size_t& hint) co
   // squares the same.
   float bound = kFarther;
   std::size_t found = hint < groups_.size() ? hint : FirstGroupOf(lab.lightness);
+  // The colour in every lane, once for all the groups.
+  const Float4 lightness = Float4{} + lab.lightness;
+  const Float4 a = Float4{} + lab.a;
+  const Float4 b = Float4{} + lab.b;
   WalkFrom(found, lab.lightness, bound, [&](std::size_t at) {
-    const float least = SmallestOfLanes(DistancesTo(groups_[at], lab))[0];
+    const Lanes& group = groups_[at];
+    const Float4 dl = group.lightness - lightness;
+    const Float4 da = group.a - a;
+    const Float4 db = group.b - b;
+    const float least = SmallestOfLanes(dl * dl + da * da + db * db)[0];
     if (least < bound) {
       bound = least;
       found = at;

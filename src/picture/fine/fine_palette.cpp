@@ -20,14 +20,20 @@ void FineHistogram::Count(const PixelFrame8& source, std::span<const LinearRgb> 
   // The slots of the picture before are cleared, not all of them.
   for (const Cell& cell : cells_) slots_[cell.number] = -1;
   cells_.clear();
+  // Kept in locals: the stores into the cells could otherwise be any of
+  // them, and each pixel would read them afresh.
+  const int bits = cellBits_;
+  const int drop = 8 - bits;
+  int* const slots = slots_.data();
+  const std::uint8_t* const bytes = source.bytes.data();
   for (std::size_t i = 0; i < linear.size(); ++i) {
-    const std::uint8_t* rgb = &source.bytes[i * 3];
-    const int drop = 8 - cellBits_;
-    const auto number = static_cast<std::size_t>((rgb[0] >> drop) << (2 * cellBits_) |
-                                                 (rgb[1] >> drop) << cellBits_ | (rgb[2] >> drop));
-    int& at = slots_[number];
+    const std::uint8_t* rgb = bytes + i * 3;
+    const auto number = static_cast<std::size_t>((rgb[0] >> drop) << (2 * bits) |
+                                                 (rgb[1] >> drop) << bits | (rgb[2] >> drop));
+    int at = slots[number];
     if (at < 0) {
       at = static_cast<int>(cells_.size());
+      slots[number] = at;
       cells_.push_back({0, {}, {}, number});
     }
     Cell& cell = cells_[static_cast<std::size_t>(at)];
@@ -151,6 +157,25 @@ float LeastMixDistanceSquared(const OkLab& colour, const OkLab& p, std::span<con
     least = Lesser(mixed ? d : nearLanes, least);
   }
   return SmallestOfLanes(least)[0];
+}
+
+// MixDistanceSquared(colour, p, q, grain) in each lane, worked out step by
+// step as it does: the same bits.
+[[gnu::always_inline]] inline Float4 MixDistancesSquared(const OkLab4& colour, const OkLab4& p,
+                                                         const OkLab4& q, float grain) {
+  const Float4 spanL = q.lightness - p.lightness, spanA = q.a - p.a, spanB = q.b - p.b;
+  const Float4 offL = colour.lightness - p.lightness, offA = colour.a - p.a, offB = colour.b - p.b;
+  const Float4 length = spanL * spanL + spanA * spanA + spanB * spanB;
+  const Float4 along = offL * spanL + offA * spanA + offB * spanB;
+  const Float4 near = offL * offL + offA * offA + offB * offB;
+  const Float4 zero{};
+  const Float4 one = zero + 1.0f;
+  Float4 t = (2.0f * along - grain * length) / (2.0f * (1.0f - grain) * length);
+  // std::clamp(t, 0, 1).
+  t = Lesser(one, AtLeast(t, zero));
+  const Float4 d = near - 2.0f * t * along + t * t * length + grain * t * (1.0f - t) * length;
+  const Int4 mixed = length > zero;
+  return mixed ? d : near;
 }
 
 }  // namespace
@@ -357,32 +382,111 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
                                       int count, float grain) {
   const std::span<const FineHistogram::Cell> cells = histogram.Cells();
   const std::span<const FineEntry> fixedEntries = fixed.Entries();
-  // Each cell's entries, its nearest fixed ones first, and how well they
-  // serve it.
-  std::vector<std::vector<OkLab>> near(cells.size());
+  if (fixedEntries.empty()) return {};
+  // Each cell's nearest fixed entries, four to a group (the last filled up
+  // with the first, which changes no least), and how well they serve it.
+  struct NearLanes {
+    std::array<OkLab4, (kNearFixed + 3) / 4> groups;
+    std::size_t groupCount = 0;
+  };
+  std::vector<NearLanes> near(cells.size());
   std::vector<float> served(cells.size());
-  std::vector<std::pair<float, std::size_t>> byDistance(fixedEntries.size());
   const std::size_t nearCount = std::min(kNearFixed, fixedEntries.size());
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    for (std::size_t e = 0; e < fixedEntries.size(); ++e) {
-      byDistance[e] = {DistanceSquared(cells[k].lab, fixedEntries[e].lab), e};
-    }
-    std::partial_sort(byDistance.begin(),
-                      byDistance.begin() + static_cast<std::ptrdiff_t>(nearCount),
-                      byDistance.end());
-    float best = byDistance[0].first;
+  // The pairs (i, j), j before i, of the nearest entries, four to a group,
+  // the last filled up with the first.
+  std::vector<std::array<std::uint8_t, 8>> twoOfNear;
+  {
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> all;
     for (std::size_t i = 0; i < nearCount; ++i) {
-      const OkLab& lab = fixedEntries[byDistance[i].second].lab;
-      for (const OkLab& before : near[k]) {
-        best = std::min(best, MixDistanceSquared(cells[k].lab, lab, before, grain));
+      for (std::size_t j = 0; j < i; ++j) {
+        all.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)});
       }
-      near[k].push_back(lab);
+    }
+    for (std::size_t g = 0; g < all.size(); g += 4) {
+      std::array<std::uint8_t, 8> group{};
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        const auto& pair = all[g + lane < all.size() ? g + lane : 0];
+        group[2 * lane] = pair.first;
+        group[2 * lane + 1] = pair.second;
+      }
+      twoOfNear.push_back(group);
+    }
+  }
+  const auto broadcast = [](const OkLab& lab) {
+    return OkLab4{Float4{} + lab.lightness, Float4{} + lab.a, Float4{} + lab.b};
+  };
+  // The fixed entries four to a group, for their distances to a cell (the
+  // same bits as DistanceSquared, one lane each).
+  std::vector<OkLab4> fixedGroups((fixedEntries.size() + 3) / 4);
+  for (std::size_t e = 0; e < 4 * fixedGroups.size(); ++e) {
+    const OkLab& lab = fixedEntries[e < fixedEntries.size() ? e : 0].lab;
+    OkLab4& group = fixedGroups[e / 4];
+    const auto lane = static_cast<int>(e % 4);
+    group.lightness[lane] = lab.lightness;
+    group.a[lane] = lab.a;
+    group.b[lane] = lab.b;
+  }
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    // The nearCount least (distance, entry) in rising order, as a partial
+    // sort leaves them: entries come in rising order, so a later one with
+    // the same distance comes after.
+    std::array<std::pair<float, std::size_t>, kNearFixed> nearest;
+    std::size_t held = 0;
+    const OkLab& cellLab = cells[k].lab;
+    for (std::size_t g = 0; g < fixedGroups.size(); ++g) {
+      const Float4 dl = fixedGroups[g].lightness - cellLab.lightness;
+      const Float4 da = fixedGroups[g].a - cellLab.a;
+      const Float4 db = fixedGroups[g].b - cellLab.b;
+      const Float4 d4 = dl * dl + da * da + db * db;
+      if (held == nearCount) {
+        const Int4 below = d4 < nearest[held - 1].first;
+        if ((below[0] | below[1] | below[2] | below[3]) == 0) continue;
+      }
+      for (std::size_t lane = 0; lane < 4 && 4 * g + lane < fixedEntries.size(); ++lane) {
+        const float d = d4[static_cast<int>(lane)];
+        if (held == nearCount && !(d < nearest[held - 1].first)) continue;
+        std::size_t at = held < nearCount ? held++ : held - 1;
+        while (at > 0 && nearest[at - 1].first > d) {
+          nearest[at] = nearest[at - 1];
+          --at;
+        }
+        nearest[at] = {d, 4 * g + lane};
+      }
+    }
+    std::array<const OkLab*, kNearFixed> labs{};
+    for (std::size_t i = 0; i < nearCount; ++i) labs[i] = &fixedEntries[nearest[i].second].lab;
+    const OkLab4 colour = broadcast(cells[k].lab);
+    float best = nearest[0].first;
+    for (const auto& group : twoOfNear) {
+      OkLab4 p, q;
+      for (int lane = 0; lane < 4; ++lane) {
+        const OkLab& first = *labs[group[static_cast<std::size_t>(2 * lane)]];
+        const OkLab& second = *labs[group[static_cast<std::size_t>(2 * lane + 1)]];
+        p.lightness[lane] = first.lightness;
+        p.a[lane] = first.a;
+        p.b[lane] = first.b;
+        q.lightness[lane] = second.lightness;
+        q.a[lane] = second.a;
+        q.b[lane] = second.b;
+      }
+      best = std::min(best, SmallestOfLanes(MixDistancesSquared(colour, p, q, grain))[0]);
     }
     served[k] = best;
+    NearLanes& lanes = near[k];
+    lanes.groupCount = (nearCount + 3) / 4;
+    for (std::size_t i = 0; i < 4 * lanes.groupCount; ++i) {
+      const OkLab& lab = *labs[i < nearCount ? i : 0];
+      OkLab4& group = lanes.groups[i / 4];
+      const auto lane = static_cast<int>(i % 4);
+      group.lightness[lane] = lab.lightness;
+      group.a[lane] = lab.a;
+      group.b[lane] = lab.b;
+    }
   }
-  // The colours next to each cell, as (colour number, cell) in rising order:
-  // a colour's cells follow one another.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> next;
+  // The colours next to each cell, as colour number x 2^32 + cell in rising
+  // order: a colour's cells follow one another.
+  std::vector<std::uint64_t> next;
+  next.reserve(27 * cells.size());
   for (std::size_t k = 0; k < cells.size(); ++k) {
     const Rgb centre = RoundToSixBit(cells[k].mean);
     for (int dr = -1; dr <= 1; ++dr) {
@@ -390,13 +494,20 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
         for (int db = -1; db <= 1; ++db) {
           const int r = centre.red + dr, g = centre.green + dg, b = centre.blue + db;
           if (std::min({r, g, b}) < 0 || std::max({r, g, b}) > 63) continue;
-          next.push_back(
-              {static_cast<std::uint32_t>(r << 12 | g << 6 | b), static_cast<std::uint32_t>(k)});
+          next.push_back(static_cast<std::uint64_t>(r << 12 | g << 6 | b) << 32 | k);
         }
       }
     }
   }
   std::sort(next.begin(), next.end());
+  // The fixed colours' numbers in rising order, walked along with the
+  // candidates' to leave out those a fixed entry holds.
+  std::vector<std::uint32_t> fixedNumbers;
+  for (const FineEntry& e : fixedEntries) {
+    fixedNumbers.push_back(
+        static_cast<std::uint32_t>(e.colour.red << 12 | e.colour.green << 6 | e.colour.blue));
+  }
+  std::sort(fixedNumbers.begin(), fixedNumbers.end());
   // The candidates, and per candidate and cell next to it the cell's
   // distance once the candidate is among its entries (kept up to date as
   // colours are chosen next to the cell).
@@ -413,21 +524,27 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
   };
   std::vector<Candidate> candidates;
   std::vector<Pair> pairs;
+  pairs.reserve(next.size());
+  std::size_t fixedAt = 0;
   for (std::size_t i = 0; i < next.size();) {
-    const std::uint32_t number = next[i].first;
+    const auto number = static_cast<std::uint32_t>(next[i] >> 32);
     std::size_t j = i;
-    while (j < next.size() && next[j].first == number) ++j;
+    while (j < next.size() && next[j] >> 32 == number) ++j;
     const Rgb colour{static_cast<std::uint8_t>(number >> 12),
                      static_cast<std::uint8_t>(number >> 6 & 63),
                      static_cast<std::uint8_t>(number & 63)};
-    if (!fixed.Holds(colour)) {
+    while (fixedAt < fixedNumbers.size() && fixedNumbers[fixedAt] < number) ++fixedAt;
+    if (fixedAt == fixedNumbers.size() || fixedNumbers[fixedAt] != number) {
       const auto at = static_cast<std::uint32_t>(candidates.size());
       Candidate c{colour, OkLabOf(LinearOf(colour)), pairs.size(), pairs.size() + (j - i)};
+      const OkLab4 p = broadcast(c.lab);
       for (std::size_t q = i; q < j; ++q) {
-        const std::uint32_t k = next[q].second;
+        const auto k = static_cast<std::uint32_t>(next[q]);
         float with = DistanceSquared(cells[k].lab, c.lab);
-        for (const OkLab& e : near[k]) {
-          with = std::min(with, MixDistanceSquared(cells[k].lab, c.lab, e, grain));
+        const OkLab4 colourLanes = broadcast(cells[k].lab);
+        for (std::size_t g = 0; g < near[k].groupCount; ++g) {
+          with = std::min(with, SmallestOfLanes(MixDistancesSquared(colourLanes, p,
+                                                                    near[k].groups[g], grain))[0]);
         }
         pairs.push_back({k, at, with});
       }
@@ -435,10 +552,35 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
     }
     i = j;
   }
-  // The pairs of each cell.
-  std::vector<std::vector<std::uint32_t>> pairsOf(cells.size());
-  for (std::size_t p = 0; p < pairs.size(); ++p) {
-    pairsOf[pairs[p].cell].push_back(static_cast<std::uint32_t>(p));
+  // The pairs of each cell, and their candidates' colours four to a group
+  // (the last filled up with the first).
+  // Cell k's pairs are pairsOf[pairsFrom[k]] up to pairsOf[pairsFrom[k + 1]],
+  // its candidates' groups likewise from groupsFrom[k].
+  std::vector<std::uint32_t> pairsFrom(cells.size() + 1), groupsFrom(cells.size() + 1);
+  for (const Pair& pair : pairs) ++pairsFrom[pair.cell + 1];
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    groupsFrom[k + 1] = groupsFrom[k] + (pairsFrom[k + 1] + 3) / 4;
+    pairsFrom[k + 1] += pairsFrom[k];
+  }
+  std::vector<std::uint32_t> pairsOf(pairs.size());
+  {
+    std::vector<std::uint32_t> filled(pairsFrom.begin(), pairsFrom.end() - 1);
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+      pairsOf[filled[pairs[p].cell]++] = static_cast<std::uint32_t>(p);
+    }
+  }
+  std::vector<OkLab4> candidatesOf(groupsFrom.back());
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    const std::uint32_t* of = pairsOf.data() + pairsFrom[k];
+    const std::size_t size = pairsFrom[k + 1] - pairsFrom[k];
+    for (std::size_t i = 0; i < 4 * (groupsFrom[k + 1] - groupsFrom[k]); ++i) {
+      const OkLab& lab = candidates[pairs[of[i < size ? i : 0]].candidate].lab;
+      OkLab4& group = candidatesOf[groupsFrom[k] + i / 4];
+      const auto lane = static_cast<int>(i % 4);
+      group.lightness[lane] = lab.lightness;
+      group.a[lane] = lab.a;
+      group.b[lane] = lab.b;
+    }
   }
   const auto gainOf = [&](const Candidate& c) {
     float gain = 0;
@@ -450,41 +592,73 @@ std::vector<Rgb> ChooseColoursBetween(const FineHistogram& histogram, const Fine
     return gain;
   };
   for (Candidate& c : candidates) c.gain = gainOf(c);
+  // A tournament of the candidates: each node holds the greatest gain
+  // below it and whose it is, the first of equal ones; a chosen candidate
+  // and the places past the last one count as a gain below any.
+  struct Node {
+    float gain = -1.0f;
+    std::uint32_t candidate = 0;
+    bool operator==(const Node&) const = default;
+  };
+  std::size_t leaves = 1;
+  while (leaves < candidates.size()) leaves *= 2;
+  std::vector<Node> tournament(2 * leaves);
+  const auto winner = [&](std::size_t node) {
+    const Node& left = tournament[2 * node];
+    const Node& right = tournament[2 * node + 1];
+    return right.gain > left.gain ? right : left;
+  };
+  // A leaf's new gain played up as far as it changes a node.
+  const auto replay = [&](std::size_t at, float gain) {
+    std::size_t node = leaves + at;
+    tournament[node].gain = gain;
+    for (node /= 2; node > 0; node /= 2) {
+      const Node won = winner(node);
+      if (won == tournament[node]) break;
+      tournament[node] = won;
+    }
+  };
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    tournament[leaves + i] = {candidates[i].gain, static_cast<std::uint32_t>(i)};
+  }
+  for (std::size_t node = leaves - 1; node > 0; --node) tournament[node] = winner(node);
   std::vector<Rgb> chosen;
   std::vector<std::uint8_t> stale(candidates.size());
+  std::vector<std::uint32_t> staleOnes;
   while (static_cast<int>(chosen.size()) < count) {
-    std::size_t best = candidates.size();
-    float bestGain = 0;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      if (!candidates[i].chosen && candidates[i].gain > bestGain) {
-        bestGain = candidates[i].gain;
-        best = i;
-      }
-    }
-    if (best == candidates.size()) break;
+    if (candidates.empty() || !(tournament[1].gain > 0)) break;
+    const std::size_t best = tournament[1].candidate;
     Candidate& taken = candidates[best];
     taken.chosen = true;
     chosen.push_back(taken.colour);
+    replay(best, -1.0f);
     // The cells next to it are served by it and by its mixes with their
     // other entries; the other candidates next to them may mix with it.
+    const OkLab4 q = broadcast(taken.lab);
     for (std::size_t p = taken.first; p < taken.end; ++p) {
       const std::uint32_t k = pairs[p].cell;
       served[k] = std::min(served[k], pairs[p].with);
-      for (const std::uint32_t q : pairsOf[k]) {
-        Pair& other = pairs[q];
-        if (candidates[other.candidate].chosen) continue;
-        other.with = std::min(
-            other.with,
-            MixDistanceSquared(cells[k].lab, candidates[other.candidate].lab, taken.lab, grain));
-        stale[other.candidate] = 1;
+      const OkLab4 colour = broadcast(cells[k].lab);
+      const std::uint32_t* of = pairsOf.data() + pairsFrom[k];
+      const std::size_t size = pairsFrom[k + 1] - pairsFrom[k];
+      for (std::size_t g = 0; g < groupsFrom[k + 1] - groupsFrom[k]; ++g) {
+        const Float4 with = MixDistancesSquared(colour, candidatesOf[groupsFrom[k] + g], q, grain);
+        for (std::size_t lane = 0; lane < 4 && 4 * g + lane < size; ++lane) {
+          Pair& other = pairs[of[4 * g + lane]];
+          if (candidates[other.candidate].chosen) continue;
+          other.with = std::min(other.with, with[static_cast<int>(lane)]);
+          if (stale[other.candidate] == 0) staleOnes.push_back(other.candidate);
+          stale[other.candidate] = 1;
+        }
       }
     }
     // Gains summed afresh, in the same order as at first.
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      if (stale[i] == 0) continue;
+    for (const std::uint32_t i : staleOnes) {
       stale[i] = 0;
       candidates[i].gain = gainOf(candidates[i]);
+      replay(i, candidates[i].gain);
     }
+    staleOnes.clear();
   }
   return chosen;
 }

@@ -15,13 +15,13 @@ namespace {
 
 // The refinement leaves out pixels whose boxes are already well below the
 // mean box error. With many entries a move gains less: the 256-colour
-// picture's line is higher, and a second pass would gain it a fiftieth of
-// its error for a twentieth more time. Neighbours trading places gain the
-// 16-colour picture, whose dithers are coarse, a tenth of its error; the
-// 256-colour picture a twenty-fifth, for as much time as the 16-colour
-// picture's second pass.
-constexpr FineRefinement kRefine256{1.0f, 1, false};
-constexpr FineRefinement kRefine16{0.9f, 2, true};
+// picture's line is higher, and a second pass would gain it a thirtieth of
+// its error for a fifteenth more time. Neighbours trading places gain the
+// 16-colour picture, whose dithers are coarse, a tenth of its error, the
+// 256-colour picture a twenty-fifth. The lines are where the time a picture
+// may take is spent best.
+constexpr FineRefinement kRefine256{1.0f, 1, true};
+constexpr FineRefinement kRefine16{0.75f, 2, true};
 
 // The 16-colour picture's five free colours are chosen with the dithers
 // between a chosen colour and another entry in mind (ChooseFreeColours):

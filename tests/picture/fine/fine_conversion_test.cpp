@@ -210,10 +210,10 @@ TEST(FineConversion, SameBytesOnEveryRunAndHost) {
     std::uint64_t fingerprint;
   };
   const Case cases[] = {
-      {"fine-rose.bmp", 0xd8612c7a9f354486ull},
-      {"fine-plasma.bmp", 0xa5eb4a00568d57eull},
-      {"fine-navy-gold.bmp", 0xe108dab594bf6c55ull},
-      {"fine-engine.bmp", 0x90d7068d12e892deull},
+      {"fine-rose.bmp", 0x9dbb83d83df3dd49ull},
+      {"fine-plasma.bmp", 0xb5c9b1d20044d94dull},
+      {"fine-navy-gold.bmp", 0x9d092f17628758e5ull},
+      {"fine-engine.bmp", 0x5f5ea83456d55975ull},
   };
   for (const Case& c : cases) {
     const PixelFrame8 frame = LoadFixture(c.name);

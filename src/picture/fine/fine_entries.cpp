@@ -53,6 +53,13 @@ FineEntrySet::FineEntrySet(std::span<const PaletteEntry> entries) {
     group.highest = e.lab.lightness;
     e.group = static_cast<std::uint16_t>(groups_.size() - 1);
   }
+  if (!walk_) {
+    const Float4 far = Float4{} + kFarAway;
+    whole_.fill({far, far, far, Int4{} + kNoKey, kFarAway, kFarAway});
+    std::copy(groups_.begin(), groups_.end(), whole_.begin());
+    for (std::size_t k = 0; k < order.size(); ++k)
+      placeOfRank_[k] = static_cast<std::uint8_t>(order[k]);
+  }
 }
 
 FineNearestCache::FineNearestCache(const FineEntrySet& entries)

@@ -7,6 +7,8 @@
 // among equally near entries the lowest index wins.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -76,18 +78,24 @@ class FineEntrySet {
     return dl * dl + da * da + db * db;
   }
 
-  // Every group visited, in rising index in each lane, so that the first
-  // of equally near entries stays.
+  // Every group visited for the least distance alone; then the first lane
+  // at that distance, in the order of index a whole search keeps, is the
+  // nearest entry with the lowest index.
   const FineEntry& NearestOfAll(const OkLab& lab) const {
+    std::array<Float4, kWholeSearch> distances;
     Float4 best = Float4{} + kFarther;
-    Int4 bestKey = Int4{} + kNoKey;
-    for (const Lanes& group : groups_) {
-      const Float4 d = DistancesTo(group, lab);
-      const Int4 nearer = d < best;
-      best = Lesser(d, best);
-      bestKey = nearer ? group.key : bestKey;
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < kWholeSearch; ++g) {
+      distances[g] = DistancesTo(whole_[g], lab);
+      best = Lesser(distances[g], best);
     }
-    return Chosen(best, bestKey);
+    const Float4 nearest = SmallestOfLanes(best);
+    unsigned at = 0;
+#pragma GCC unroll 4
+    for (std::size_t g = 0; g < kWholeSearch; ++g) at |= LanesSet(distances[g] == nearest) << 4 * g;
+    // Some lane holds the least distance; the last place only stands for a
+    // colour that is no number at all.
+    return entries_[placeOfRank_[static_cast<std::size_t>(std::countr_zero(at | 1u << 15))]];
   }
 
   const FineEntry& NearestOnAWalk(const OkLab& lab, const FineEntry* near) const;
@@ -115,6 +123,10 @@ class FineEntrySet {
   std::vector<FineEntry> entries_;  // in the order added
   bool walk_ = false;               // more than kWholeSearch groups
   std::vector<Lanes> groups_;
+  // A small set's groups, filled up to kWholeSearch with points farther
+  // than any entry, and the place in entries_ of each lane, in order.
+  std::array<Lanes, kWholeSearch> whole_{};
+  std::array<std::uint8_t, 4 * kWholeSearch> placeOfRank_{};
 };
 
 // The nearest entries of one picture's diffusion, remembered: a pixel's

@@ -48,6 +48,18 @@ inline Float4 Lesser(Float4 x, Float4 y) {
 #endif
 }
 
+// The lanes of a comparison's result that hold true, lane 0 in bit 0: one
+// instruction on x86-64.
+inline unsigned LanesSet(Int4 mask) {
+#if PICTORIX_X86_KERNELS
+  return x86::LanesSet(mask);
+#else
+  unsigned set = 0;
+  for (int lane = 0; lane < 4; ++lane) set |= (mask[lane] != 0 ? 1u : 0u) << lane;
+  return set;
+#endif
+}
+
 // x^(-1/3) for x >= 0, values below 2^-60 counting as that: fine_colour.h's
 // InverseCubeRoot, four at a time.
 inline Float4 InverseCubeRoot4(Float4 x) {

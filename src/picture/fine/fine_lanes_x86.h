@@ -13,6 +13,11 @@ inline Float4 AtLeast(Float4 x, Float4 low) { return _mm_max_ps(low, x); }
 // MINPS likewise: `x < y ? x : y`.
 inline Float4 Lesser(Float4 x, Float4 y) { return _mm_min_ps(x, y); }
 
+// MOVMSKPS: the sign bits of the four lanes, lane 0 in bit 0.
+inline unsigned LanesSet(Int4 mask) {
+  return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+}
+
 // Four square roots at once, correctly rounded like std::sqrt.
 inline Float4 SquareRoot4(Float4 x) { return _mm_sqrt_ps(x); }
 

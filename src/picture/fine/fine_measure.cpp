@@ -181,22 +181,36 @@ void PictureMeasure::Reset(const PixelFrame8& source) {
   planes_->BlurredLab(blurred_, &blurredPlanes_);
 }
 
-double PictureMeasure::ErrorOf(const Palette256& palette, const PixelIndices& indices) const {
-  std::array<LinearRgb, 256> entries;
+namespace {
+
+// Puts a result's colours into the planes, row by row: the first `kEntries`
+// entries of the palette in linear light, each pixel's index given by
+// `indexOf(row, x)`.
+template <std::size_t kEntries, typename IndexOf>
+void PlaceColours(BlurPlanes& planes, const Palette256& palette, IndexOf indexOf) {
+  std::array<LinearRgb, kEntries> entries;
   for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = LinearOf(palette[i]);
-  float* red = planes_->Channel(0);
-  float* green = planes_->Channel(1);
-  float* blue = planes_->Channel(2);
+  float* red = planes.Channel(0);
+  float* green = planes.Channel(1);
+  float* blue = planes.Channel(2);
   for (int y = 0; y < kFrameHeight; ++y) {
-    const std::uint8_t* row = &indices[static_cast<std::size_t>(y * kFrameWidth)];
     const std::size_t start = BlurPlanes::PixelAt(y, 0);
-    for (std::size_t x = 0; x < kFrameWidth; ++x) {
-      const LinearRgb& colour = entries[row[x]];
-      red[start + x] = colour.red;
-      green[start + x] = colour.green;
-      blue[start + x] = colour.blue;
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const LinearRgb& colour = entries[indexOf(y, x)];
+      const auto at = start + static_cast<std::size_t>(x);
+      red[at] = colour.red;
+      green[at] = colour.green;
+      blue[at] = colour.blue;
     }
   }
+}
+
+}  // namespace
+
+double PictureMeasure::ErrorOf(const Palette256& palette, const PixelIndices& indices) const {
+  PlaceColours<256>(*planes_, palette, [&indices](int y, int x) {
+    return indices[static_cast<std::size_t>(y * kFrameWidth + x)];
+  });
   return ErrorOfPlanes();
 }
 
@@ -229,22 +243,9 @@ double PictureMeasure::ErrorOfPlanes() const {
 
 double PictureMeasure::ErrorOf(const Palette256& palette, const Pixels16& pixels) const {
   // As ErrorOf of the unpacked indices, read straight from the pairs.
-  std::array<LinearRgb, 16> entries;
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = LinearOf(palette[i]);
-  float* red = planes_->Channel(0);
-  float* green = planes_->Channel(1);
-  float* blue = planes_->Channel(2);
-  for (int y = 0; y < kFrameHeight; ++y) {
-    const std::uint8_t* row = pixels.data() + static_cast<std::size_t>(y) * kPixels16RowBytes;
-    const std::size_t start = BlurPlanes::PixelAt(y, 0);
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const LinearRgb& colour = entries[Index16At(row, x)];
-      const auto at = start + static_cast<std::size_t>(x);
-      red[at] = colour.red;
-      green[at] = colour.green;
-      blue[at] = colour.blue;
-    }
-  }
+  PlaceColours<16>(*planes_, palette, [&pixels](int y, int x) {
+    return Index16At(pixels.data() + static_cast<std::size_t>(y) * kPixels16RowBytes, x);
+  });
   return ErrorOfPlanes();
 }
 

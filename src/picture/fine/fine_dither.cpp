@@ -294,6 +294,14 @@ inline float SumOfNine(Float4 above, Float4 centre, Float4 below) {
   return columns[0] + columns[1] + columns[2];
 }
 
+// The summed distance of a pixel's nine boxes, three rows of three from
+// `first` (the box above left of it) on: what decides whether the pixel is
+// quiet.
+inline float NineBoxDistance(const BoxPlanes& planes, std::size_t first) {
+  return SumOfNine(Load4(planes.distance, first), Load4(planes.distance, first + kStride),
+                   Load4(planes.distance, first + 2 * kStride));
+}
+
 // The box sums of a picture's cone responses (planes.cones, the margin 0):
 // first the sums of three along the rows, then of three of those down the
 // columns, four lanes at a time, each lane adding as one box alone would.
@@ -579,10 +587,7 @@ bool SwapSweep(BoxPlanes& planes, const std::array<Cones, 257>& conesOf, float q
       if (planes.look[centre] == 0 && planes.lookNext[centre] == 0) continue;
       const std::size_t first = BoxAt(y - 1, x - 1);
       const auto rowStart = [first](std::size_t row) { return first + row * kStride; };
-      const float nine =
-          SumOfNine(Load4(planes.distance, rowStart(0)), Load4(planes.distance, rowStart(1)),
-                    Load4(planes.distance, rowStart(2)));
-      if (nine < quiet) continue;
+      if (NineBoxDistance(planes, first) < quiet) continue;
       const auto difference = [&](std::size_t other) {
         const Cones& p = conesOf[pixels[centre]];
         const Cones& q = conesOf[pixels[other]];
@@ -654,10 +659,7 @@ double FineRefiner::Refine(const FineEntrySet& entries, const FineRefinement& ho
         // three, starting above left.
         const std::size_t first = BoxAt(y - 1, x - 1);
         const auto rowStart = [first](std::size_t row) { return first + row * kStride; };
-        const float before =
-            SumOfNine(Load4(planes.distance, rowStart(0)), Load4(planes.distance, rowStart(1)),
-                      Load4(planes.distance, rowStart(2)));
-        if (before < quiet) continue;
+        if (NineBoxDistance(planes, first) < quiet) continue;
         // The change of this pixel's cone responses that best cancels the
         // boxes' remaining differences to the source, each box weighing as
         // its mean moves with it (1 / its pixels): a least-squares target.

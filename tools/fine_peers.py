@@ -23,8 +23,21 @@ import time
 from PIL import Image
 
 
+# An 8-bit level as a member stores it (the nearest of 6 bits) and the game
+# shows it again (v * 255 / 63, rounded).
+AS_THE_GAME_SHOWS = [round(round(v * 63 / 255) * 255 / 63) for v in range(256)]
+
+
 def pillow(image, colours):
     return image.quantize(palette=image.quantize(colours), dither=Image.Dither.FLOYDSTEINBERG)
+
+
+def pngquant(colours, png, out, *options):
+    # One thread, as the others are measured (its OpenMP would otherwise
+    # spin on every core).
+    subprocess.run(["pngquant", "--speed", "1", *options, "--force", "--output", str(out),
+                    str(colours), str(png)], check=True,
+                   env={**os.environ, "OMP_NUM_THREADS": "1"})
 
 
 def children_time():
@@ -59,20 +72,13 @@ def main():
             for colours in (256, 16):
                 pillow(image, colours).convert("RGB").save(folder / f"{path.stem}.pillow{colours}.ppm")
                 start = children_time()
-                # One thread, as the others are measured (its OpenMP would
-                # otherwise spin on every core).
-                subprocess.run(["pngquant", "--speed", "1", "--force", "--output", str(out),
-                                str(colours), str(png)], check=True,
-                               env={**os.environ, "OMP_NUM_THREADS": "1"})
+                pngquant(colours, png, out)
                 pngquant_time += children_time() - start
                 Image.open(out).convert("RGB").save(folder / f"{path.stem}.pngquant{colours}.ppm")
                 # Its colours as a member could store them: each channel
                 # 6 bits, shown as the game shows them (v * 255 / 63).
-                subprocess.run(["pngquant", "--speed", "1", "--posterize", "2", "--force",
-                                "--output", str(out), str(colours), str(png)], check=True,
-                               env={**os.environ, "OMP_NUM_THREADS": "1"})
-                six = [round(round(v * 63 / 255) * 255 / 63) for v in range(256)]
-                Image.open(out).convert("RGB").point(six * 3).save(
+                pngquant(colours, png, out, "--posterize", "2")
+                Image.open(out).convert("RGB").point(AS_THE_GAME_SHOWS * 3).save(
                     folder / f"{path.stem}.pngquant6bit{colours}.ppm")
     count = len(pictures)
     print(f"Pillow, both forms: {pillow_time / count * 1000:.3f} ms per picture (processor time)")
